@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode, runs each, and prints every benchmark's time as a ratio
+# to the anchor of its executable (the benchmark whose name starts with BM_Anchor).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+"$KV_ROOT/scripts/setup.sh"
+"$KV_ROOT/scripts/build.sh" bench
+for exe in "$KV_BUILD"/bench/bench/bench_*; do
+  echo "== ${exe##*/}"
+  "$exe" --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 "$KV_ROOT/scripts/bench_ratios.py"
+done

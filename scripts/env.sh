@@ -1,0 +1,13 @@
+# Shared settings of the project's scripts; sourced, not run.
+KV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export KV_ROOT
+# Everything built outside the tree (Windows libraries, the Wine prefix) lives here.
+export KV_CACHE=${KV_CACHE:-$HOME/.cache/korvanta-setup}
+export KV_BUILD=${KV_BUILD:-$KV_ROOT/build}
+export WINEPREFIX=${WINEPREFIX:-$KV_CACHE/wine}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Debian's wine64 package keeps its loader out of PATH.
+KV_WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
+KV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export KV_WINE KV_WINESERVER

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The program's main job: set-up, a native build, then the setup program started in the demo
+# distribution folder on a machine folder of its own ($KV_MACHINE, default build/demo-machine).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+"$KV_ROOT/scripts/setup.sh"
+"$KV_ROOT/scripts/build.sh" linux
+demo="$KV_BUILD/demo"
+mkdir -p "$demo"
+cp "$KV_BUILD/linux/app/setup" "$demo/setup"
+export KV_MACHINE=${KV_MACHINE:-$KV_BUILD/demo-machine}
+cd "$demo"
+echo "run: starting $demo/setup (machine folder $KV_MACHINE)"
+set +e
+./setup "$@"
+code=$?
+echo "run: setup ended with exit code $code"
+exit $code

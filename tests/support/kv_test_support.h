@@ -1,0 +1,26 @@
+// Helpers shared by the tests: scratch folders, a clean machine per test, child processes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// A new empty folder below the system's temporary folder, as a path of the running platform.
+std::string MakeScratchDir(const std::string& label);
+// Removes a folder tree made by MakeScratchDir.
+void RemoveTree(const std::string& path);
+
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+
+// Runs a program to its end with the current environment and returns its exit code
+// (-1 exits as 255 on Linux hosts, so compare exit codes with ExitCodeOf).
+int RunProcess(const std::string& program, const std::vector<std::string>& args);
+int ExitCodeOf(int code);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+}  // namespace kvtest
