@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$KV_ROOT/scripts/setup.sh"
 "$KV_ROOT/scripts/build.sh" bench
-for exe in "$KV_BUILD"/bench/bench/bench_*; do
+for exe in $(find "$KV_BUILD/bench/bench" -name "bench_*" -type f -executable | sort); do
   echo "== ${exe##*/}"
   "$exe" --benchmark_format=json --benchmark_min_time=0.2 2>/dev/null | python3 "$KV_ROOT/scripts/bench_ratios.py"
 done

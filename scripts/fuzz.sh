@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 seconds=${1:-60}
 "$KV_ROOT/scripts/setup.sh"
 "$KV_ROOT/scripts/build.sh" fuzz
-for target in "$KV_BUILD"/fuzz/fuzz/fuzz_*; do
+for target in $(find "$KV_BUILD/fuzz/fuzz" -name "fuzz_*" -type f -executable | sort); do
   name=${target##*/fuzz_}
   work="$KV_BUILD/fuzz-corpus/$name"
   mkdir -p "$work"

@@ -1,0 +1,33 @@
+// kvtool: the studio's authoring tool. Each command group lives in a file of its own.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/kvtool/commands.h"
+
+namespace {
+
+struct CommandGroup {
+  const char* name;
+  int (*run)(int argc, char** argv);  // argv[0] is the group's name
+  const char* usage;
+};
+
+const CommandGroup kGroups[] = {
+    {"version", KvTool_Version, "version                      print the tool's version"},
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: kvtool COMMAND ...\n");
+  for (const auto& group : kGroups) std::fprintf(stderr, "  kvtool %s\n", group.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  for (const auto& group : kGroups)
+    if (std::strcmp(argv[1], group.name) == 0) return group.run(argc - 1, argv + 1);
+  std::fprintf(stderr, "kvtool: unknown command '%s'\n", argv[1]);
+  return Usage();
+}
