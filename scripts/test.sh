@@ -12,12 +12,18 @@ echo "== native tests"
 ctest --test-dir "$KV_BUILD/linux" --output-on-failure -j2 || status=1
 
 echo "== Windows x86_64 tests under wine64"
-# One persistent wineserver for the whole run saves starting it for every test; Xvfb gives the
-# tests that open real windows a display.
-"$KV_WINESERVER" -p 60 || true
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$KV_BUILD/mingw64" --output-on-failure -j2 || status=1
+# A display of our own for tests that open real windows, and one wineserver with its helper
+# processes started before CTest: started inside a test they would inherit CTest's output pipes
+# and keep it waiting after the test has ended.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+"$KV_WINESERVER" -p
+"$KV_WINE" wineboot >/dev/null 2>&1 </dev/null || true
+ctest --test-dir "$KV_BUILD/mingw64" --output-on-failure -j2 || status=1
 "$KV_WINESERVER" -k 2>/dev/null || true
+kill "$xvfb_pid" 2>/dev/null || true
 
 passed_line=$( ((status == 0)) && echo "all test suites passed" || echo "some tests failed")
 echo "$passed_line"
