@@ -104,26 +104,28 @@ void ML_Free() {
 }
 
 int ML_CheckIntFormat(const W_WChar* format) {
-  // The letters come from the platform's own scan; the flags between '%' and the letter are
-  // checked here, because '*' and the length modifiers change what the formatter reads.
-  char letters[4];
-  const int count = W_WFormatConversions(letters, sizeof letters, format);
-  if (count < 0) return -1;
+  // Walks the format with the grammar of the platform's formatter (flags, width, precision,
+  // length, letter, in that order), so that what is checked is exactly what the formatter will
+  // read. A letter-only scan is not enough: in "%5 %s" the space ends the first specification
+  // as an unknown letter, and the "%s" after it reads an argument.
   int conversions = 0;
-  for (int i = 0; i < count; ++i) {
-    if (letters[i] == '%') continue;  // "%5%" prints a percent sign and reads nothing
-    if (!std::strchr("diuxXo", letters[i])) return -1;
-    ++conversions;
-  }
-  if (conversions > 1) return -1;
   for (const W_WChar* p = format; p && *p; ++p) {
     if (*p != '%') continue;
-    for (++p; *p && std::strchr("-+ #.0123456789", static_cast<char>(*p < 128 ? *p : '?')); ++p) {
+    ++p;
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') ++p;
+    if (*p == '*') return -1;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') return -1;
+      while (*p >= '0' && *p <= '9') ++p;
     }
-    if (*p == '*' || *p == 'h' || *p == 'l' || *p == 'z' || *p == 'j' || *p == 't' || *p == 'L' ||
-        *p == 'q' || *p == 'I')
-      return -1;
-    if (!*p) break;
+    if (!*p) break;  // a '%' cut off at the end is printed as it stands
+    if (*p == '%') continue;
+    // A length modifier changes the width of the argument read; any other letter either reads
+    // an argument of another type or is not a conversion: neither is what the caller passes.
+    if (*p > 127 || !std::strchr("diuxXo", static_cast<char>(*p))) return -1;
+    if (++conversions > 1) return -1;
   }
   return conversions;
 }

@@ -128,6 +128,10 @@ TEST_F(Table, FormatSlotAcceptsOnlyOneIntConversion) {
       {u"%ls", -1, u"%ls"},
       {u"%d %s %d %s", -1, u"%d %s %d %s"},
       {u"trailing %", 0, u"trailing %"},
+      {u"%5 %s", -1, u"%5 %s"},  // the space ends "%5 " as an unknown letter; "%s" would read
+      {u"%5%% %d", 0, u"%%d"},  // "%5%" and "% %" each print a percent sign
+      {u"%-08.3d|", 1, u"2000    |"},
+      {u"%\u00E9%d", -1, u"%\u00E9%d"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.conversions, ML_CheckIntFormat(c.format.c_str())) << Utf8(c.format);
