@@ -3,3 +3,5 @@
 #pragma once
 
 int KvTool_Version(int argc, char** argv);
+// text dump FILE LANG [--base FILE] | text check FILE... [--lang ID]
+int KvTool_Text(int argc, char** argv);

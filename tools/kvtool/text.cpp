@@ -1,0 +1,316 @@
+// kvtool text: shows what the setup program loads from text database files, and checks them.
+//   text dump FILE LANG [--base FILE]   every set slot after loading, one "number<TAB>text" a line
+//   text check FILE... [--lang ID]      every problem of the files in one pass
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/message_log.h"
+#include "textdb/ml_parse.h"
+#include "textdb/ml_text.h"
+#include "tools/kvtool/commands.h"
+
+namespace {
+
+// The base file is always loaded for this language, and language files on top of it.
+constexpr const char* kBaseLanguage = "ENG";
+constexpr const char* kBaseFileName = "data.txt";  // compared in lower case
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string Escaped(const W_WChar* text) {
+  std::string out;
+  for (const W_WChar* p = text; p && *p; ++p) {
+    if (*p == '\n') {
+      out += "\\n";
+    } else if (*p == '\\') {
+      out += "\\\\";
+    } else if (*p == '\t') {
+      out += "\\t";
+    } else if (*p >= 0x20 && *p < 0x7F) {
+      out += static_cast<char>(*p);
+    } else {
+      char unit[8];
+      std::snprintf(unit, sizeof unit, "\\u%04X", static_cast<unsigned>(*p));
+      out += unit;
+    }
+  }
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// ---- dump ------------------------------------------------------------------------------------
+
+class StopAtFirstError : public ML_ParseObserver {
+ public:
+  explicit StopAtFirstError(std::string file) : file_(std::move(file)) {}
+  bool OnError(int, const W_WChar* message) override {
+    std::fprintf(stderr, "%s: %s\n", file_.c_str(), W_iUtf8(message).c_str());
+    return false;
+  }
+
+ private:
+  std::string file_;
+};
+
+bool DumpLoad(const std::string& path, const char* language) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, &bytes)) {
+    std::fprintf(stderr, "kvtool text: cannot read %s\n", path.c_str());
+    return false;
+  }
+  StopAtFirstError observer(path);
+  return ML_iParseBytes(bytes.data(), bytes.size(), language, &observer);
+}
+
+int Dump(int argc, char** argv) {
+  std::vector<std::string> positional;
+  std::string base;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--base") == 0 && i + 1 < argc)
+      base = argv[++i];
+    else
+      positional.push_back(argv[i]);
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "usage: kvtool text dump FILE LANG [--base FILE]\n");
+    return 2;
+  }
+  // As the setup program: an empty table with the empty fallback, the base texts for ENG, then
+  // the file for its language on top.
+  ML_Free();
+  ML_SetString(ML_SLOT_FALLBACK, "");
+  const bool ok = (base.empty() || DumpLoad(base, kBaseLanguage)) && DumpLoad(positional[0], positional[1].c_str());
+  if (ok)
+    for (unsigned slot = 0; slot <= ML_SLOT_FALLBACK; ++slot)
+      if (ML_IsSet(slot)) std::printf("%u\t%s\n", slot, Escaped(ML_GetStringW(slot)).c_str());
+  ML_Free();
+  return ok ? 0 : 1;
+}
+
+// ---- check -----------------------------------------------------------------------------------
+
+// The slots the setup program reads without a default of its own: a file set that leaves one of
+// them unset shows the fallback text (or an empty name) in its place.
+struct RequiredSlots {
+  unsigned first, last;
+  const char* use;
+};
+const RequiredSlots kRequired[] = {
+    {1, 5, "step button caption"},
+    {9, 9, "step button caption"},
+    {10, 15, "button caption"},
+    {20, 22, "page text"},
+    {29, 31, "page caption or text"},
+    {39, 40, "page caption or title"},
+    {49, 50, "page caption or title"},
+    {55, 57, "disk space message or drive list word"},
+    {59, 62, "page caption or text"},
+    {69, 69, "page caption"},
+    {80, 81, "page text"},
+    {89, 90, "page caption or text"},
+    {92, 94, "page text"},
+    {98, 99, "page caption"},
+    {110, 111, "copy page label"},
+    {116, 116, "disk prompt title"},
+    {119, 123, "page caption or text"},
+    {125, 125, "page heading"},
+    {129, 132, "page caption or text"},
+    {135, 136, "page text"},
+    {139, 141, "page caption or text"},
+    {160, 162, "page text"},
+    {170, 170, "page text"},
+    {180, 182, "page text"},
+    {190, 190, "page text"},
+    {199, 214, "page caption or picture file name"},
+    {222, 222, "picture file name"},
+    {300, 300, "window title"},
+    {400, 402, "main program, Uninstall entry name or display name"},
+    {404, 405, "installation or Start-menu folder name"},
+    {407, 408, "uninstaller file or link name"},
+    {413, 413, "installation directory value name"},
+    {420, 423, "version record"},
+};
+
+// A slot holds a name when its narrow text is neither empty nor NONE in any letter case.
+bool Given(unsigned slot) {
+  const char* text = ML_GetString(slot);
+  return text && *text && Upper(text) != "NONE";
+}
+
+struct InputFile {
+  std::string path;
+  std::string language;
+  bool base = false;
+  std::vector<uint8_t> bytes;
+};
+
+class Report {
+ public:
+  void Error(const std::string& where, const std::string& what) { Print(where, "error", what, errors_); }
+  void Warning(const std::string& where, const std::string& what) { Print(where, "warning", what, warnings_); }
+  int errors() const { return errors_; }
+  int warnings() const { return warnings_; }
+
+ private:
+  void Print(const std::string& where, const char* kind, const std::string& what, int& count) {
+    std::printf("%s: %s: %s\n", where.c_str(), kind, what.c_str());
+    ++count;
+  }
+  int errors_ = 0, warnings_ = 0;
+};
+
+// Sees one file parsed for its language: every error, every slot set twice, every command word
+// the loader passes over.
+class FileChecker : public ML_ParseObserver {
+ public:
+  FileChecker(const InputFile& file, Report& report) : file_(file), report_(report) {}
+  bool OnError(int line, const W_WChar* message) override {
+    // The message ends with the loader's " (line N)"; the location is given in front instead.
+    std::string text = W_iUtf8(message);
+    const std::string suffix = " (line " + std::to_string(line) + ")";
+    if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+      text.resize(text.size() - suffix.size());
+    report_.Error(At(line), text);
+    return true;
+  }
+  void OnText(int line, int slot) override {
+    const auto [it, first] = setOn_.emplace(slot, line);
+    if (!first) {
+      report_.Warning(At(line), "slot " + std::to_string(slot) + " is set again for " + file_.language +
+                                    " (first on line " + std::to_string(it->second) + "); the later text wins");
+      it->second = line;
+    }
+  }
+  void OnOtherCommand(int line, const W_WChar* word) override {
+    const std::string name = W_iUtf8(word);
+    if (!passedOver_.insert(name).second) return;
+    report_.Warning(At(line), "\"#" + name + "\" is passed over when this file is loaded for " + file_.language +
+                                  (file_.base ? " (the base file is loaded for ENG only)" : ""));
+  }
+
+ private:
+  std::string At(int line) const { return file_.path + ":" + std::to_string(line); }
+  const InputFile& file_;
+  Report& report_;
+  std::map<int, int> setOn_;
+  std::set<std::string> passedOver_;
+};
+
+class Quiet : public ML_ParseObserver {
+ public:
+  bool OnError(int, const W_WChar*) override { return true; }
+};
+
+// Loads the base files and the files of one language as the setup program would, and checks
+// the slots it reads.
+void CheckLanguage(const std::vector<InputFile>& files, const std::string& language, Report& report) {
+  ML_Free();
+  ML_SetString(ML_SLOT_FALLBACK, "");
+  Quiet quiet;
+  for (const InputFile& f : files)
+    if (f.base) ML_iParseBytes(f.bytes.data(), f.bytes.size(), kBaseLanguage, &quiet);
+  for (const InputFile& f : files)
+    if (!f.base && f.language == language) ML_iParseBytes(f.bytes.data(), f.bytes.size(), language.c_str(), &quiet);
+
+  const std::string where = language;
+  auto missing = [&](unsigned slot, const char* use) {
+    if (!ML_IsSet(slot)) report.Warning(where, "slot " + std::to_string(slot) + " (" + use + ") is set by no file");
+  };
+  for (const RequiredSlots& r : kRequired)
+    for (unsigned slot = r.first; slot <= r.last; ++slot) missing(slot, r.use);
+  if (Given(302))
+    missing(303, "archive directory of the second extra program");
+  else
+    for (unsigned slot : {304u, 305u}) missing(slot, "link text or document");
+
+  int32_t number = 0;
+  if (ML_IsSet(421) && !ML_GetNumber(421, &number))
+    report.Warning(where, "slot 421 (main version line) is not a number: the setup program will not start");
+  for (unsigned slot : {308u, 309u, 423u, 424u, 425u})
+    if (ML_IsSet(slot) && *ML_GetString(slot) && !ML_GetNumber(slot, &number))
+      report.Warning(where, "slot " + std::to_string(slot) + " is not a number");
+  int32_t disks = 1;
+  if (ML_GetNumber(309, &disks) && disks > 0 && disks <= static_cast<int32_t>(ML_SLOT_FALLBACK - 310))
+    for (unsigned n = 1; n <= static_cast<unsigned>(disks); ++n) missing(309 + n, "prompt for a distribution disk");
+
+  const W_WChar* format = ML_GetStringW(ML_SLOT_DISK_SPACE_FORMAT);
+  if (format && ML_CheckIntFormat(format) != 1)
+    report.Warning(where, "slot 56 \"" + Escaped(format) +
+                              "\" must hold exactly one integer conversion (%d); it is shown as it stands");
+}
+
+int Check(int argc, char** argv) {
+  std::string language;
+  std::vector<InputFile> files;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc) {
+      language = argv[++i];
+    } else {
+      InputFile f;
+      f.path = argv[i];
+      files.push_back(std::move(f));
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: kvtool text check FILE... [--lang ID]\n");
+    return 2;
+  }
+  Report report;
+  std::set<std::string> languages;
+  for (InputFile& f : files) {
+    const std::filesystem::path path(f.path);
+    f.base = Lower(path.filename().string()) == kBaseFileName;
+    // A language file is named by its language id, as the setup program finds it.
+    f.language = f.base ? kBaseLanguage : !language.empty() ? language : Upper(path.stem().string());
+    if (!ReadBytes(f.path, &f.bytes)) {
+      report.Error(f.path, "cannot read the file");
+      continue;
+    }
+    if (f.bytes.size() > ML_FILE_MAX_BYTES) {
+      report.Error(f.path, "larger than the setup program reads");
+      continue;
+    }
+    if (!f.base) languages.insert(f.language);
+    ML_Free();
+    ML_SetString(ML_SLOT_FALLBACK, "");
+    FileChecker checker(f, report);
+    ML_iParseBytes(f.bytes.data(), f.bytes.size(), f.language.c_str(), &checker);
+  }
+  if (languages.empty()) languages.insert(kBaseLanguage);
+  for (const std::string& l : languages) CheckLanguage(files, l, report);
+  ML_Free();
+  std::printf("%d error(s), %d warning(s)\n", report.errors(), report.warnings());
+  return report.errors() || report.warnings() ? 1 : 0;
+}
+
+}  // namespace
+
+int KvTool_Text(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return Check(argc - 2, argv + 2);
+  std::fprintf(stderr, "usage: kvtool text dump FILE LANG [--base FILE]\n       kvtool text check FILE... [--lang ID]\n");
+  return 2;
+}
