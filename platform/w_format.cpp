@@ -3,6 +3,7 @@
 // destination's capacity on both platforms.
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/w_string.h"
@@ -42,11 +43,18 @@ struct Spec {
   int precision = -1;
   enum Length { kNone, kShort, kChar, kLong, kLongLong, kSize } length = kNone;
   char conversion = 0;
+  int stars = 0;  // widths and precisions taken from the arguments
 };
 
+// The conversions that read an argument; any other letter is printed as text.
+bool ReadsArgument(char conversion) {
+  return conversion && std::strchr("diuxXocs", conversion) != nullptr;
+}
+
 // Reads flags, width, precision and length after a '%'; `p` is left on the conversion letter.
+// With no argument list, a '*' is only counted.
 template <typename Ch>
-Spec ParseSpec(const Ch*& p, va_list& args) {
+Spec ParseSpec(const Ch*& p, va_list* args) {
   Spec spec;
   for (;; ++p) {
     if (*p == '-') spec.left = true;
@@ -57,7 +65,8 @@ Spec ParseSpec(const Ch*& p, va_list& args) {
     else break;
   }
   if (*p == '*') {
-    spec.width = va_arg(args, int);
+    ++spec.stars;
+    spec.width = args ? va_arg(*args, int) : 0;
     if (spec.width < 0) {
       spec.left = true;
       spec.width = -spec.width;
@@ -70,7 +79,8 @@ Spec ParseSpec(const Ch*& p, va_list& args) {
     ++p;
     spec.precision = 0;
     if (*p == '*') {
-      spec.precision = va_arg(args, int);
+      ++spec.stars;
+      spec.precision = args ? va_arg(*args, int) : 0;
       ++p;
     } else {
       for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
@@ -159,7 +169,7 @@ int FormatEngine(Ch* dst, size_t capacity, const Ch* format, va_list args) {
       continue;
     }
     const Ch* start = p++;
-    const Spec spec = ParseSpec(p, ap);
+    const Spec spec = ParseSpec(p, &ap);
     switch (spec.conversion) {
       case '%':
         out.Put('%');
@@ -221,24 +231,32 @@ int FormatEngine(Ch* dst, size_t capacity, const Ch* format, va_list args) {
   return out.Finish();
 }
 
+// Lists what a format reads, in order: for each argument-reading conversion its stars, its
+// length modifier and its letter ("d", "*s", "lld"). It walks the format with the engine's own
+// parser, so that what a check accepts is exactly what the engine will read.
 template <typename Ch>
 int Conversions(char* dst, size_t capacity, const Ch* format) {
   if (!dst || capacity == 0) return -1;
+  static const char* const kLengthText[] = {"", "h", "hh", "l", "ll", "z"};
   size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 >= capacity) return false;
+    dst[n++] = c;
+    return true;
+  };
   for (const Ch* p = format; p && *p; ++p) {
     if (*p != '%') continue;
     ++p;
-    if (*p == '%') continue;
-    // Skip flags, width, precision and length without reading any argument.
-    while (*p && (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '.' || *p == '*' ||
-                  (*p >= '0' && *p <= '9') || *p == 'h' || *p == 'l' || *p == 'z'))
-      ++p;
+    const Spec spec = ParseSpec<Ch>(p, nullptr);
     if (!*p) break;
-    if (n + 1 >= capacity) {
+    if (!ReadsArgument(spec.conversion)) continue;
+    bool fits = true;
+    for (int i = 0; i < spec.stars; ++i) fits = fits && put('*');
+    for (const char* l = kLengthText[spec.length]; *l; ++l) fits = fits && put(*l);
+    if (!(fits && put(spec.conversion))) {
       dst[n] = 0;
       return -1;
     }
-    dst[n++] = (*p > 0 && *p < 128) ? static_cast<char>(*p) : '?';
   }
   dst[n] = 0;
   return static_cast<int>(n);

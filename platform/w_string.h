@@ -52,7 +52,9 @@ int W_VFormat(char* dst, size_t capacity, const char* format, va_list args);
 int W_WFormat(W_WChar* dst, size_t capacity, const W_WChar* format, ...);
 int W_WVFormat(W_WChar* dst, size_t capacity, const W_WChar* format, va_list args);
 
-// The conversion letters of a format in order ("d" for "%5d%%"), or -1 if they do not fit in
-// `capacity`. Formats that come from data files are checked with this before they are used.
+// What a format reads from its arguments, in order: for each conversion that reads one, a '*' for
+// each width or precision taken from the arguments, the length modifier and the letter ("d" for
+// "%5d%%", "*s" for "%.*s", "lu" for "%lu"). -1 if that does not fit in `capacity`. Formats that
+// come from data files are checked with this before they are used.
 int W_FormatConversions(char* dst, size_t capacity, const char* format);
 int W_WFormatConversions(char* dst, size_t capacity, const W_WChar* format);

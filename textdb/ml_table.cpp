@@ -104,30 +104,11 @@ void ML_Free() {
 }
 
 int ML_CheckIntFormat(const W_WChar* format) {
-  // Walks the format with the grammar of the platform's formatter (flags, width, precision,
-  // length, letter, in that order), so that what is checked is exactly what the formatter will
-  // read. A letter-only scan is not enough: in "%5 %s" the space ends the first specification
-  // as an unknown letter, and the "%s" after it reads an argument.
-  int conversions = 0;
-  for (const W_WChar* p = format; p && *p; ++p) {
-    if (*p != '%') continue;
-    ++p;
-    while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') ++p;
-    if (*p == '*') return -1;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (*p == '.') {
-      ++p;
-      if (*p == '*') return -1;
-      while (*p >= '0' && *p <= '9') ++p;
-    }
-    if (!*p) break;  // a '%' cut off at the end is printed as it stands
-    if (*p == '%') continue;
-    // A length modifier changes the width of the argument read; any other letter either reads
-    // an argument of another type or is not a conversion: neither is what the caller passes.
-    if (*p > 127 || !std::strchr("diuxXo", static_cast<char>(*p))) return -1;
-    if (++conversions > 1) return -1;
-  }
-  return conversions;
+  // What the format reads, as the formatter itself parses it: nothing, or one plain int.
+  char reads[8];
+  if (W_WFormatConversions(reads, sizeof reads, format) < 0) return -1;
+  if (reads[0] == 0) return 0;
+  return (reads[1] == 0 && std::strchr("diuxXo", reads[0])) ? 1 : -1;
 }
 
 int ML_FormatSlotInt(W_WChar* dst, size_t capacity, unsigned slot, int value) {

@@ -88,8 +88,8 @@ void ML_Free();
 
 // ---- Slot texts used as formats ----------------------------------------------------------------
 // How many integer conversions the format holds (0 or 1), or -1 when it is not a format that can
-// be given one int safely: more than one conversion, a conversion other than d i u x X o (also
-// letters the formatter does not know), a length modifier, or a '*' width or precision.
+// be given one int safely: more than one conversion, a conversion other than d i u x X o, a
+// length modifier, or a '*' width or precision. Letters the formatter does not know are text.
 int ML_CheckIntFormat(const W_WChar* format);
 // Formats the slot's wide text with one int into dst (capacity units). A slot text that does not
 // pass ML_CheckIntFormat is copied as it stands. Returns the units written, or -1 when the text

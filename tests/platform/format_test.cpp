@@ -51,8 +51,9 @@ TEST(Format, ConversionsListTheLettersWithoutReadingArguments) {
   const struct {
     const char* format;
     const char* letters;
-  } cases[] = {{"Copying %d%%", "d"}, {"%s of %5.2d", "sd"}, {"no conversions", ""}, {"%n%p", "np"},
-               {"%-08lld end", "d"}, {"trailing %", ""}};
+  } cases[] = {{"Copying %d%%", "d"},  {"%s of %5.2d", "sd"}, {"no conversions", ""},
+               {"%n%p", ""},           {"%-08lld end", "lld"}, {"trailing %", ""},
+               {"%5 %s", "s"},         {"%.*s|%*d", "*s*d"},   {"%hhx%zu%lc", "hhxzulc"}};
   for (const auto& c : cases) {
     char letters[8];
     EXPECT_GE(W_FormatConversions(letters, sizeof letters, c.format), 0);

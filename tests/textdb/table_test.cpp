@@ -117,8 +117,8 @@ TEST_F(Table, FormatSlotAcceptsOnlyOneIntConversion) {
       {u"no number 100%%", 0, u"no number 100%"},
       {u"%s", -1, u"%s"},
       {u"%d%d", -1, u"%d%d"},
-      {u"%n", -1, u"%n"},
-      {u"%d %n", -1, u"%d %n"},
+      {u"%n", 0, u"%n"},  // a letter the formatter does not know is text and reads nothing
+      {u"%d %n", 1, u"2000 %n"},
       {u"%*d", -1, u"%*d"},
       {u"%.*d", -1, u"%.*d"},
       {u"%lld", -1, u"%lld"},
@@ -131,7 +131,7 @@ TEST_F(Table, FormatSlotAcceptsOnlyOneIntConversion) {
       {u"%5 %s", -1, u"%5 %s"},  // the space ends "%5 " as an unknown letter; "%s" would read
       {u"%5%% %d", 0, u"%%d"},  // "%5%" and "% %" each print a percent sign
       {u"%-08.3d|", 1, u"2000    |"},
-      {u"%\u00E9%d", -1, u"%\u00E9%d"},
+      {u"%\u00E9%d", 1, u"%\u00E92000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.conversions, ML_CheckIntFormat(c.format.c_str())) << Utf8(c.format);
