@@ -31,7 +31,7 @@ TEST_F(SetupProcess, SecondInstanceWithoutWindowIsRefusedWithAMessage) {
   int existed = 1;
   const W_Handle first = W_NamedMutexCreate("KV_INSTALLER", &existed);
   ASSERT_NE(0u, first);
-  ASSERT_EQ(0, existed);
+  EXPECT_EQ(0, existed);
   EXPECT_EQ(kvtest::ExitCodeOf(-1), RunSetup());
   EXPECT_EQ("Error\tProgram already running\n", kvtest::ReadFile(messages_));
   W_MutexClose(first);

@@ -31,10 +31,18 @@ TEST(SingleInstanceWindow, SecondStartRaisesTheFirstWindowSilently) {
   const std::string messages = scratch + "\\messages.txt";
   kvtest::SetEnv("KV_MESSAGE_LOG", messages);
 
-  const W_Handle mutex = W_NamedMutexCreate("KV_INSTALLER", nullptr);
-  ASSERT_NE(0u, mutex);
-  HWND window = CreateDisabledWindowOfClass("KV_Inst_WND_Class");
-  ASSERT_NE(nullptr, window);
+  // Released however the test ends, so that a failure here cannot refuse the next test's start.
+  struct Held {
+    W_Handle mutex = W_NamedMutexCreate("KV_INSTALLER", nullptr);
+    HWND window = CreateDisabledWindowOfClass("KV_Inst_WND_Class");
+    ~Held() {
+      if (window) DestroyWindow(window);
+      if (mutex) W_MutexClose(mutex);
+    }
+  } held;
+  HWND window = held.window;
+  ASSERT_NE(0u, held.mutex);
+  ASSERT_NE(nullptr, window) << "no window could be made: the test needs a display (DISPLAY)";
   ASSERT_FALSE(IsWindowEnabled(window));
 
   // The second process sends messages to our window (EnableWindow waits for WM_ENABLE), so this
@@ -54,8 +62,6 @@ TEST(SingleInstanceWindow, SecondStartRaisesTheFirstWindowSilently) {
   EXPECT_TRUE(IsWindowEnabled(window));
   EXPECT_FALSE(kvtest::FileExists(messages));
 
-  DestroyWindow(window);
-  W_MutexClose(mutex);
   kvtest::UnsetEnv("KV_MESSAGE_LOG");
   kvtest::RemoveTree(scratch);
 }
