@@ -42,22 +42,57 @@ bool iClip(Block* out, int32_t dstW, int32_t dstH, int32_t dx, int32_t dy, int32
   return true;
 }
 
-// One row of the blend. Written without branches so that it vectorises: alpha 0 yields the
-// destination exactly ((1 * s + 256 * d) >> 8 == d), alpha 255 the source's colour, and the
-// final selects pick whole pixels where the rules say so.
+// The blend of one pixel, as the rules say it.
+inline uint32_t iBlendPixel(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 0) return d;
+  if (a == 255 || (d >> 24) == 0) return s;
+  const uint32_t ws = a + 1, wd = 256 - a;
+  // Red and blue share one multiply: each lane's sum stays below 2^16.
+  const uint32_t rb = (((s & 0x00FF00FF) * ws + (d & 0x00FF00FF) * wd) >> 8) & 0x00FF00FF;
+  const uint32_t g = (((s & 0x0000FF00) * ws + (d & 0x0000FF00) * wd) >> 8) & 0x0000FF00;
+  return rb | g | (d & 0xFF000000);
+}
+
+// Four pixels at a time with the compiler's generic vectors (SIMD instructions where the target
+// has them). Each pixel's blue and red, then its green and alpha, sit in two 16-bit lanes, where
+// (A + 1) x s + (256 - A) x d (at most 255 x 257) fits. Alpha 0 needs no case of its own: the
+// mix then gives the destination exactly. Alpha 255 gives the source's colour, and takes the
+// source's alpha with it; so does a transparent destination.
+typedef uint16_t u16x8 __attribute__((vector_size(16)));
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+
 void iBlendRow(uint32_t* dst, const uint32_t* src, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
-    const uint32_t s = src[i], d = dst[i];
-    const uint32_t a = s >> 24;
-    const uint32_t ws = a + 1, wd = 256 - a;
-    // Red and blue share one multiply: each lane's sum stays below 2^16.
-    const uint32_t rb = (((s & 0x00FF00FF) * ws + (d & 0x00FF00FF) * wd) >> 8) & 0x00FF00FF;
-    const uint32_t g = (((s & 0x0000FF00) * ws + (d & 0x0000FF00) * wd) >> 8) & 0x0000FF00;
-    const uint32_t mixed = rb | g | (d & 0xFF000000);
-    const bool takeSource = a == 255 || (d >> 24) == 0;
-    const uint32_t out = takeSource ? s : mixed;
-    dst[i] = a == 0 ? d : out;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    // Pictures have long runs of fully transparent or fully opaque pixels: those groups of four
+    // are skipped or copied without blending.
+    uint64_t half[2];
+    std::memcpy(half, src + i, 16);
+    const uint64_t alphas = 0xFF000000FF000000;
+    if (((half[0] | half[1]) & alphas) == 0) continue;
+    if ((half[0] & half[1] & alphas) == alphas) {
+      std::memcpy(dst + i, half, 16);
+      continue;
+    }
+    u32x4 s, d;
+    std::memcpy(&s, half, 16);
+    std::memcpy(&d, dst + i, 16);
+    const u32x4 a = s >> 24;
+    const u16x8 ws = reinterpret_cast<u16x8>((a | a << 16) + 0x00010001);
+    const u16x8 wd = 256 - ws + 1;
+    const u16x8 rb = (reinterpret_cast<u16x8>(s & 0x00FF00FF) * ws +
+                      reinterpret_cast<u16x8>(d & 0x00FF00FF) * wd) >> 8;
+    // Green and alpha shifted down in their lanes; only green's high byte is kept.
+    const u16x8 g = (reinterpret_cast<u16x8>(s) >> 8) * ws + (reinterpret_cast<u16x8>(d) >> 8) * wd;
+    const u32x4 mixed = reinterpret_cast<u32x4>(rb) | (reinterpret_cast<u32x4>(g) & 0x0000FF00) |
+                        (d & 0xFF000000);
+    const u32x4 dA = d >> 24;
+    const u32x4 take = (a == 255) | ((dA == 0) & (a != 0));
+    const u32x4 out = (take & s) | (~take & mixed);
+    std::memcpy(dst + i, &out, 16);
   }
+  for (; i < count; ++i) dst[i] = iBlendPixel(src[i], dst[i]);
 }
 
 }  // namespace

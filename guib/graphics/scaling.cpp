@@ -8,6 +8,7 @@
 // stages: the source rows a destination row covers are added up with their vertical weights,
 // then the columns of that sum with their horizontal weights. Integer sums do not depend on the
 // order of the terms, so this gives exactly the per-pixel area average, with one division each.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -39,22 +40,60 @@ std::unique_ptr<Span[]> iBuildAxis(uint32_t srcN, uint32_t dstN) {
   return spans;
 }
 
-// Exact floor(sum / area) for sums below 256 * area: a floating-point estimate, then one step
-// of correction, instead of an integer division per channel.
-inline uint8_t iDivide(uint64_t sum, uint64_t area, double inverse) {
-  uint64_t q = uint64_t(double(sum) * inverse);
-  const int64_t rest = int64_t(sum) - int64_t(q * area);
-  if (rest < 0) --q;
-  else if (rest >= int64_t(area)) ++q;
-  return uint8_t(q);
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+typedef int32_t i32x4 __attribute__((vector_size(16)));
+typedef float f32x4 __attribute__((vector_size(16)));
+
+// Horizontal stage for sums below 2^31: the four channels of a pixel as one vector (the
+// compiler's generic vectors), and floor(sum / area) from a single-precision estimate, which
+// is off by at most one, corrected exactly with integers.
+void iFinishRow(uint8_t* out, uint32_t dstW, const Span* xs, const uint32_t* rowSum,
+                uint32_t fullX, uint64_t area) {
+  const f32x4 inverse = f32x4{} + float(1.0 / double(area));
+  const i32x4 divisor = i32x4{} + int32_t(area);
+  for (uint32_t X = 0; X < dstW; ++X) {
+    const Span& span = xs[X];
+    u32x4 p;
+    std::memcpy(&p, rowSum + size_t(span.first) * 4, 16);
+    u32x4 sum = p * span.firstWeight;
+    for (uint32_t i = span.first + 1; i <= span.last; ++i) {
+      std::memcpy(&p, rowSum + size_t(i) * 4, 16);
+      sum += p * (i == span.last ? span.lastWeight : fullX);
+    }
+    const i32x4 n = reinterpret_cast<i32x4>(sum);
+    i32x4 q = __builtin_convertvector(__builtin_convertvector(n, f32x4) * inverse, i32x4);
+    const i32x4 rest = n - q * divisor;
+    q = q - (rest >= divisor) + (rest < 0);  // comparisons give -1 where true
+    const uint32_t pixel = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 |
+                           uint32_t(q[3]) << 24;
+    std::memcpy(out + X * 4, &pixel, 4);
+  }
 }
 
-// Acc holds the sums: 32 bits when 255 x area fits, else 64. `full` is the weight of a source
-// cell that lies wholly inside a destination cell, per axis.
+// The same for larger sums (pictures of many millions of pixels), one channel at a time.
+void iFinishRow(uint8_t* out, uint32_t dstW, const Span* xs, const uint64_t* rowSum,
+                uint64_t fullX, uint64_t area) {
+  const double inverse = 1.0 / double(area);
+  for (uint32_t X = 0; X < dstW; ++X) {
+    const Span& span = xs[X];
+    for (int c = 0; c < 4; ++c) {
+      uint64_t sum = span.firstWeight * rowSum[size_t(span.first) * 4 + c];
+      for (uint32_t i = span.first + 1; i <= span.last; ++i)
+        sum += (i == span.last ? span.lastWeight : fullX) * rowSum[size_t(i) * 4 + c];
+      uint64_t q = uint64_t(double(sum) * inverse);
+      const int64_t rest = int64_t(sum) - int64_t(q * area);
+      if (rest < 0) --q;
+      else if (rest >= int64_t(area)) ++q;
+      out[X * 4 + c] = uint8_t(q);
+    }
+  }
+}
+
+// Acc holds the sums: 32 bits when 255 x area stays below 2^31, else 64. `full` is the weight
+// of a source cell that lies wholly inside a destination cell, per axis.
 template <typename Acc>
 void iResample(uint8_t* dst, uint32_t dstW, uint32_t dstH, const uint8_t* src, uint32_t srcW,
                const Span* xs, const Span* ys, Acc fullX, Acc fullY, Acc* rowSum, uint64_t area) {
-  const double inverse = 1.0 / double(area);
   const size_t srcStride = size_t(srcW) * 4;
   for (uint32_t Y = 0; Y < dstH; ++Y) {
     // Vertical stage: the covered source rows, weighted, channel by channel.
@@ -69,20 +108,7 @@ void iResample(uint8_t* dst, uint32_t dstW, uint32_t dstH, const uint8_t* src, u
       const Acc weight = j == ySpan.last ? Acc(ySpan.lastWeight) : fullY;
       for (size_t k = 0; k < srcStride; ++k) rowSum[k] += weight * row[k];
     }
-    // Horizontal stage and the division.
-    uint8_t* out = dst + size_t(Y) * dstW * 4;
-    for (uint32_t X = 0; X < dstW; ++X) {
-      const Span& xSpan = xs[X];
-      Acc sum[4];
-      const Acc* p = rowSum + size_t(xSpan.first) * 4;
-      for (int c = 0; c < 4; ++c) sum[c] = Acc(xSpan.firstWeight) * p[c];
-      for (uint32_t i = xSpan.first + 1; i <= xSpan.last; ++i) {
-        p = rowSum + size_t(i) * 4;
-        const Acc weight = i == xSpan.last ? Acc(xSpan.lastWeight) : fullX;
-        for (int c = 0; c < 4; ++c) sum[c] += weight * p[c];
-      }
-      for (int c = 0; c < 4; ++c) out[X * 4 + c] = iDivide(sum[c], area, inverse);
-    }
+    iFinishRow(dst + size_t(Y) * dstW * 4, dstW, xs, rowSum, fullX, area);
   }
 }
 
@@ -96,7 +122,7 @@ void iScale(uint32_t* dst, int32_t dstW, int32_t dstH, const uint32_t* src, int3
   const size_t sums = size_t(srcW) * 4;
   auto* out = reinterpret_cast<uint8_t*>(dst);
   const auto* in = reinterpret_cast<const uint8_t*>(src);
-  if (area * 255 <= UINT32_MAX) {
+  if (area * 255 <= uint64_t(INT32_MAX)) {
     std::unique_ptr<uint32_t[]> rowSum(new (std::nothrow) uint32_t[sums]);
     if (rowSum) iResample<uint32_t>(out, dstW, dstH, in, srcW, xs.get(), ys.get(), dstW, dstH, rowSum.get(), area);
   } else {
