@@ -3,3 +3,5 @@
 #pragma once
 
 int KvTool_Version(int argc, char** argv);
+// store dump FILE: the record tree of a record store (font files, stored bitmaps).
+int KvTool_Store(int argc, char** argv);

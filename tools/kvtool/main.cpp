@@ -14,6 +14,7 @@ struct CommandGroup {
 
 const CommandGroup kGroups[] = {
     {"version", KvTool_Version, "version                      print the tool's version"},
+    {"store", KvTool_Store, "store dump FILE              print the record tree of a record store"},
 };
 
 int Usage() {
