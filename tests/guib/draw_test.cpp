@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "guib/graphics/guib_bitmap.h"
-#include "guib_test_util.h"
+#include "tests/guib/guib_test_util.h"
 
 using guibtest::Ref;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "guib/graphics/guib_bitmap.h"
-#include "guib_test_util.h"
+#include "tests/guib/guib_test_util.h"
 
 using guibtest::Ref;
 

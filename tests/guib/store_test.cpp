@@ -6,7 +6,7 @@
 
 #include "guib/graphics/guib_bitmap.h"
 #include "guib/graphics/guib_store.h"
-#include "guib_test_util.h"
+#include "tests/guib/guib_test_util.h"
 
 using guibtest::Ref;
 
