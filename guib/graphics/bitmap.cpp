@@ -85,6 +85,11 @@ void c_GUIB_Bitmap::Fill(const GUIB_Rect& rect) {
   const GUIB_Rect all{0, 0, m_Width, m_Height};
   if (r.left >= r.right || r.top >= r.bottom || !GUIB_IntersectRect(&r, &all)) return;
   const size_t count = size_t(r.right - r.left);
+  if (int32_t(count) == m_Width) {
+    // Whole rows: one run.
+    std::fill_n(m_Pixels + size_t(r.top) * m_Width, count * size_t(r.bottom - r.top), m_Colour);
+    return;
+  }
   for (int32_t y = r.top; y < r.bottom; ++y)
     std::fill_n(m_Pixels + size_t(y) * m_Width + r.left, count, m_Colour);
 }

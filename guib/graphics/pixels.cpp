@@ -103,6 +103,11 @@ void GUIB_CopyPixels(uint32_t* dst, int32_t dstW, int32_t dstH, int32_t dx, int3
   Block b;
   if (!dst || !src || !iClip(&b, dstW, dstH, dx, dy, srcW, srcH, sx, sy, w, h)) return;
   const size_t rowBytes = size_t(b.w) * 4;
+  if (b.w == dstW && b.w == srcW) {
+    // Whole rows of both arrays: one block.
+    std::memmove(dst + size_t(b.dy) * dstW, src + size_t(b.sy) * srcW, rowBytes * size_t(b.h));
+    return;
+  }
   // A copy inside one array (scrolling) must not read rows it has already written.
   const bool upward = dst == src && b.dy > b.sy;
   for (int32_t k = 0; k < b.h; ++k) {
