@@ -109,6 +109,10 @@ TEST(Copy, ScrollingInsideOneBitmapMovesRowsIntact) {
   bitmap->BlitTo(bitmap.get(), 0, 0, 0, 1, 3, 3);  // and back up
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(bitmap->ReadPixel(x, y), uint32_t(y * 3 + x));
+  // Part of the width only, row by row: down and right by one.
+  bitmap->BlitTo(bitmap.get(), 1, 1, 0, 0, 2, 2);
+  const uint32_t expected[12] = {0, 1, 2, 3, 0, 1, 6, 3, 4, 6, 7, 8};
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(bitmap->GetPixels()[i], expected[i]) << i;
 }
 
 TEST(Bitmap, PixelAccessOutsideIsHarmless) {
