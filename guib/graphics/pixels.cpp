@@ -67,16 +67,17 @@ void iBlendRow(uint32_t* dst, const uint32_t* src, int32_t count) {
   for (; i + 4 <= count; i += 4) {
     // Pictures have long runs of fully transparent or fully opaque pixels: those groups of four
     // are skipped or copied without blending.
-    uint64_t half[2];
-    std::memcpy(half, src + i, 16);
+    uint64_t first, second;
+    std::memcpy(&first, src + i, 8);
+    std::memcpy(&second, src + i + 2, 8);
     const uint64_t alphas = 0xFF000000FF000000;
-    if (((half[0] | half[1]) & alphas) == 0) continue;
-    if ((half[0] & half[1] & alphas) == alphas) {
-      std::memcpy(dst + i, half, 16);
+    if (((first | second) & alphas) == 0) continue;
+    u32x4 s, d;
+    std::memcpy(&s, src + i, 16);
+    if ((first & second & alphas) == alphas) {
+      std::memcpy(dst + i, &s, 16);
       continue;
     }
-    u32x4 s, d;
-    std::memcpy(&s, half, 16);
     std::memcpy(&d, dst + i, 16);
     const u32x4 a = s >> 24;
     const u16x8 ws = reinterpret_cast<u16x8>((a | a << 16) + 0x00010001);
