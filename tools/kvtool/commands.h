@@ -5,3 +5,5 @@
 int KvTool_Version(int argc, char** argv);
 // text dump FILE LANG [--base FILE] | text check FILE... [--lang ID]
 int KvTool_Text(int argc, char** argv);
+// store dump FILE: the record tree of a record store (font files, stored bitmaps).
+int KvTool_Store(int argc, char** argv);

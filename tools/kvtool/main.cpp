@@ -16,6 +16,7 @@ const CommandGroup kGroups[] = {
     {"version", KvTool_Version, "version                      print the tool's version"},
     {"text", KvTool_Text, "text dump FILE LANG [--base FILE]   print the slots a text file sets\n"
                           "  kvtool text check FILE... [--lang ID]     report every problem of text files"},
+    {"store", KvTool_Store, "store dump FILE              print the record tree of a record store"},
 };
 
 int Usage() {
