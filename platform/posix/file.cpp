@@ -71,9 +71,9 @@ W_Handle OpenHost(const std::string& host, uint32_t access, uint32_t flags) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Windows wildcard matching of one name: "*" any run (dots included), "?" one character or
-// nothing at the end of the name or before a dot, a "." at the name's end matches nothing (so
-// "ABC.*" finds "ABC"), a final "." asks for a name without extension, "*.*" is everything.
+// Windows wildcard matching of one name: "*" any run (dots included), "?" one character, a "." at
+// the name's end matches nothing (so "ABC.*" finds "ABC"), a final "." asks for a name without
+// extension, "*.*" is everything; case does not matter.
 bool MatchMask(const std::string& name, std::string mask) {
   if (mask == "*.*" || mask == "*") return true;
   if (!mask.empty() && mask.back() == '.') {
@@ -92,7 +92,7 @@ bool MatchMask(const std::string& name, std::string mask) {
       if (c == '*') {
         ok = at(i + 1, j) || (j < n && at(i, j + 1));
       } else if (c == '?') {
-        ok = (j < n && at(i + 1, j + 1)) || ((j == n || name[j] == '.') && at(i + 1, j));
+        ok = j < n && at(i + 1, j + 1);
       } else if (c == '.' && j == n) {
         ok = at(i + 1, j);
       } else {

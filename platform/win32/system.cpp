@@ -75,6 +75,8 @@ void* W_ReserveMemory(size_t bytes) {
 }
 
 W_Result W_CommitMemory(void* address, size_t bytes) {
+  // A null address would make VirtualAlloc commit fresh memory somewhere else.
+  if (!address) return W_ERR_MEMORY;
   return VirtualAlloc(address, bytes, MEM_COMMIT, PAGE_READWRITE) ? W_OK : W_ERR_MEMORY;
 }
 

@@ -80,9 +80,6 @@ TEST_F(RegistryTest, BadInputFailsWithTheDocumentedResult) {
   EXPECT_EQ(0u, W_RegOpenKey(nullptr));
   EXPECT_EQ(0u, W_RegOpenKey((testKey_ + "\\none").c_str()));
   EXPECT_EQ(0u, W_RegCreateKey((testKey_ + "\\" + std::string(256, 'k')).c_str()));
-  const W_Handle longest = W_RegCreateKey((testKey_ + "\\" + std::string(255, 'k')).c_str());
-  EXPECT_NE(0u, longest);
-  W_RegCloseKey(longest);
   EXPECT_EQ(W_OK, W_RegCloseKey(key));
   EXPECT_NE(0, W_RegCloseKey(0));
 }

@@ -80,6 +80,35 @@ TEST_F(PosixBackend, NamesAreFoundWithoutRegardToCase) {
   W_FindClose(find);
 }
 
+TEST_F(PosixBackend, ReadOnlyFilesAreKeptAsOnWindows) {
+  // Linux would let the owner (and root anyone) replace the file; Windows refuses.
+  const W_Handle file = W_FileCreate("C:\\ro.txt");
+  ASSERT_NE(0u, file);
+  ASSERT_EQ(W_OK, W_FileWrite(file, "x", 1));
+  W_FileClose(file);
+  ASSERT_EQ(W_OK, W_SetFileAttributes("C:\\ro.txt", W_ATTR_READONLY));
+  EXPECT_EQ(0u, W_FileCreate("C:\\ro.txt"));
+  EXPECT_EQ(0u, W_FileOpen("C:\\ro.txt", W_ACCESS_READ | W_ACCESS_WRITE, 0));
+  EXPECT_EQ(W_ERR_GENERAL, W_FileDelete("C:\\ro.txt"));
+  EXPECT_EQ("x", kvtest::ReadFile(DriveC() + "/ro.txt"));
+  ASSERT_EQ(W_OK, W_SetFileAttributes("C:\\ro.txt", W_ATTR_NORMAL));
+  EXPECT_EQ(W_OK, W_FileDelete("C:\\ro.txt"));
+}
+
+TEST_F(PosixBackend, RegistryTakesKeyNamesUpTo255Characters) {
+  const std::string base = "SOFTWARE\\";
+  const W_Handle longest = W_RegCreateKey((base + std::string(255, 'k')).c_str());
+  EXPECT_NE(0u, longest);
+  W_RegCloseKey(longest);
+  EXPECT_EQ(0u, W_RegCreateKey((base + std::string(256, 'k')).c_str()));
+  EXPECT_EQ(0u, W_RegCreateKey("SOFTWARE\\\\x"));
+  EXPECT_EQ(0u, W_RegCreateKey("\\SOFTWARE"));
+  const W_Handle key = W_RegCreateKey("SOFTWARE\\");
+  ASSERT_NE(0u, key);
+  EXPECT_EQ(W_ERR_GENERAL, W_RegSetDword(key, "tab\tname", 1));
+  W_RegCloseKey(key);
+}
+
 TEST_F(PosixBackend, HandlesRefuseTheWrongKindAndStaleValues) {
   const W_Handle mutex = W_MutexCreate(0);
   const W_Handle event = W_EventCreate(0);
