@@ -1,6 +1,8 @@
 // Win32 backend of files, directories, search, attributes and paths.
 #include <windows.h>
 
+#include <climits>
+
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 
@@ -34,6 +36,10 @@ int Fitted(DWORD length, size_t capacity) {
 
 DWORD Capacity(size_t capacity) {
   return capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
+}
+
+int IntCapacity(size_t capacity) {
+  return capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
 }
 
 }  // namespace
@@ -173,8 +179,7 @@ int W_GetFullPathW(W_WChar* dst, size_t capacity, const W_WChar* path) {
 int W_WideToOem(char* dst, size_t capacity, const W_WChar* src) {
   if (!dst || capacity == 0) return -1;
   const int n = WideCharToMultiByte(CP_OEMCP, 0, Wide(src ? src : u""), -1, dst,
-                                    static_cast<int>(Capacity(capacity) > INT_MAX ? INT_MAX : capacity),
-                                    nullptr, nullptr);
+                                    IntCapacity(capacity), nullptr, nullptr);
   if (n <= 0) {
     dst[0] = 0;
     return -1;
@@ -185,7 +190,7 @@ int W_WideToOem(char* dst, size_t capacity, const W_WChar* src) {
 int W_OemToWide(W_WChar* dst, size_t capacity, const char* src) {
   if (!dst || capacity == 0) return -1;
   const int n = MultiByteToWideChar(CP_OEMCP, 0, src ? src : "", -1, Wide(dst),
-                                    static_cast<int>(capacity > INT_MAX ? INT_MAX : capacity));
+                                    IntCapacity(capacity));
   if (n <= 0) {
     dst[0] = 0;
     return -1;
