@@ -23,7 +23,11 @@ bool RefuseSecondInstance() {
   return true;
 }
 
-void CloseInstanceMutex() {
+// Ends the crash filter's watch and releases the single-instance mutex: the process is about to
+// end normally.
+void EndInstance() {
+  W_SetCrashFilter(nullptr);
+  APP_SetCrashMutex(0);
   if (g_App.instanceMutex) W_MutexClose(g_App.instanceMutex);
   g_App.instanceMutex = 0;
 }
@@ -52,10 +56,12 @@ void INST_Exit() {
 
 int APP_Main(void* instance) {
   if (RefuseSecondInstance()) return APP_EXIT_REFUSED;
+  APP_SetCrashMutex(g_App.instanceMutex);
+  W_SetCrashFilter(APP_CrashFilter);
 
   APP_MarkStep("Start");
   if (!APP_ParseCommandLine(W_GetCommandLine()) || !INST_Init(instance)) {
-    CloseInstanceMutex();
+    EndInstance();
     return APP_EXIT_REFUSED;
   }
 
@@ -68,6 +74,6 @@ int APP_Main(void* instance) {
   APP_MarkStep("INST_Exit()");
   INST_Exit();
   APP_MarkStep("Setup done()");
-  CloseInstanceMutex();
+  EndInstance();
   return APP_EXIT_OK;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/w_base.h"
+#include "platform/w_file.h"
 
 // Message box flags and answers (the Win32 values).
 inline constexpr uint32_t W_MB_OK = 0x0;
@@ -14,10 +15,6 @@ inline constexpr int W_IDNO = 7;
 
 // The process's command line: the executable first (quoted when it holds blanks), then arguments.
 const char* W_GetCommandLine();
-
-// Current directory without a final backslash, as GetCurrentDirectory gives it. Returns its
-// length, or 0 on failure or when it does not fit in capacity.
-int W_GetCurrentDirectory(char* dst, size_t capacity);
 
 // Turns off the system's critical-error dialogs, so that a drive that is not ready fails quietly.
 void W_SetQuietCriticalErrors();
@@ -34,3 +31,48 @@ int W_ActivateWindowOfClass(const char* windowClass);
 
 // Waits up to `milliseconds` for new input to the process's windows (the main loop's pause).
 void W_WaitForInput(uint32_t milliseconds);
+
+// ---- Time ------------------------------------------------------------------------------------
+// Local calendar time, field for field as Windows' SYSTEMTIME (month 1-12, day of week 0 = Sunday).
+struct W_SystemTime {
+  uint16_t year;
+  uint16_t month;
+  uint16_t dayOfWeek;
+  uint16_t day;
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
+  uint16_t milliseconds;
+};
+void W_GetLocalTime(W_SystemTime* time);
+
+// ---- System information ----------------------------------------------------------------------
+inline constexpr uint32_t W_PLATFORM_WIN9X = 1;  // Windows 95/98/ME
+inline constexpr uint32_t W_PLATFORM_NT = 2;     // the NT family
+struct W_VersionInfo {
+  uint32_t major;
+  uint32_t minor;
+  uint32_t build;
+  uint32_t platformId;
+  char servicePack[128];
+};
+W_Result W_GetVersion(W_VersionInfo* info);
+// The temporary directory, with a final backslash; its length, or 0 on failure or when it does
+// not fit.
+int W_GetTempPath(char* dst, size_t capacity);
+// The system directory, without a final backslash; its length, or 0.
+int W_GetSystemDirectory(char* dst, size_t capacity);
+// Asks the system to delete the file or empty directory at the next restart (NT family).
+W_Result W_DeleteAtRestart(const char* path);
+
+// ---- Address space ---------------------------------------------------------------------------
+// Reserves address space without memory behind it; null on failure. Touching it faults.
+void* W_ReserveMemory(size_t bytes);
+// Commits the pages that hold [address, address + bytes) of a reservation; they read as zeros.
+W_Result W_CommitMemory(void* address, size_t bytes);
+// Gives back a whole reservation (base and size as reserved).
+void W_ReleaseMemory(void* base, size_t reservedBytes);
+
+// ---- System components -----------------------------------------------------------------------
+// 1 when the NAT traversal helper library of the network game can be loaded, else 0.
+int INST_HasNatHelper();

@@ -1,18 +1,67 @@
 #include "platform/posix/machine.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/message_log.h"
 
 namespace kv_posix {
 
 namespace {
+
 void MakeDirectories(const std::string& path) {
   for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0755);
     if (slash == std::string::npos) break;
   }
 }
+
+std::string DriveC() { return MachineFolder() + "/drive_c"; }
+
+// The drive C: folder as getcwd and realpath report it, so that a host path can be recognised.
+std::string ResolvedDriveC() {
+  const std::string drive = DriveC();
+  char resolved[PATH_MAX];
+  return realpath(drive.c_str(), resolved) ? std::string(resolved) : drive;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (Upper(*a) != Upper(*b)) return false;
+  return *a == *b;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters that Windows refuses in a file name.
+bool ForbiddenInName(const std::string& component) {
+  for (unsigned char c : component)
+    if (c < 0x20 || std::strchr("<>:\"|?*", c)) return true;
+  return false;
+}
+
+// The name of an entry of a host folder that equals `name` without regard to ASCII case.
+std::string MatchInFolder(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return name;
+  std::string found = name;
+  while (const dirent* entry = readdir(dir)) {
+    if (SameIgnoringCase(entry->d_name, name.c_str())) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 std::string MachineFolder() {
@@ -31,9 +80,131 @@ std::string MachineFolder() {
 
 std::string HostToWindowsPath(const std::string& hostPath) {
   std::string result = "Z:";
-  for (char c : hostPath) result += c == '/' ? '\\' : c;
-  if (result == "Z:") result += '\\';
+  std::string rest = hostPath;
+  const std::string driveC = ResolvedDriveC();
+  if (hostPath.compare(0, driveC.size(), driveC) == 0 &&
+      (hostPath.size() == driveC.size() || hostPath[driveC.size()] == '/')) {
+    result = "C:";
+    rest = hostPath.substr(driveC.size());
+  }
+  for (char c : rest) result += c == '/' ? '\\' : c;
+  if (result.size() == 2) result += '\\';
   return result;
+}
+
+bool FullWindowsPath(const std::string& path, std::string* full) {
+  if (path.empty() || path.size() >= W_MAX_PATH) return false;
+  if (IsSeparator(path[0]) && path.size() > 1 && IsSeparator(path[1])) return false;  // UNC
+  char cwdHost[PATH_MAX];
+  const std::string cwd = getcwd(cwdHost, sizeof cwdHost) ? HostToWindowsPath(cwdHost) : "C:\\";
+  // Split into a drive and a path below it.
+  char drive = Upper(cwd[0]);
+  std::string rest;
+  if (path.size() >= 2 && path[1] == ':') {
+    drive = Upper(path[0]);
+    rest = path.substr(2);
+    // "X:name" is relative to the current directory only when X is the current drive.
+    if (rest.empty() || !IsSeparator(rest[0]))
+      rest = (drive == Upper(cwd[0]) ? cwd.substr(2) : std::string()) + "\\" + rest;
+  } else if (IsSeparator(path[0])) {
+    rest = path;
+  } else {
+    rest = cwd.substr(2) + "\\" + path;
+  }
+  if (drive < 'A' || drive > 'Z') return false;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string part = rest.substr(start, end - start);
+    // Windows drops trailing dots and blanks of a name ("a." is "a"; "..." is ".").
+    if (part != "." && part != "..") {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    }
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out(1, drive);
+  out += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
+  // A final separator is kept, as GetFullPathName keeps it.
+  if (!parts.empty() && IsSeparator(path.back())) out += '\\';
+  if (out.size() >= W_MAX_PATH) return false;
+  *full = out;
+  return true;
+}
+
+bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot) {
+  std::string full;
+  if (!FullWindowsPath(windowsPath, &full)) return false;
+  std::string out;
+  if (full[0] == 'C') {
+    out = DriveC();
+  } else if (full[0] != 'Z') {
+    return false;
+  }
+  size_t start = 3;
+  bool root = true;
+  while (start < full.size()) {
+    size_t end = full.find('\\', start);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (ForbiddenInName(part)) return false;
+    root = false;
+    struct stat st;
+    const std::string exact = out + "/" + part;
+    out = lstat(exact.c_str(), &st) == 0 ? exact : out + "/" + MatchInFolder(out, part);
+  }
+  if (out.empty()) out = "/";
+  if (isDriveRoot) *isDriveRoot = root;
+  *host = out;
+  return true;
+}
+
+std::string WideToHost(const W_WChar* text) { return W_iUtf8(text); }
+
+std::u16string HostToWide(const std::string& text) {
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    uint32_t c = *p++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) more = -1;
+    if (c >= 0xF8) more = -1;
+    if (more > 0) {
+      c &= 0x3F >> more;
+      for (int i = 0; i < more; ++i) {
+        if (p >= end || (*p & 0xC0) != 0x80) {
+          more = -1;
+          break;
+        }
+        c = (c << 6) | (*p++ & 0x3F);
+      }
+    }
+    if (more < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+uint64_t FileTimeOf(int64_t seconds, int64_t nanoseconds) {
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  const int64_t since1601 = seconds + kSecondsFrom1601To1970;
+  if (since1601 < 0) return 0;
+  return static_cast<uint64_t>(since1601) * 10000000u + static_cast<uint64_t>(nanoseconds / 100);
 }
 
 }  // namespace kv_posix

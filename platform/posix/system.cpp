@@ -1,4 +1,6 @@
 // POSIX backend of the process-level services.
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "platform/message_log.h"
 #include "platform/posix/machine.h"
 #include "platform/posix/process.h"
+#include "platform/posix/registry_store.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
 
@@ -19,16 +22,6 @@ uint32_t W_GetTicks() {
 }
 
 const char* W_GetCommandLine() { return kv_posix::CommandLine().c_str(); }
-
-int W_GetCurrentDirectory(char* dst, size_t capacity) {
-  char host[4096];
-  if (!getcwd(host, sizeof host)) return 0;
-  std::string path = kv_posix::HostToWindowsPath(host);
-  // GetCurrentDirectory keeps the backslash only for a drive's root.
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  const int n = W_StrCopyN(dst, capacity, path.c_str());
-  return n < 0 ? 0 : n;
-}
 
 // Linux opens no critical-error dialogs.
 void W_SetQuietCriticalErrors() {}
@@ -53,3 +46,99 @@ int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags) {
 int W_ActivateWindowOfClass(const char*) { return 0; }
 
 void W_WaitForInput(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
+
+void W_GetLocalTime(W_SystemTime* time) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  *time = W_SystemTime{static_cast<uint16_t>(local.tm_year + 1900),
+                       static_cast<uint16_t>(local.tm_mon + 1),
+                       static_cast<uint16_t>(local.tm_wday),
+                       static_cast<uint16_t>(local.tm_mday),
+                       static_cast<uint16_t>(local.tm_hour),
+                       static_cast<uint16_t>(local.tm_min),
+                       static_cast<uint16_t>(local.tm_sec),
+                       static_cast<uint16_t>(now.tv_nsec / 1000000)};
+}
+
+// This backend plays a Windows of the NT family (Windows XP), the family whose behaviour the
+// system chooses where the two differ.
+W_Result W_GetVersion(W_VersionInfo* info) {
+  if (!info) return W_ERR_GENERAL;
+  *info = W_VersionInfo{5, 1, 2600, W_PLATFORM_NT, ""};
+  return W_OK;
+}
+
+namespace {
+// A folder of drive C: (made when missing) as a Windows path.
+int MachineDirectory(char* dst, size_t capacity, const char* hostBelowDriveC,
+                     const char* windowsPath) {
+  const std::string host = kv_posix::MachineFolder() + "/drive_c/" + hostBelowDriveC;
+  for (size_t slash = host.find('/', 1); slash != std::string::npos; slash = host.find('/', slash + 1))
+    mkdir(host.substr(0, slash).c_str(), 0755);
+  mkdir(host.c_str(), 0755);
+  const int n = dst ? W_StrCopyN(dst, capacity, windowsPath) : -1;
+  if (n < 0 && dst && capacity) dst[0] = 0;
+  return n < 0 ? 0 : n;
+}
+}  // namespace
+
+int W_GetTempPath(char* dst, size_t capacity) {
+  return MachineDirectory(dst, capacity, "windows/temp", "C:\\windows\\temp\\");
+}
+
+int W_GetSystemDirectory(char* dst, size_t capacity) {
+  return MachineDirectory(dst, capacity, "windows/system32", "C:\\windows\\system32");
+}
+
+// Recorded where Windows records it, as a pair (name, empty new name) in the pending file rename
+// operations. Nothing here acts on the record: Linux lets a program delete its files while they
+// are open, so there is nothing left to delete at a restart.
+W_Result W_DeleteAtRestart(const char* path) {
+  char full[W_MAX_PATH];
+  if (!path || !W_GetFullPath(full, sizeof full, path)) return W_ERR_GENERAL;
+  const std::string entry = std::string("\\??\\") + full;
+  return kv_posix::RegTransact(true, [&](kv_posix::RegHive& hive, bool* changed) {
+    kv_posix::RegKey& key = hive.MakeKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    const std::string name = "PendingFileRenameOperations";
+    kv_posix::RegValue* value = nullptr;
+    for (auto& v : key.values)
+      if (kv_posix::RegSamePath(v.name, name)) value = &v;
+    if (!value) {
+      key.values.push_back(kv_posix::RegValue{name, kv_posix::REG_TYPE_MULTI_SZ, ""});
+      value = &key.values.back();
+    }
+    // A list of strings, each with its terminator, and one more terminator at the end.
+    std::string& data = value->data;
+    if (!data.empty() && data.back() == '\0') data.pop_back();
+    data += entry;
+    data += std::string(3, '\0');
+    value->type = kv_posix::REG_TYPE_MULTI_SZ;
+    *changed = true;
+    return W_OK;
+  });
+}
+
+void* W_ReserveMemory(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* base = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return base == MAP_FAILED ? nullptr : base;
+}
+
+W_Result W_CommitMemory(void* address, size_t bytes) {
+  if (!address) return W_ERR_MEMORY;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + bytes + page - 1) & ~(page - 1);
+  return mprotect(reinterpret_cast<void*>(start), end - start, PROT_READ | PROT_WRITE) == 0
+             ? W_OK
+             : W_ERR_MEMORY;
+}
+
+void W_ReleaseMemory(void* base, size_t reservedBytes) {
+  if (base) munmap(base, reservedBytes);
+}
+
+// The helper is a Windows library; no Linux host has it, so the wizard offers what replaces it.
+int INST_HasNatHelper() { return 0; }

@@ -1,0 +1,95 @@
+// Platform layer: files, directories, file search, attributes, the current directory and full
+// paths. Names are narrow strings in the process code page, with Windows syntax ("C:\dir\file");
+// the few wide forms take UTF-16. Handles are 0 on failure.
+#pragma once
+
+#include "platform/w_base.h"
+
+// File attributes (the Win32 values).
+inline constexpr uint32_t W_ATTR_READONLY = 0x01;
+inline constexpr uint32_t W_ATTR_HIDDEN = 0x02;
+inline constexpr uint32_t W_ATTR_SYSTEM = 0x04;
+inline constexpr uint32_t W_ATTR_DIRECTORY = 0x10;
+inline constexpr uint32_t W_ATTR_ARCHIVE = 0x20;
+inline constexpr uint32_t W_ATTR_NORMAL = 0x80;
+inline constexpr uint32_t W_INVALID_ATTRIBUTES = 0xFFFFFFFFu;
+
+// Access mask bits of an open (the Win32 values).
+inline constexpr uint32_t W_ACCESS_READ = 0x80000000u;
+inline constexpr uint32_t W_ACCESS_WRITE = 0x40000000u;
+// Open flag: the file will be read from front to back.
+inline constexpr uint32_t W_OPEN_SEQUENTIAL = 0x1;
+
+// Seek origins.
+inline constexpr int W_SEEK_BEGIN = 0;
+inline constexpr int W_SEEK_CURRENT = 1;
+inline constexpr int W_SEEK_END = 2;
+// Size or position that could not be had.
+inline constexpr uint64_t W_INVALID_SIZE = ~uint64_t{0};
+
+// ---- Writing ---------------------------------------------------------------------------------
+// Creates (or truncates) a file for reading and writing; others may only read it meanwhile.
+W_Handle W_FileCreate(const char* name);
+// Non-zero on success.
+int W_FileClose(W_Handle file);
+// One write; W_OK only when every byte was written, else W_ERR_NOTDONE. 0 bytes succeed.
+W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes);
+// W_OK, W_ERR_NOFILE when the file does not exist, W_ERR_GENERAL for every other failure (a
+// missing directory, a read-only file, a directory, a name too long).
+W_Result W_FileDelete(const char* name);
+
+// ---- Reading ---------------------------------------------------------------------------------
+// Opens an existing file with the access mask, letting others read and write it meanwhile.
+// flags: W_OPEN_SEQUENTIAL or 0.
+W_Handle W_FileOpen(const char* name, uint32_t access, uint32_t flags);
+W_Handle W_FileOpenW(const W_WChar* name, uint32_t access, uint32_t flags);
+// Reads up to `bytes`; *read gets the count (0 at the end). W_ERR_NOTDONE when the read failed.
+W_Result W_FileRead(W_Handle file, void* buffer, uint32_t bytes, uint32_t* read);
+// Moves the position (origin W_SEEK_*); the new position, or W_INVALID_SIZE.
+uint64_t W_FileSeek(W_Handle file, int64_t offset, int origin);
+uint64_t W_FileGetSize(W_Handle file);
+
+// ---- Attributes ------------------------------------------------------------------------------
+uint32_t W_GetFileAttributes(const char* name);  // W_INVALID_ATTRIBUTES when missing
+W_Result W_SetFileAttributes(const char* name, uint32_t attributes);
+// Attributes and last write time (Windows FILETIME: 100 ns units since 1601).
+W_Result W_GetFileInfo(const char* name, uint32_t* attributes, uint64_t* lastWriteTime);
+
+// ---- Directories -----------------------------------------------------------------------------
+// W_OK when made; W_ERR_GENERAL otherwise, with *alreadyExists (if given) 1 when the name exists.
+W_Result W_DirCreate(const char* name, int* alreadyExists);
+// Removes an empty directory.
+W_Result W_DirRemove(const char* name);
+
+// ---- Search ----------------------------------------------------------------------------------
+// One entry of a directory listing. Patterns follow the Windows rules: "*" and "?" in the last
+// component only, "*.*" matches every name, case does not matter.
+struct W_FindData {
+  uint32_t attributes;
+  uint64_t lastWriteTime;
+  uint64_t size;
+  char name[W_MAX_PATH];
+};
+// The first match and a handle for W_FindNext, or 0 when nothing matches.
+W_Handle W_FindFirst(const char* pattern, W_FindData* data);
+// 1 with the next match, 0 after the last.
+int W_FindNext(W_Handle find, W_FindData* data);
+W_Result W_FindClose(W_Handle find);
+
+// ---- Current directory and full paths --------------------------------------------------------
+// Current directory without a final backslash (a drive's root keeps it). Returns its length, or
+// 0 on failure or when it does not fit in capacity.
+int W_GetCurrentDirectory(char* dst, size_t capacity);
+int W_GetCurrentDirectoryW(W_WChar* dst, size_t capacity);
+W_Result W_SetCurrentDirectory(const char* path);
+W_Result W_SetCurrentDirectoryW(const W_WChar* path);
+// The absolute form of a path ("." and ".." resolved, against the current directory); its
+// length, or 0 on failure or when it does not fit.
+int W_GetFullPath(char* dst, size_t capacity, const char* path);
+int W_GetFullPathW(W_WChar* dst, size_t capacity, const W_WChar* path);
+
+// ---- Code page of file names -----------------------------------------------------------------
+// Wide to narrow and back in the OEM code page of file names; the length, or -1 when the text
+// does not fit in capacity (the buffer then holds an empty string).
+int W_WideToOem(char* dst, size_t capacity, const W_WChar* src);
+int W_OemToWide(W_WChar* dst, size_t capacity, const char* src);

@@ -1,0 +1,29 @@
+// Platform layer: the registry below HKEY_LOCAL_MACHINE, the only root the system uses.
+// Key paths ("SOFTWARE\\Maker\\Product") and value names are narrow strings. Key handles are 0
+// on failure.
+#pragma once
+
+#include "platform/w_base.h"
+
+// Opens the key, creating it and any missing parents. 0 for a null, empty or invalid path.
+W_Handle W_RegCreateKey(const char* path);
+// Opens an existing key only.
+W_Handle W_RegOpenKey(const char* path);
+// The system's result: 0 on success.
+int32_t W_RegCloseKey(W_Handle key);
+// W_OK or W_ERR_GENERAL; fails for a key that still has subkeys.
+W_Result W_RegDeleteKey(const char* path);
+// Deletes the key with everything below it. W_OK or W_ERR_GENERAL (also for a missing key).
+W_Result W_RegDeleteTree(const char* path);
+
+// REG_SZ of the text and its terminator; a null text writes "". A null value name gives
+// W_ERR_PARAM; a failed write W_ERR_GENERAL.
+W_Result W_RegSetString(W_Handle key, const char* name, const char* text);
+// REG_DWORD, 4 bytes.
+W_Result W_RegSetDword(W_Handle key, const char* name, uint32_t value);
+// Copies the value's data (of any type) into the buffer. W_ERR_GENERAL if the value is missing
+// or larger than the buffer. A null name reads the key's default value.
+W_Result W_RegGetValue(W_Handle key, const char* name, void* buffer, uint32_t bufferSize);
+// The size in bytes of the value's data (a REG_SZ counts its terminator); written only on W_OK.
+W_Result W_RegGetValueSize(W_Handle key, const char* name, uint32_t* size);
+W_Result W_RegDeleteValue(W_Handle key, const char* name);

@@ -1,0 +1,238 @@
+// Files, directories, attributes, search and paths, through Windows paths on both backends.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "platform/w_file.h"
+#include "platform/w_string.h"
+
+namespace {
+
+using FileTest = MachineTest;
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+  const W_Handle file = W_FileCreate(path.c_str());
+  if (!file) return false;
+  const W_Result r = W_FileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return W_FileClose(file) && r == W_OK;
+}
+
+std::string ReadAll(const std::string& path) {
+  const W_Handle file = W_FileOpen(path.c_str(), W_ACCESS_READ, W_OPEN_SEQUENTIAL);
+  if (!file) return "<no file>";
+  std::string out;
+  char buffer[7];  // small on purpose: several reads
+  uint32_t got = 0;
+  while (W_FileRead(file, buffer, sizeof buffer, &got) == W_OK && got) out.append(buffer, got);
+  W_FileClose(file);
+  return out;
+}
+
+TEST_F(FileTest, WriteReadSeekAndSize) {
+  const std::string path = Path("data.bin");
+  ASSERT_TRUE(WriteAll(path, "0123456789abcdef"));
+  EXPECT_EQ("0123456789abcdef", ReadAll(path));
+  const W_Handle file = W_FileOpen(path.c_str(), W_ACCESS_READ, 0);
+  ASSERT_NE(0u, file);
+  EXPECT_EQ(16u, W_FileGetSize(file));
+  EXPECT_EQ(10u, W_FileSeek(file, 10, W_SEEK_BEGIN));
+  EXPECT_EQ(12u, W_FileSeek(file, 2, W_SEEK_CURRENT));
+  EXPECT_EQ(13u, W_FileSeek(file, -3, W_SEEK_END));
+  char buffer[8] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(W_OK, W_FileRead(file, buffer, sizeof buffer, &got));
+  EXPECT_EQ("def", std::string(buffer, got));
+  ASSERT_EQ(W_OK, W_FileRead(file, buffer, sizeof buffer, &got));
+  EXPECT_EQ(0u, got);  // end of file
+  // Positions past 4 GB are 64-bit.
+  EXPECT_EQ(0x123456789ull, W_FileSeek(file, 0x123456789ll, W_SEEK_BEGIN));
+  EXPECT_EQ(W_INVALID_SIZE, W_FileSeek(file, 0, 7));
+  EXPECT_EQ(W_INVALID_SIZE, W_FileSeek(file, -1, W_SEEK_BEGIN));
+  EXPECT_NE(0, W_FileClose(file));
+  EXPECT_EQ(0, W_FileClose(0));
+  EXPECT_EQ(W_INVALID_SIZE, W_FileGetSize(0));
+}
+
+TEST_F(FileTest, CreateTruncatesAndEmptyWriteSucceeds) {
+  const std::string path = Path("t.txt");
+  ASSERT_TRUE(WriteAll(path, "long old content"));
+  const W_Handle file = W_FileCreate(path.c_str());
+  ASSERT_NE(0u, file);
+  EXPECT_EQ(W_OK, W_FileWrite(file, "x", 0));
+  EXPECT_EQ(W_OK, W_FileWrite(file, "new", 3));
+  // Others may read the file while it is being written.
+  EXPECT_EQ("new", ReadAll(path));
+  W_FileClose(file);
+  EXPECT_EQ(W_ERR_NOTDONE, W_FileWrite(0, "x", 1));
+}
+
+TEST_F(FileTest, DeleteResults) {
+  ASSERT_TRUE(WriteAll(Path("gone.txt"), "x"));
+  ASSERT_TRUE(WriteAll(Path("ro.txt"), "x"));
+  ASSERT_EQ(W_OK, W_SetFileAttributes(Path("ro.txt").c_str(), W_ATTR_READONLY));
+  ASSERT_EQ(W_OK, W_DirCreate(Path("dir").c_str(), nullptr));
+  const std::string tooLong = root_ + std::string(300, 'n');
+  struct Case {
+    std::string name;
+    W_Result result;
+  } cases[] = {
+      {Path("gone.txt"), W_OK},
+      {Path("gone.txt"), W_ERR_NOFILE},
+      {Path("missing.txt"), W_ERR_NOFILE},
+      {Path("no_dir\\missing.txt"), W_ERR_GENERAL},
+      {Path("ro.txt"), W_ERR_GENERAL},
+      {Path("dir"), W_ERR_GENERAL},
+      {tooLong, W_ERR_GENERAL},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, W_FileDelete(c.name.c_str())) << c.name;
+  EXPECT_EQ(W_ERR_GENERAL, W_FileDelete(nullptr));
+  ASSERT_EQ(W_OK, W_SetFileAttributes(Path("ro.txt").c_str(), W_ATTR_NORMAL));
+  EXPECT_EQ(W_OK, W_FileDelete(Path("ro.txt").c_str()));
+}
+
+TEST_F(FileTest, DirectoriesAndAttributes) {
+  int exists = -1;
+  EXPECT_EQ(W_OK, W_DirCreate(Path("d").c_str(), &exists));
+  EXPECT_EQ(0, exists);
+  EXPECT_EQ(W_ERR_GENERAL, W_DirCreate(Path("d").c_str(), &exists));
+  EXPECT_EQ(1, exists);
+  EXPECT_EQ(W_ERR_GENERAL, W_DirCreate(Path("x\\y").c_str(), &exists));  // no parent
+  EXPECT_EQ(0, exists);
+  ASSERT_TRUE(WriteAll(Path("d\\f.txt"), "12345"));
+  EXPECT_EQ(W_ERR_GENERAL, W_DirRemove(Path("d").c_str()));  // not empty
+
+  const uint32_t dirAttributes = W_GetFileAttributes(Path("d").c_str());
+  ASSERT_NE(W_INVALID_ATTRIBUTES, dirAttributes);
+  EXPECT_TRUE(dirAttributes & W_ATTR_DIRECTORY);
+  const uint32_t fileAttributes = W_GetFileAttributes(Path("d\\f.txt").c_str());
+  ASSERT_NE(W_INVALID_ATTRIBUTES, fileAttributes);
+  EXPECT_FALSE(fileAttributes & (W_ATTR_DIRECTORY | W_ATTR_READONLY));
+  EXPECT_EQ(W_INVALID_ATTRIBUTES, W_GetFileAttributes(Path("nope").c_str()));
+  EXPECT_EQ(W_ERR_GENERAL, W_SetFileAttributes(Path("nope").c_str(), W_ATTR_NORMAL));
+
+  ASSERT_EQ(W_OK, W_SetFileAttributes(Path("d\\f.txt").c_str(), W_ATTR_READONLY));
+  uint32_t attributes = 0;
+  uint64_t written = 0;
+  ASSERT_EQ(W_OK, W_GetFileInfo(Path("d\\f.txt").c_str(), &attributes, &written));
+  EXPECT_TRUE(attributes & W_ATTR_READONLY);
+  EXPECT_GT(written, 132223104000000000ull);  // after 2020-01-01, in 100 ns units since 1601
+  EXPECT_EQ(W_ERR_GENERAL, W_GetFileInfo(Path("nope").c_str(), &attributes, &written));
+  W_SetFileAttributes(Path("d\\f.txt").c_str(), W_ATTR_NORMAL);
+
+  ASSERT_EQ(W_OK, W_FileDelete(Path("d\\f.txt").c_str()));
+  EXPECT_EQ(W_OK, W_DirRemove(Path("d").c_str()));
+  EXPECT_EQ(W_ERR_GENERAL, W_DirRemove(Path("d").c_str()));
+}
+
+std::set<std::string> Listing(const std::string& pattern, bool withDots = false) {
+  std::set<std::string> names;
+  W_FindData data{};
+  const W_Handle find = W_FindFirst(pattern.c_str(), &data);
+  if (!find) return names;
+  do {
+    const std::string name = data.name;
+    if (withDots || (name != "." && name != "..")) names.insert(name);
+  } while (W_FindNext(find, &data));
+  EXPECT_EQ(W_OK, W_FindClose(find));
+  return names;
+}
+
+TEST_F(FileTest, FindFollowsTheWindowsWildcardRules) {
+  for (const char* name : {"a.txt", "B.TXT", "abc", "abc.def.txt", "readme", "x.tx"})
+    ASSERT_TRUE(WriteAll(Path(name), name));
+  ASSERT_EQ(W_OK, W_DirCreate(Path("sub").c_str(), nullptr));
+  ASSERT_TRUE(WriteAll(Path("sub\\inner.txt"), "1234"));
+  using Names = std::set<std::string>;
+  const Names all = {"a.txt", "B.TXT", "abc", "abc.def.txt", "readme", "x.tx", "sub"};
+  struct Case {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"*.txt", {"a.txt", "B.TXT", "abc.def.txt"}},
+      {"*.TXT", {"a.txt", "B.TXT", "abc.def.txt"}},
+      {"*.*", all},
+      {"*", all},
+      {"a*", {"a.txt", "abc", "abc.def.txt"}},
+      {"abc.*", {"abc", "abc.def.txt"}},
+      {"?.txt", {"a.txt", "B.TXT"}},
+      {"*.t?t", {"a.txt", "B.TXT", "abc.def.txt"}},
+      {"*.tx?", {"a.txt", "B.TXT", "abc.def.txt"}},
+      {"x.tx*", {"x.tx"}},
+      {"README", {"readme"}},
+      {"sub\\*.txt", {"inner.txt"}},
+      {"nothing*", {}},
+      {"no_dir\\*", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.names, Listing(Path(c.pattern))) << c.pattern;
+
+  W_FindData data{};
+  EXPECT_EQ(0u, W_FindFirst(root_.c_str(), &data));  // no name part
+  EXPECT_EQ(0u, W_FindFirst(nullptr, &data));
+  // A subdirectory lists "." and ".."; the entry data is filled in.
+  EXPECT_EQ((Names{".", "..", "inner.txt"}), Listing(Path("sub\\*"), true));
+  const W_Handle find = W_FindFirst(Path("sub\\inner.*").c_str(), &data);
+  ASSERT_NE(0u, find);
+  EXPECT_EQ(4u, data.size);
+  EXPECT_FALSE(data.attributes & W_ATTR_DIRECTORY);
+  EXPECT_EQ(0, W_FindNext(find, &data));
+  W_FindClose(find);
+  ASSERT_NE(0u, (W_FindFirst(Path("su?").c_str(), &data)));
+  EXPECT_TRUE(data.attributes & W_ATTR_DIRECTORY);
+}
+
+TEST_F(FileTest, CurrentDirectoryAndFullPaths) {
+  char saved[W_MAX_PATH];
+  ASSERT_GT(W_GetCurrentDirectory(saved, sizeof saved), 0);
+  ASSERT_EQ(W_OK, W_DirCreate(Path("cwd").c_str(), nullptr));
+  ASSERT_EQ(W_OK, W_SetCurrentDirectory(Path("cwd").c_str()));
+  char cwd[W_MAX_PATH];
+  const int length = W_GetCurrentDirectory(cwd, sizeof cwd);
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(Path("cwd"), std::string(cwd));
+  char small[4];
+  EXPECT_EQ(0, W_GetCurrentDirectory(small, sizeof small));
+
+  // Relative names are taken against the current directory.
+  ASSERT_TRUE(WriteAll("rel.txt", "r"));
+  EXPECT_EQ("r", ReadAll(Path("cwd\\rel.txt")));
+  char full[W_MAX_PATH];
+  ASSERT_GT(W_GetFullPath(full, sizeof full, "x\\..\\.\\y.txt"), 0);
+  EXPECT_EQ(Path("cwd\\y.txt"), std::string(full));
+  ASSERT_GT(W_GetFullPath(full, sizeof full, "..\\z"), 0);
+  EXPECT_EQ(Path("z"), std::string(full));
+  EXPECT_EQ(0, W_GetFullPath(small, sizeof small, "..\\z"));
+  EXPECT_EQ(0, W_GetFullPath(full, sizeof full, ""));
+
+  // The wide forms give the same paths.
+  W_WChar wide[W_MAX_PATH];
+  ASSERT_EQ(length, W_GetCurrentDirectoryW(wide, W_MAX_PATH));
+  char narrowed[W_MAX_PATH];
+  W_WStrToStr(narrowed, wide);
+  EXPECT_EQ(std::string(cwd), narrowed);
+  ASSERT_GT(W_GetFullPathW(wide, W_MAX_PATH, u"rel.txt"), 0);
+  const W_Handle file = W_FileOpenW(wide, W_ACCESS_READ, 0);
+  EXPECT_NE(0u, file);
+  W_FileClose(file);
+  ASSERT_EQ(W_OK, W_SetCurrentDirectoryW(u".."));
+  W_GetCurrentDirectory(cwd, sizeof cwd);
+  EXPECT_EQ(root_.substr(0, root_.size() - 1), std::string(cwd));
+  EXPECT_EQ(W_ERR_GENERAL, W_SetCurrentDirectory(Path("missing").c_str()));
+
+  ASSERT_EQ(W_OK, W_SetCurrentDirectory(saved));
+}
+
+TEST(FileNames, OemConversionRoundTripsAndIsBounded) {
+  char narrow[16];
+  EXPECT_EQ(9, W_WideToOem(narrow, sizeof narrow, u"SETUP.CBF"));
+  EXPECT_STREQ("SETUP.CBF", narrow);
+  W_WChar wide[16];
+  EXPECT_EQ(9, W_OemToWide(wide, 16, narrow));
+  EXPECT_EQ(0, W_WStrCompare(wide, u"SETUP.CBF"));
+  EXPECT_EQ(-1, W_WideToOem(narrow, 4, u"SETUP.CBF"));
+  EXPECT_STREQ("", narrow);
+  EXPECT_EQ(-1, W_OemToWide(wide, 4, "SETUP.CBF"));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A clean machine per test: a scratch folder (as a Windows path of the running platform), a
+// machine folder of its own on POSIX, and a registry key below SOFTWARE that only this test uses
+// and that is deleted afterwards (under Wine the registry is Wine's real one).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kv_test_support.h"
+#include "platform/w_file.h"
+#include "platform/w_registry.h"
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = kvtest::MakeScratchDir("plat");
+    ASSERT_FALSE(scratch_.empty());
+    kvtest::SetEnv("KV_MACHINE", scratch_ + "/machine");
+    // Below the scratch folder, beside the POSIX machine folder, so listings see only the test's.
+    root_ = WindowsPath(scratch_) + "\\files\\";
+    ASSERT_EQ(W_OK, W_DirCreate(root_.c_str(), nullptr));
+    const size_t cut = scratch_.find_last_of("/\\");
+    testKey_ = "SOFTWARE\\KV_PlatformTest\\" + scratch_.substr(cut + 1);
+  }
+  void TearDown() override {
+    W_RegDeleteTree(testKey_.c_str());
+    W_RegDeleteKey("SOFTWARE\\KV_PlatformTest");
+    kvtest::UnsetEnv("KV_MACHINE");
+    kvtest::RemoveTree(scratch_);
+  }
+  // A host path as the program sees it: POSIX host paths are on drive Z:.
+  static std::string WindowsPath(std::string path) {
+    if (path.empty() || path[0] != '/') return path;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return "Z:" + path;
+  }
+  std::string Path(const std::string& name) const { return root_ + name; }
+
+  std::string scratch_;
+  std::string root_;
+  std::string testKey_;
+};

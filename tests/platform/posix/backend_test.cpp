@@ -1,0 +1,291 @@
+// The POSIX backend's own promises: the machine folder's drives, case-insensitive names, handles
+// that refuse the wrong kind, and the registry file's exact text.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../machine_fixture.h"
+#include "platform/posix/registry_file.h"
+#include "platform/w_crash.h"
+#include "platform/w_file.h"
+#include "platform/w_registry.h"
+#include "platform/w_sync.h"
+#include "platform/w_system.h"
+
+namespace {
+
+class PosixBackend : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    std::filesystem::create_directories(DriveC());
+  }
+  std::string Machine() const { return scratch_ + "/machine"; }
+  std::string DriveC() const { return Machine() + "/drive_c"; }
+  std::string RegistryFile() const { return Machine() + "/system.reg"; }
+};
+
+bool HostExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+TEST_F(PosixBackend, PathsNeverLeaveTheirDrive) {
+  struct Case {
+    const char* path;
+    const char* full;
+  } cases[] = {
+      {"C:\\..\\..\\x", "C:\\x"},
+      {"c:/a/../../../b/./c", "C:\\b\\c"},
+      {"C:\\a\\b.\\c. ", "C:\\a\\b\\c"},
+      {"Z:\\..\\tmp", "Z:\\tmp"},
+      {"C:\\dir\\", "C:\\dir\\"},
+  };
+  for (const auto& c : cases) {
+    char full[W_MAX_PATH];
+    ASSERT_GT(W_GetFullPath(full, sizeof full, c.path), 0) << c.path;
+    EXPECT_STREQ(c.full, full) << c.path;
+  }
+  const W_Handle file = W_FileCreate("C:\\..\\..\\escape.txt");
+  ASSERT_NE(0u, file);
+  W_FileClose(file);
+  EXPECT_TRUE(HostExists(DriveC() + "/escape.txt"));
+  EXPECT_FALSE(HostExists(scratch_ + "/escape.txt"));
+  // Unknown drives, UNC names and names Windows forbids reach nothing.
+  for (const char* bad : {"D:\\x.txt", "\\\\server\\share\\x.txt", "C:\\a<b", "C:\\a|b", "C:\\a\"b"})
+    EXPECT_EQ(0u, W_FileCreate(bad)) << bad;
+  char full[W_MAX_PATH];
+  EXPECT_EQ(0, W_GetFullPath(full, sizeof full, ("C:\\" + std::string(300, 'x')).c_str()));
+}
+
+TEST_F(PosixBackend, NamesAreFoundWithoutRegardToCase) {
+  ASSERT_EQ(0, mkdir((DriveC() + "/Games").c_str(), 0755));
+  kvtest::WriteFile(DriveC() + "/Games/Setup.CBF", "data");
+  const W_Handle file = W_FileOpen("C:\\GAMES\\setup.cbf", W_ACCESS_READ, 0);
+  ASSERT_NE(0u, file);
+  W_FileClose(file);
+  // New names go into the existing folder under the case they were given.
+  const W_Handle created = W_FileCreate("c:\\games\\NEW.txt");
+  ASSERT_NE(0u, created);
+  W_FileClose(created);
+  EXPECT_TRUE(HostExists(DriveC() + "/Games/NEW.txt"));
+  EXPECT_EQ(W_OK, W_FileDelete("C:\\gAmEs\\new.TXT"));
+  // The drive root lists no "." and "..".
+  W_FindData data{};
+  const W_Handle find = W_FindFirst("C:\\*", &data);
+  ASSERT_NE(0u, find);
+  EXPECT_STREQ("Games", data.name);
+  EXPECT_EQ(0, W_FindNext(find, &data));
+  W_FindClose(find);
+}
+
+TEST_F(PosixBackend, ReadOnlyFilesAreKeptAsOnWindows) {
+  // Linux would let the owner (and root anyone) replace the file; Windows refuses.
+  const W_Handle file = W_FileCreate("C:\\ro.txt");
+  ASSERT_NE(0u, file);
+  ASSERT_EQ(W_OK, W_FileWrite(file, "x", 1));
+  W_FileClose(file);
+  ASSERT_EQ(W_OK, W_SetFileAttributes("C:\\ro.txt", W_ATTR_READONLY));
+  EXPECT_EQ(0u, W_FileCreate("C:\\ro.txt"));
+  EXPECT_EQ(0u, W_FileOpen("C:\\ro.txt", W_ACCESS_READ | W_ACCESS_WRITE, 0));
+  EXPECT_EQ(W_ERR_GENERAL, W_FileDelete("C:\\ro.txt"));
+  EXPECT_EQ("x", kvtest::ReadFile(DriveC() + "/ro.txt"));
+  ASSERT_EQ(W_OK, W_SetFileAttributes("C:\\ro.txt", W_ATTR_NORMAL));
+  EXPECT_EQ(W_OK, W_FileDelete("C:\\ro.txt"));
+}
+
+TEST_F(PosixBackend, RegistryTakesKeyNamesUpTo255Characters) {
+  const std::string base = "SOFTWARE\\";
+  const W_Handle longest = W_RegCreateKey((base + std::string(255, 'k')).c_str());
+  EXPECT_NE(0u, longest);
+  W_RegCloseKey(longest);
+  EXPECT_EQ(0u, W_RegCreateKey((base + std::string(256, 'k')).c_str()));
+  EXPECT_EQ(0u, W_RegCreateKey("SOFTWARE\\\\x"));
+  EXPECT_EQ(0u, W_RegCreateKey("\\SOFTWARE"));
+  const W_Handle key = W_RegCreateKey("SOFTWARE\\");
+  ASSERT_NE(0u, key);
+  EXPECT_EQ(W_ERR_GENERAL, W_RegSetDword(key, "tab\tname", 1));
+  W_RegCloseKey(key);
+}
+
+TEST_F(PosixBackend, HandlesRefuseTheWrongKindAndStaleValues) {
+  const W_Handle mutex = W_MutexCreate(0);
+  const W_Handle event = W_EventCreate(0);
+  ASSERT_NE(0u, mutex);
+  ASSERT_NE(0u, event);
+  EXPECT_EQ(W_ERR_NOTDONE, W_EventClose(mutex));
+  EXPECT_EQ(W_ERR_NOTDONE, W_EventWait(mutex, 0));
+  EXPECT_EQ(W_ERR_NOTDONE, W_MutexLock(event, 0));
+  EXPECT_EQ(0, W_FileClose(event));
+  EXPECT_NE(0, W_RegCloseKey(mutex));
+  EXPECT_EQ(W_ERR_NOTDONE, W_ThreadWait(event, 0));
+  EXPECT_EQ(W_ERR_NOTDONE, W_FindClose(event));
+  // Both still work after the refused calls.
+  EXPECT_EQ(W_OK, W_MutexLock(mutex, 0));
+  EXPECT_EQ(W_OK, W_MutexUnlock(mutex));
+  EXPECT_EQ(W_OK, W_EventSet(event, 1));
+  EXPECT_EQ(W_OK, W_MutexClose(mutex));
+  EXPECT_EQ(W_OK, W_EventClose(event));
+  // Closed handles and made-up numbers are refused.
+  for (W_Handle stale : {mutex, event, W_Handle{12345}, W_Handle{4}}) {
+    EXPECT_EQ(W_ERR_NOTDONE, W_MutexClose(stale));
+    EXPECT_EQ(W_ERR_NOTDONE, W_EventSet(stale, 1));
+    EXPECT_EQ(W_ERR_NOTDONE, W_FileWrite(stale, "x", 1));
+  }
+}
+
+// The registry file, laid out by hand in the REGEDIT4 text of registry exports.
+const char kHandMadeRegistry[] =
+    "REGEDIT4\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin]\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvorin\\KV_Install]\r\n"
+    "\"Message\"=\"Deleting file list\"\r\n"
+    "\"Exception time\"=\"2004-03-05   07:08:09\"\r\n"
+    "\"Exception code\"=dword:c0000005\r\n"
+    "\"Quoted\"=\"a \\\"b\\\" C:\\\\x\"\r\n"
+    "\"Raw\"=hex:01,02,\\\r\n"
+    "  ff\r\n"
+    "\r\n";
+
+TEST_F(PosixBackend, RegistryFileIsReadAndWrittenAsRegedit4Text) {
+  kvtest::WriteFile(RegistryFile(), kHandMadeRegistry);
+  const W_Handle key = W_RegOpenKey("software\\halvorin\\kv_install");
+  ASSERT_NE(0u, key);
+  char text[64] = {};
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Message", text, sizeof text));
+  EXPECT_STREQ("Deleting file list", text);
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Quoted", text, sizeof text));
+  EXPECT_STREQ("a \"b\" C:\\x", text);
+  uint8_t code[4] = {};
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Exception code", code, sizeof code));
+  EXPECT_EQ(0x05, code[0]);  // little-endian
+  EXPECT_EQ(0xC0, code[3]);
+  uint32_t size = 0;
+  ASSERT_EQ(W_OK, W_RegGetValueSize(key, "Raw", &size));
+  EXPECT_EQ(3u, size);
+  // Writing one value leaves the rest of the text as it was.
+  ASSERT_EQ(W_OK, W_RegSetDword(key, "Exception code", 0x1b));
+  W_RegCloseKey(key);
+  std::string expected = kHandMadeRegistry;
+  expected.replace(expected.find("dword:c0000005"), 14, "dword:0000001b");
+  expected.replace(expected.find("hex:01,02,\\\r\n  ff"), 17, "hex:01,02,ff");
+  EXPECT_EQ(expected, kvtest::ReadFile(RegistryFile()));
+  EXPECT_FALSE(HostExists(RegistryFile() + ".tmp"));
+}
+
+TEST_F(PosixBackend, DamagedRegistryFileKeepsItsValidPart) {
+  const std::string good =
+      "REGEDIT4\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Good]\n"
+      "\"Kept\"=\"yes\"\n";
+  const struct {
+    const char* what;
+    std::string tail;
+  } damages[] = {
+      {"garbage line", "this is not a registry line\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Lost]\n"},
+      {"cut-off value", "\"Cut\"=\"abc"},
+      {"short dword", "\"Cut\"=dword:0000\n"},
+      {"other root", "[HKEY_CURRENT_USER\\Software]\n"},
+      {"binary zeros", std::string("\"Cut\"=\"a\0b\"\n", 12)},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.what);
+    const std::string damaged = good + d.tail;
+    kvtest::WriteFile(RegistryFile(), damaged);
+    const W_Handle key = W_RegOpenKey("SOFTWARE\\Good");
+    ASSERT_NE(0u, key);
+    char text[16] = {};
+    EXPECT_EQ(W_OK, W_RegGetValue(key, "Kept", text, sizeof text));
+    EXPECT_STREQ("yes", text);
+    EXPECT_EQ(W_ERR_GENERAL, W_RegGetValue(key, "Cut", text, sizeof text));
+    EXPECT_EQ(0u, W_RegOpenKey("SOFTWARE\\Lost"));
+    // The next write keeps the valid keys, and the damaged text is kept beside the file.
+    ASSERT_EQ(W_OK, W_RegSetDword(key, "New", 1));
+    W_RegCloseKey(key);
+    EXPECT_EQ(damaged, kvtest::ReadFile(RegistryFile() + ".damaged"));
+    kv_posix::RegHive hive;
+    ASSERT_EQ(W_OK, kv_posix::RegParse(kvtest::ReadFile(RegistryFile()), &hive, nullptr));
+    ASSERT_NE(nullptr, hive.FindKey("SOFTWARE\\Good"));
+    EXPECT_EQ(2u, hive.FindKey("SOFTWARE\\Good")->values.size());
+  }
+}
+
+TEST(RegistryParser, LinesAreCheckedStrictly) {
+  const struct {
+    std::string text;
+    W_Result result;
+    size_t badLine;
+    size_t keys;
+  } cases[] = {
+      {"", W_OK, 0, 0},
+      {"REGEDIT4\n", W_OK, 0, 0},
+      {"REGEDIT5\n", W_ERR_GENERAL, 1, 0},
+      {"REGEDIT4\n\"a\"=\"b\"\n", W_ERR_GENERAL, 2, 0},  // value before any key
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\\B]\n; comment\n@=\"d\"\n", W_OK, 0, 2},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\\\\B]\n", W_ERR_GENERAL, 2, 0},  // empty component
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"bad \\q escape\"\n", W_ERR_GENERAL, 3, 1},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(7):61,00,00\n", W_OK, 0, 1},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:6\n", W_ERR_GENERAL, 3, 1},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:61,\\\n", W_ERR_GENERAL, 4, 1},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:fffffffff\n", W_ERR_GENERAL, 3, 1},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n", W_ERR_GENERAL, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    kv_posix::RegHive hive;
+    size_t badLine = 0;
+    EXPECT_EQ(c.result, kv_posix::RegParse(c.text, &hive, &badLine));
+    if (c.result != W_OK) {
+      EXPECT_EQ(c.badLine, badLine);
+    }
+    EXPECT_EQ(c.keys, hive.keys.size());
+  }
+  // Values the quoted form cannot carry go out as hex and come back unchanged.
+  kv_posix::RegHive hive;
+  hive.MakeKey("K").values.push_back({"lines", kv_posix::REG_TYPE_SZ, std::string("a\nb\0", 4)});
+  hive.MakeKey("K").values.push_back({"multi", kv_posix::REG_TYPE_MULTI_SZ, std::string("x\0\0", 3)});
+  const std::string text = kv_posix::RegFormat(hive);
+  EXPECT_NE(std::string::npos, text.find("\"lines\"=hex(1):61,0a,62,00\r\n"));
+  EXPECT_NE(std::string::npos, text.find("\"multi\"=hex(7):78,00,00\r\n"));
+  kv_posix::RegHive back;
+  ASSERT_EQ(W_OK, kv_posix::RegParse(text, &back, nullptr));
+  EXPECT_EQ(text, kv_posix::RegFormat(back));
+}
+
+TEST_F(PosixBackend, RestartDeletionListsEachFileAsAPair) {
+  ASSERT_EQ(W_OK, W_DeleteAtRestart("C:\\Games\\setup.cbf"));
+  ASSERT_EQ(W_OK, W_DeleteAtRestart("C:\\Games\\"));
+  const W_Handle key = W_RegOpenKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+  ASSERT_NE(0u, key);
+  char data[128] = {};
+  uint32_t size = 0;
+  ASSERT_EQ(W_OK, W_RegGetValueSize(key, "PendingFileRenameOperations", &size));
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "PendingFileRenameOperations", data, sizeof data));
+  W_RegCloseKey(key);
+  const std::string expected("\\??\\C:\\Games\\setup.cbf\0\0\\??\\C:\\Games\\\0\0\0", 40);
+  EXPECT_EQ(expected, std::string(data, size));
+}
+
+TEST_F(PosixBackend, AbortIsRecordedAsAFatalApplicationExit) {
+  const std::string mutexName = "KV_AbortTest";
+  const int code = kvtest::RunProcess(KV_PLATFORM_CHILD, {"abort", testKey_, mutexName, "Setup_done()"});
+  EXPECT_EQ(128 + 6, code);  // ended by SIGABRT
+  const W_Handle key = W_RegOpenKey(testKey_.c_str());
+  ASSERT_NE(0u, key);
+  uint32_t exception = 0;
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Exception code", &exception, 4));
+  EXPECT_EQ(W_EXCEPTION_FATAL_APP_EXIT, exception);
+  char text[32] = {};
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Message", text, sizeof text));
+  EXPECT_STREQ("Setup done()", text);
+  W_RegCloseKey(key);
+}
+
+TEST(PosixSystem, TheNatHelperNeverExistsHere) { EXPECT_EQ(0, INST_HasNatHelper()); }
+
+}  // namespace
