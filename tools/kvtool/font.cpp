@@ -1,0 +1,308 @@
+// kvtool font: makes the system's bitmap fonts and shows them.
+//   font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]
+//       rasterises the characters (default 32-126 and 160-255) with the system's own FreeType
+//       rasteriser into a font file the setup program loads
+//   font render FONT.fnt TEXT OUT.png [--width W] [--force]
+//       draws the text with the system's own layout (wrapped at W with the ellipsis routine)
+//       black on white into a PNG
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "guib/graphics/guib_font.h"
+#include "guib/graphics/guib_store.h"
+#include "guib/graphics/posix/glyph_raster_file.h"
+#include "tools/kvtool/commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kvtool font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]\n"
+    "       kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]\n"
+    "  RANGES: comma-separated codes or ranges, decimal or 0x hex, e.g. 32-126,0x410-0x44F\n";
+
+constexpr int kMargin = 4;
+
+int UsageError(const char* message) {
+  std::fprintf(stderr, "kvtool font: %s\n%s", message, kUsage);
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kvtool font: %s\n", message.c_str());
+  return 1;
+}
+
+// A whole unsigned number, decimal or 0x hex, up to max.
+bool ParseNumber(const std::string& s, unsigned long max, unsigned long* out) {
+  if (s.empty() || s[0] == '-' || s[0] == '+' || s[0] == ' ') return false;
+  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(s.c_str(), &end, hex ? 16 : 10);
+  if (errno || *end || v > max) return false;
+  *out = v;
+  return true;
+}
+
+// "32-126,0x410-0x44F,0xA9": UTF-16 code units, each at most once, ascending.
+bool ParseRanges(const std::string& text, std::vector<uint32_t>* codes, std::string* error) {
+  std::set<uint32_t> set;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const size_t dash = item.find('-');
+    unsigned long first = 0, last = 0;
+    const bool ok = dash == std::string::npos
+                        ? ParseNumber(item, 0xFFFF, &first) && (last = first, true)
+                        : ParseNumber(item.substr(0, dash), 0xFFFF, &first) &&
+                              ParseNumber(item.substr(dash + 1), 0xFFFF, &last);
+    if (!ok || first > last || first == 0) {
+      *error = "bad character range '" + item + "' (codes 1 to 0xFFFF, FIRST-LAST with FIRST <= LAST)";
+      return false;
+    }
+    for (unsigned long c = first; c <= last; ++c) set.insert(uint32_t(c));
+    at = comma + 1;
+  }
+  codes->assign(set.begin(), set.end());
+  return true;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Refuses to replace an existing output unless asked to.
+bool MayWrite(const std::string& path, bool force) {
+  std::error_code ec;
+  if (force || !std::filesystem::exists(path, ec)) return true;
+  std::fprintf(stderr, "kvtool font: %s exists (use --force to replace it)\n", path.c_str());
+  return false;
+}
+
+struct Released {
+  void operator()(c_GUIB_BasicObject* object) const { object->Release(); }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Released>;
+
+// ---- build ----------------------------------------------------------------------------------
+
+int Build(const std::vector<std::string>& args) {
+  std::string input, output, chars = "32-126,160-255";
+  unsigned long size = 0, colour = 0xFF000000;
+  bool haveSize = false, force = false;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--force") {
+      force = true;
+    } else if (a == "--size" || a == "--chars" || a == "--colour") {
+      if (!hasValue) return UsageError((a + " needs a value").c_str());
+      const std::string& v = args[++i];
+      if (a == "--size") {
+        if (!ParseNumber(v, GUIB_RASTER_AREA, &size) || size == 0)
+          return UsageError("--size takes a pixel size from 1 to 99");
+        haveSize = true;
+      } else if (a == "--chars") {
+        chars = v;
+      } else if (!ParseNumber(v, 0xFFFFFFFF, &colour)) {
+        return UsageError("--colour takes a colour like 0xFF000000");
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      return UsageError(("unknown option " + a).c_str());
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return UsageError("build takes a font file and an output file");
+  if (!haveSize) return UsageError("build needs --size");
+  input = positional[0];
+  output = positional[1];
+  std::vector<uint32_t> codes;
+  std::string error;
+  if (!ParseRanges(chars, &codes, &error)) return UsageError(error.c_str());
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(input, ec)) return Fail("cannot read " + input);
+  if (!MayWrite(output, force)) return 1;
+
+  int32_t line = 0, ascent = 0;
+  GUIB_GlyphRaster* raster = GUIB_iRasterOpenFile(input.c_str(), int32_t(size), &line, &ascent);
+  if (!raster) return Fail(input + " is not a scalable font FreeType can open");
+  if (line > GUIB_RASTER_AREA) {
+    GUIB_iRasterClose(raster);
+    return Fail("a line of " + std::to_string(line) + " pixels does not fit the 99-pixel glyph area; use a smaller --size");
+  }
+  Ref<c_GUIB_Font> font(new c_GUIB_Font());
+  font->SetGlyphColour(uint32_t(colour));
+  const GUIB_FontOptions wide{0, 0, 0};
+  const W_Result r = font->CreateFontFromRaster(raster, codes.data(), uint32_t(codes.size()), &wide);
+  GUIB_iRasterClose(raster);
+  if (r != W_OK) return Fail("rasterising failed (code " + std::to_string(r) + ")");
+  const uint32_t made = font->GetGlyphCount();
+  if (made == 0) return Fail(input + " has none of the characters asked for");
+
+  Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore());
+  const uint8_t* block = nullptr;
+  uint32_t blockSize = 0;
+  if (const W_Result s = font->SaveToStore(store.get(), 0); s != W_OK)
+    return Fail("cannot build the font's records (code " + std::to_string(s) + ")");
+  if (store->GetBlock(&block, &blockSize) != W_OK) return Fail("cannot build the font's records");
+  if (!WriteBytes(output, block, blockSize)) return Fail("cannot write " + output);
+  int32_t lineHeight = 0;
+  font->GetMetrics(&lineHeight, &ascent);
+  std::printf("%s: %u glyphs (%zu asked for, %zu not in the font), line height %d, ascent %d, %u bytes\n",
+              output.c_str(), made, codes.size(), codes.size() - made, lineHeight, ascent, blockSize);
+  return 0;
+}
+
+// ---- render ---------------------------------------------------------------------------------
+
+// UTF-8 to UTF-16; malformed bytes become U+FFFD.
+std::u16string FromUtf8(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t b = uint8_t(s[i]);
+    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra >= 0 && i + size_t(extra) < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const uint8_t c = uint8_t(s[i + size_t(k)]);
+      ok = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+      out += char16_t(0xFFFD);
+      ++i;
+      continue;
+    }
+    i += size_t(extra) + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+  }
+  return out;
+}
+
+// libpng reports errors by longjmp: nothing with a destructor lives in this frame.
+bool WritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgba + size_t(y) * width * 4);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+int Render(const std::vector<std::string>& args) {
+  unsigned long width = 0;
+  bool haveWidth = false, force = false;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--force") {
+      force = true;
+    } else if (a == "--width") {
+      if (i + 1 >= args.size() || !ParseNumber(args[++i], 4096, &width) || width == 0)
+        return UsageError("--width takes a width from 1 to 4096 pixels");
+      haveWidth = true;
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      return UsageError(("unknown option " + a).c_str());
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 3) return UsageError("render takes a font file, a text and an output file");
+  const std::string& input = positional[0];
+  const std::u16string text = FromUtf8(positional[1]);
+  const std::string& output = positional[2];
+  if (!MayWrite(output, force)) return 1;
+
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(input, &bytes)) return Fail("cannot read " + input);
+  Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore(bytes.data(), bytes.size()));
+  Ref<c_GUIB_Font> font(new c_GUIB_Font());
+  if (const W_Result r = font->LoadFromStore(store.get(), 0); r != W_OK)
+    return Fail(input + " is not a font file (code " + std::to_string(r) + ")");
+  if (font->GetGlyphCount() == 0) return Fail(input + " holds no glyphs (or a font version below 80)");
+
+  // The text's own size, or its height wrapped at the width.
+  GUIB_Rect area{kMargin, kMargin, kMargin, kMargin};
+  if (haveWidth) {
+    area.right = kMargin + int32_t(width);
+    area.bottom = kMargin + font->GetTextHeight(text.c_str(), int32_t(width));
+  } else {
+    font->GetTextRectW(text.c_str(), &area, 0);
+  }
+  const int32_t w = std::max(area.right + kMargin, 1), h = std::max(area.bottom + kMargin, 1);
+  if (int64_t(w) * h > 64 << 20) return Fail("the picture would be too large");
+  Ref<c_GUIB_Bitmap> picture(new c_GUIB_Bitmap(w, h));
+  picture->SetColour(0xFFFFFFFF);
+  picture->FillRect(0, 0, w, h);
+  if (haveWidth)
+    font->OutTextRect(picture.get(), 0xFF000000, text.c_str(), area);
+  else
+    font->OutTextW(picture.get(), 0xFF000000, area.left, area.top, text.c_str());
+
+  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = picture->ReadPixel(x, y);
+      uint8_t* o = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      o[0] = uint8_t(p >> 16);
+      o[1] = uint8_t(p >> 8);
+      o[2] = uint8_t(p);
+      o[3] = uint8_t(p >> 24);
+    }
+  if (!WritePng(output.c_str(), rgba.data(), uint32_t(w), uint32_t(h))) return Fail("cannot write " + output);
+  std::printf("%s: %d x %d pixels\n", output.c_str(), w, h);
+  return 0;
+}
+
+}  // namespace
+
+int KvTool_Font(int argc, char** argv) {
+  if (argc < 2) return UsageError("missing subcommand");
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (std::strcmp(argv[1], "build") == 0) return Build(args);
+  if (std::strcmp(argv[1], "render") == 0) return Render(args);
+  return UsageError((std::string("unknown subcommand '") + argv[1] + "'").c_str());
+}
