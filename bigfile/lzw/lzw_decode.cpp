@@ -1,6 +1,14 @@
-// Expanding one LZW stream. Dictionary strings are never copied into the table: an entry points
-// at the output where its string already stands, and literals point into a constant table, so
-// every code is one table load and one forward copy.
+// Expanding one LZW stream. Dictionary strings are never copied into the table: an entry is the
+// offset and length of its string in the output, where it already stands (literals stand in a
+// constant table), so every code is one table load and one forward copy.
+//
+// The fast path copies strings in 16-byte pieces when the source starts a piece or more before
+// the destination, which gives exactly the bytes of a byte-by-byte forward copy, and lets the last
+// piece run past the string. Those extra bytes are overwritten by the strings that follow; so
+// that a stream ending early still leaves the rest of the output as it was, the output is saved
+// in 256-byte windows ahead of the output position before pieces reach them, and whatever lies
+// past the final string is put back at the end. Everything else (the first code, codes near the
+// output's end, a full table, every failure) takes the rules' own steps with their messages.
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +16,12 @@
 
 namespace {
 
+constexpr uint32_t kPiece = 16;
+constexpr uint32_t kWindow = 256;
+constexpr uint32_t kSavedWindows = 4;
+// The literal table is read in whole pieces too, so it carries a piece's worth of padding.
 struct LiteralTable {
-  uint8_t bytes[256];
+  uint8_t bytes[256 + kPiece];
   constexpr LiteralTable() : bytes() {
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
   }
@@ -20,48 +32,85 @@ inline uint32_t iLoad32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The code word at the end of the input: bytes past the stream read as 0, so the caller's buffer
-// needs no slack behind its data.
-inline uint32_t iLoadTail(const uint8_t* input, uint32_t size, uint32_t cursor) {
-  uint32_t word = 0;
-  for (uint32_t i = 0; i < 4 && cursor + i < size; ++i) word |= uint32_t(input[cursor + i]) << (8 * i);
-  return word;
+inline void iCopyPiece(uint8_t* dst, const uint8_t* src) {
+  uint8_t piece[kPiece];
+  std::memcpy(piece, src, kPiece);
+  std::memcpy(dst, piece, kPiece);
 }
 
-// Copies one string forward. Source and destination that do not overlap are copied in wide
-// pieces of exactly the string's length; an overlapping pair goes byte by byte, so that a string
-// repeating its own start reads the bytes it has just written.
-inline void iCopyString(uint8_t* dst, const uint8_t* src, uint32_t length) {
-  const uintptr_t d = reinterpret_cast<uintptr_t>(dst);
-  const uintptr_t s = reinterpret_cast<uintptr_t>(src);
-  if (d - s < length || s - d < length) {
-    for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+// Exact forward copy: a string that overlaps its own source reads the bytes it has just written,
+// which whole pieces give too when the source starts a piece or more before the destination.
+inline void iCopyExact(uint8_t* dst, const uint8_t* src, uint32_t length) {
+  const uintptr_t d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
+  if (d - s >= length && s - d >= length) {
+    std::memcpy(dst, src, length);
     return;
   }
-  if (length <= 16) {
-    if (length >= 8) {
-      uint64_t head, tail;
-      std::memcpy(&head, src, 8);
-      std::memcpy(&tail, src + length - 8, 8);
-      std::memcpy(dst, &head, 8);
-      std::memcpy(dst + length - 8, &tail, 8);
-    } else if (length >= 4) {
-      uint32_t head, tail;
-      std::memcpy(&head, src, 4);
-      std::memcpy(&tail, src + length - 4, 4);
-      std::memcpy(dst, &head, 4);
-      std::memcpy(dst + length - 4, &tail, 4);
+  uint32_t i = 0;
+  if (d > s && d - s >= kPiece)
+    for (; i + kPiece <= length; i += kPiece) iCopyPiece(dst + i, src + i);
+  for (; i < length; ++i) dst[i] = src[i];
+}
+
+void iComposeFailure(uint32_t nextCode, uint32_t code) {
+  char message[96];
+  std::snprintf(message, sizeof message, "Selhala funkce LZW_iComposeKey ( KeyCount = %d Key = %d )\n",
+                static_cast<int>(nextCode), static_cast<int>(code));
+  LZW_iMessage(message);
+}
+
+struct State {
+  LZW_Entry* table;
+  uint8_t* out;
+  uint32_t capacity;
+  uint32_t pos = 0;
+  uint32_t nextCode = LZW_FIRST_ENTRY;
+  uint32_t width = LZW_MIN_WIDTH;
+  uint32_t prevStart = 0, prevLength = 0, prevCode = 0;
+
+  // LZW_iComposeKey: the string of a code at the output position, copied exactly.
+  bool ComposeKey(uint32_t code, uint32_t* length) {
+    if (code >= nextCode) return false;
+    const LZW_Entry entry = table[code];
+    if (entry.length > capacity - pos) return false;
+    iCopyExact(out + pos, (code < 256 ? kLiterals.bytes : out) + entry.offset, entry.length);
+    *length = entry.length;
+    return true;
+  }
+
+  // LZW_AddKey: the entry (start, length) becomes the next code.
+  bool AddKey(uint32_t start, uint32_t length) {
+    if (start >= capacity) return false;
+    if (length == 1) return true;  // the first code: its previous string is empty
+    if (length > capacity - start) length = capacity - start;
+    if (nextCode > LZW_MAX_CODE) return false;  // the table is full: outside the format
+    table[nextCode] = {start, length};
+    ++nextCode;
+    if (nextCode + 1 == (1u << width)) ++width;
+    return true;
+  }
+
+  // One code by the rules, with their checks and messages: the first code, codes near the end
+  // of the output, and every failure. Returns the string's length, or 0 on failure.
+  uint32_t Step(uint32_t code) {
+    uint32_t length = 0;
+    if (code == nextCode) {
+      uint32_t previous;
+      if (!ComposeKey(prevCode, &previous) || !AddKey(prevStart, prevLength + 1) || !ComposeKey(code, &length)) {
+        LZW_iMessage("Selhala funkce LZW_iComposeKey\n");
+        return 0;
+      }
     } else {
-      dst[0] = src[0];
-      if (length > 1) {
-        dst[1] = src[1];
-        if (length > 2) dst[2] = src[2];
+      const bool composed = ComposeKey(code, &length);
+      if (!composed) iComposeFailure(nextCode, code);
+      if (!AddKey(prevStart, prevLength + 1) || !composed) {
+        LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
+        return 0;
       }
     }
-    return;
+    return length;
   }
-  std::memcpy(dst, src, length);
-}
+};
 
 }  // namespace
 
@@ -77,110 +126,141 @@ int LZW_Decode(LZW_Decoder* decoder) {
   }
   for (uint32_t i = 0; i < 256; ++i) {
     uint8_t* node = d.nodePool + i * LZW_NODE_SIZE;
-    std::memset(node, 0, 8);
+    std::memset(node, 0, LZW_NODE_SIZE);
     node[8] = static_cast<uint8_t>(i);
-    node[9] = node[10] = node[11] = 0;
     node[12] = static_cast<uint8_t>(i);
   }
   d.poolUsed = LZW_ROOT_NODES_SIZE;
 
   LZW_Entry* const table = d.table;
-  for (uint32_t i = 0; i < 256; ++i) table[i] = {&kLiterals.bytes[i], 1};
+  uint8_t* const out = d.output;
+  const uint32_t capacity = d.output ? d.outputCapacity : 0;
+  for (uint32_t i = 0; i < 256; ++i) table[i] = {i, 1};
 
   const uint8_t* const in = d.input;
   const uint32_t inSize = d.input ? d.inputSize : 0;
-  // Below this cursor a whole 32-bit word lies inside the input.
+  // Below this cursor a whole 32-bit word lies inside the input; past it, missing bytes read as 0,
+  // so the caller's buffer needs no slack behind the stream.
   const uint32_t wideEnd = inSize >= 4 ? inSize - 3 : 0;
-  uint8_t* const out = d.output;
-  const uint32_t capacity = d.output ? d.outputCapacity : 0;
+  uint32_t cursor = 0, bitOffset = 0;
 
-  uint32_t cursor = 0, bitOffset = 0, width = LZW_MIN_WIDTH;
-  uint32_t mask = (1u << width) - 1;
-  uint32_t nextCode = LZW_FIRST_ENTRY;
-  uint32_t pos = 0;
+  // The decoding state lives in locals on the fast path and goes through State on the slow one.
+  uint32_t pos = 0, nextCode = LZW_FIRST_ENTRY, width = LZW_MIN_WIDTH, mask = (1u << width) - 1;
   uint32_t prevStart = 0, prevLength = 0, prevCode = 0;
+
+  // Saved windows of the output: window w is bytes [256w, 256w + 256). Pieces write only below
+  // savedEnd, and every window below it was saved before a piece first wrote into it (or held
+  // only finished output then). Pieces reach at most 15 bytes past the string they copy, so the
+  // saved windows ahead of the output position (never more than four) hold every byte that has to
+  // be put back.
+  uint8_t saved[kSavedWindows][kWindow];
+  uint32_t savedEnd = 0;
+  // The fast path runs while a string and its pieces end below fastEnd: savedEnd, or 0 while the
+  // rules' own steps must run (the first code, a full table). The end code's length keeps it off
+  // the fast path.
+  uint32_t fastEnd = 0;
+  table[LZW_CODE_END] = {0, 0xFFFFFFFFu - kPiece};
+  // The next code at which the width grows or the table is full.
+  auto limitFor = [](uint32_t w) { return (1u << w) - 1 < LZW_MAX_CODE + 1 ? (1u << w) - 1 : LZW_MAX_CODE + 1; };
+  uint32_t nextLimit = limitFor(width);
+
   bool ok = true;
-
-  // Adds the entry (start, length) as the dictionary's next code.
-  auto addKey = [&](uint32_t start, uint32_t length) -> bool {
-    if (start >= capacity) return false;
-    if (length == 1) return true;
-    if (length > capacity - start) length = capacity - start;
-    if (nextCode > LZW_MAX_CODE) return false;  // the table is full: outside the format
-    table[nextCode] = {out + start, length};
-    ++nextCode;
-    if (nextCode + 1 == (1u << width)) {
-      ++width;
-      mask = (1u << width) - 1;
-    }
-    return true;
-  };
-
   for (;;) {
-    if (cursor > inSize) {
+    uint32_t word;
+    if (cursor < wideEnd) {
+      word = iLoad32(in + cursor);
+    } else if (cursor <= inSize) {
+      word = 0;
+      for (uint32_t i = 0; i < 4 && cursor + i < inSize; ++i) word |= uint32_t(in[cursor + i]) << (8 * i);
+    } else {
       LZW_iMessage("\n Selhala funkce LZW_iInput\n");
       ok = false;
       break;
     }
-    const uint32_t word = cursor < wideEnd ? iLoad32(in + cursor) : iLoadTail(in, inSize, cursor);
     const uint32_t code = (word >> bitOffset) & mask;
     bitOffset += width;
     cursor += bitOffset >> 3;
     bitOffset &= 7;
-    if (code == LZW_CODE_END) break;
 
-    uint32_t length = 0;
+    uint32_t length;
     if (code < nextCode) {
       const LZW_Entry entry = table[code];
       length = entry.length;
-      const bool composed = length <= capacity - pos;
-      if (composed) {
-        if (length == 1)
-          out[pos] = entry.data[0];
-        else
-          iCopyString(out + pos, entry.data, length);
+      if (uint64_t(pos) + length + (kPiece - 1) <= fastEnd) {
+        uint8_t* const dst = out + pos;
+        const uint8_t* const src = (code < 256 ? kLiterals.bytes : out) + entry.offset;
+        // Pieces are exact when the string starts a piece or more before its copy (literals
+        // near the output's start take the byte loop too, which is just as exact).
+        if (entry.offset + kPiece <= pos) {
+          iCopyPiece(dst, src);
+          for (uint32_t i = kPiece; i < length; i += kPiece) iCopyPiece(dst + i, src + i);
+        } else {
+          iCopyExact(dst, src, length);
+        }
+        // The previous string and this string's first byte; it always lies inside the output.
+        table[nextCode] = {prevStart, prevLength + 1};
+        if (++nextCode == nextLimit) {
+          if (nextCode + 1 == (1u << width)) mask = (1u << ++width) - 1;
+          nextLimit = limitFor(width);
+          if (nextCode > LZW_MAX_CODE) fastEnd = 0;
+        }
+        prevLength = length;
+        prevStart = pos;
+        prevCode = code;
+        pos += length;
+        continue;
+      }
+    }
+    if (code == LZW_CODE_END) break;
+
+    if (code == nextCode && prevLength > 0 && nextCode <= LZW_MAX_CODE &&
+        uint64_t(pos) + prevLength + kPiece <= fastEnd) {
+      // The code names the entry it creates: the previous string and its own first byte.
+      uint8_t* const dst = out + pos;
+      const uint8_t* const src = out + prevStart;
+      if (prevLength >= kPiece) {
+        for (uint32_t i = 0; i < prevLength; i += kPiece) iCopyPiece(dst + i, src + i);
       } else {
-        char message[96];
-        std::snprintf(message, sizeof message, "Selhala funkce LZW_iComposeKey ( KeyCount = %d Key = %d )\n",
-                      static_cast<int>(nextCode), static_cast<int>(code));
-        LZW_iMessage(message);
+        for (uint32_t i = 0; i < prevLength; ++i) dst[i] = src[i];
       }
-      if (!addKey(prevStart, prevLength + 1) || !composed) {
-        LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
-        ok = false;
-        break;
-      }
-    } else if (code == nextCode) {
-      // The code names the entry it creates: the previous string followed by its own first byte.
-      const LZW_Entry previous = table[prevCode];
-      bool composed = previous.length <= capacity - pos;
-      if (composed) iCopyString(out + pos, previous.data, previous.length);
-      composed = composed && addKey(prevStart, prevLength + 1) && code < nextCode;
-      if (composed) {
-        const LZW_Entry entry = table[code];
-        composed = entry.length <= capacity - pos;
-        if (composed) iCopyString(out + pos, entry.data, entry.length);
-        length = entry.length;
-      }
-      if (!composed) {
-        LZW_iMessage("Selhala funkce LZW_iComposeKey\n");
-        ok = false;
-        break;
+      length = prevLength + 1;
+      dst[prevLength] = dst[0];
+      table[nextCode] = {prevStart, length};
+      if (++nextCode == nextLimit) {
+        if (nextCode + 1 == (1u << width)) mask = (1u << ++width) - 1;
+        nextLimit = limitFor(width);
+        if (nextCode > LZW_MAX_CODE) fastEnd = 0;
       }
     } else {
-      char message[96];
-      std::snprintf(message, sizeof message, "Selhala funkce LZW_iComposeKey ( KeyCount = %d Key = %d )\n",
-                    static_cast<int>(nextCode), static_cast<int>(code));
-      LZW_iMessage(message);
-      LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
-      ok = false;
-      break;
+      // The rules' own steps, with their checks and messages.
+      State state{table, out, capacity, pos, nextCode, width, prevStart, prevLength, prevCode};
+      length = state.Step(code);
+      nextCode = state.nextCode;
+      width = state.width;
+      mask = (1u << width) - 1;
+      nextLimit = limitFor(width);
+      if (length == 0) {
+        ok = false;
+        break;
+      }
     }
     prevLength = length;
     prevStart = pos;
     prevCode = code;
     pos += length;
+    // Save the windows ahead so the fast path can run; near the output's end it stays off.
+    if (nextCode <= LZW_MAX_CODE) {
+      if (savedEnd < pos) savedEnd = pos & ~(kWindow - 1);
+      while (savedEnd < pos + 2 * kWindow && kWindow <= capacity - savedEnd) {
+        std::memcpy(saved[(savedEnd / kWindow) % kSavedWindows], out + savedEnd, kWindow);
+        savedEnd += kWindow;
+      }
+      fastEnd = savedEnd;
+    }
   }
+
+  // Put back what pieces wrote past the final string.
+  for (uint32_t i = pos; i < savedEnd; ++i) out[i] = saved[(i / kWindow) % kSavedWindows][i % kWindow];
 
   d.inputCursor = cursor;
   d.bitOffset = bitOffset;

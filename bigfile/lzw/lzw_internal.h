@@ -5,10 +5,10 @@
 
 #include "bigfile/lzw/lzw.h"
 
-// One string of the dictionary: where it stands (in the output, or in the literal table for
-// codes below 256) and how long it is.
+// One string of the dictionary: its offset in the output (for codes below 256, in the literal
+// table) and its length. Eight bytes, so that the table stays small in the cache.
 struct LZW_Entry {
-  const uint8_t* data;
+  uint32_t offset;
   uint32_t length;
 };
 

@@ -183,13 +183,17 @@ TEST_F(LzwDecode, AgreesWithByteByByteDecoding) {
       }
       codes.push_back(256);
       const std::vector<uint8_t> stream = PackCodes(codes);
-      std::vector<uint8_t> expected(total, 0xEE);
-      const lzwtest::RefResult ref = lzwtest::RefDecode(stream, expected);
-      ASSERT_TRUE(ref.ok);
-      ASSERT_EQ(ref.produced, total);
-      const Decoded d = Decode(stream, total);
-      ASSERT_TRUE(d.ok) << count << "/" << variant;
-      ASSERT_EQ(d.out, expected) << count << "/" << variant;
+      // Exactly the room the stream needs, and more (the stream then ends early and every byte
+      // past its output must stay as it was).
+      for (uint32_t slack : {0u, 5u, 777u}) {
+        std::vector<uint8_t> expected(total + slack, 0xEE);
+        const lzwtest::RefResult ref = lzwtest::RefDecode(stream, expected);
+        ASSERT_TRUE(ref.ok);
+        ASSERT_EQ(ref.produced, total);
+        const Decoded d = Decode(stream, total + slack);
+        ASSERT_TRUE(d.ok) << count << "/" << variant;
+        ASSERT_EQ(d.out, expected) << count << "/" << variant << "/" << slack;
+      }
     }
   }
 }
