@@ -3,3 +3,5 @@
 #pragma once
 
 int KvTool_Version(int argc, char** argv);
+int KvTool_Lzw(int argc, char** argv);
+int KvTool_Archive(int argc, char** argv);

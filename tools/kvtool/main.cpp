@@ -14,6 +14,8 @@ struct CommandGroup {
 
 const CommandGroup kGroups[] = {
     {"version", KvTool_Version, "version                      print the tool's version"},
+    {"lzw", KvTool_Lzw, "lzw encode|decode --size N   one raw LZW stream, standard input to output"},
+    {"archive", KvTool_Archive, "archive pack|list|cat|extract|verify ...   cbf archives"},
 };
 
 int Usage() {

@@ -1,0 +1,18 @@
+// Small helpers the command groups share: whole-file and standard-stream I/O, number options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvtool {
+
+// Reads all of standard input / a file; false (with a message in *error) when it cannot.
+bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error);
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+bool WriteStdout(const uint8_t* bytes, size_t count);
+
+// Parses an unsigned decimal or 0x-prefixed hexadecimal number that fits max; nothing else.
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t* value);
+
+}  // namespace kvtool
