@@ -26,6 +26,9 @@ inline uint32_t iHash(uint32_t key) { return (key * 2654435761u) >> (32 - kHashB
 }  // namespace
 
 struct BFW_LzwEncoder {
+  // Entries whose prefix is a single byte sit in a table of their own, indexed by the two bytes
+  // directly (stamp << kCodeBits | code); the rest go through the hash table.
+  uint32_t rootChildren[256 * 256];
   Slot slots[kSlots];
   uint32_t stamp;
 };
@@ -33,6 +36,7 @@ struct BFW_LzwEncoder {
 BFW_LzwEncoder* BFW_CreateEncoder() {
   auto* encoder = new (std::nothrow) BFW_LzwEncoder;
   if (!encoder) return nullptr;
+  std::memset(encoder->rootChildren, 0, sizeof encoder->rootChildren);
   std::memset(encoder->slots, 0, sizeof encoder->slots);
   encoder->stamp = 0;
   return encoder;
@@ -46,11 +50,13 @@ W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
   *consumed = 0;
   // A new stamp empties the dictionary; the slots are cleared only when the stamps run out.
   if (++encoder->stamp == kStampLimit) {
+    std::memset(encoder->rootChildren, 0, sizeof encoder->rootChildren);
     std::memset(encoder->slots, 0, sizeof encoder->slots);
     encoder->stamp = 1;
   }
   const uint32_t stamp = encoder->stamp << kCodeBits;
   Slot* const slots = encoder->slots;
+  uint32_t* const rootChildren = encoder->rootChildren;
 
   const size_t n = std::min(size, limit);
   // At most one code per input byte (and the end code), each at most kMaxWidth bits wide.
@@ -64,16 +70,17 @@ W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
   }
   uint8_t* dst = out->data() + base;
 
+  // Codes gather in a 64-bit word; after each code its whole bytes are stored at once (the output
+  // has slack for the word) and only the partial byte stays behind.
   uint64_t bits = 0;
   uint32_t bitCount = 0, width = LZW_MIN_WIDTH;
   auto emit = [&](uint32_t code) {
     bits |= uint64_t(code) << bitCount;
     bitCount += width;
-    while (bitCount >= 8) {
-      *dst++ = static_cast<uint8_t>(bits);
-      bits >>= 8;
-      bitCount -= 8;
-    }
+    for (int i = 0; i < 8; ++i) dst[i] = static_cast<uint8_t>(bits >> (8 * i));
+    dst += bitCount >> 3;
+    bits >>= bitCount & ~7u;
+    bitCount &= 7;
   };
 
   const uint8_t* p = input;
@@ -81,36 +88,49 @@ W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
   uint32_t codes = 0, nextCode = LZW_FIRST_ENTRY;
   while (p < end) {
     uint32_t code = *p++;
+    // Where the entry (code, next byte) goes if the match ends here: a root child or a hash slot.
+    uint32_t* rootSlot = nullptr;
     uint32_t slot = 0;
     // Longest match: follow the dictionary while the string plus the next byte is known.
-    while (p < end) {
-      const uint32_t key = code << 8 | *p;
-      slot = iHash(key);
-      uint32_t found = 0;
-      for (;;) {
-        const Slot& s = slots[slot];
-        if ((s.value & ~kCodeMask) != stamp) break;
-        if (s.key == key) {
-          found = (s.value & kCodeMask) | 0x80000000u;
-          break;
+    if (p < end) {
+      rootSlot = &rootChildren[code << 8 | *p];
+      if ((*rootSlot & ~kCodeMask) == stamp) {
+        code = *rootSlot & kCodeMask;
+        rootSlot = nullptr;
+        ++p;
+        while (p < end) {
+          const uint32_t key = code << 8 | *p;
+          slot = iHash(key);
+          bool found = false;
+          for (;;) {
+            const Slot& s = slots[slot];
+            if ((s.value & ~kCodeMask) != stamp) break;
+            if (s.key == key) {
+              found = true;
+              break;
+            }
+            slot = (slot + 1) & (kSlots - 1);
+          }
+          if (!found) break;
+          code = slots[slot].value & kCodeMask;
+          ++p;
         }
-        slot = (slot + 1) & (kSlots - 1);
       }
-      if (!found) break;
-      code = found & kCodeMask;
-      ++p;
     }
     emit(code);
     if (++codes == LZW_MAX_DATA_CODES) break;  // the dictionary is full: the stream ends here
     if (p < end) {
       // The decoder creates this entry when it reads the next code.
-      slots[slot] = {code << 8 | *p, stamp | nextCode};
+      if (rootSlot)
+        *rootSlot = stamp | nextCode;
+      else
+        slots[slot] = {code << 8 | *p, stamp | nextCode};
       ++nextCode;
     }
     if (LZW_FIRST_ENTRY + 1 + codes > (1u << width)) ++width;
   }
   emit(LZW_CODE_END);
-  if (bitCount > 0) *dst++ = static_cast<uint8_t>(bits);
+  if (bitCount > 0) ++dst;
   out->resize(static_cast<size_t>(dst - out->data()));
   *consumed = static_cast<size_t>(p - input);
   return W_OK;

@@ -160,7 +160,8 @@ TEST(BigFileFormat, ContentMaskIsTheStatedFormula) {
     for (unsigned b = 0; b < 256; ++b) {
       const uint8_t expected = static_cast<uint8_t>(((b - BF_CONTENT_MASK + s) & 0xFF) ^ s);
       ASSERT_EQ(BF_UnmaskByte(static_cast<uint8_t>(b), static_cast<uint8_t>(s)), expected);
-      ASSERT_EQ(BF_UnmaskByte(BF_MaskByte(static_cast<uint8_t>(b), static_cast<uint8_t>(s)), static_cast<uint8_t>(s)), b);
+      const uint8_t masked = BF_MaskByte(static_cast<uint8_t>(b), static_cast<uint8_t>(s));
+      ASSERT_EQ(BF_UnmaskByte(masked, static_cast<uint8_t>(s)), b);
     }
   }
 }

@@ -58,7 +58,8 @@ RefResult RefDecode(const std::vector<uint8_t>& input, std::vector<uint8_t>& out
       result.produced = pos;
       return result;
     }
-    const uint32_t word = byteAt(cursor) | byteAt(cursor + 1) << 8 | byteAt(cursor + 2) << 16 | byteAt(cursor + 3) << 24;
+    const uint32_t word =
+        byteAt(cursor) | byteAt(cursor + 1) << 8 | byteAt(cursor + 2) << 16 | byteAt(cursor + 3) << 24;
     const uint32_t code = (word >> offset) & ((1u << width) - 1);
     offset += width;
     cursor += offset / 8;

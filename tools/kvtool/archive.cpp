@@ -120,10 +120,10 @@ int Pack(int argc, char** argv) {
     return PackFail("revision 1 archives store no file plain; use --revision 0 or --method masked");
 
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) return PackFail("'" + root.string() + "' is not a folder");
+  if (!fs::is_directory(root, ec)) return PackFail(kvtool::Join("'", root.string(), "' is not a folder"));
   if (fs::exists(outPath, ec) && !force)
-    return PackFail("'" + outPath.string() + "' exists; add --force to overwrite it");
-  const fs::path tempPath = outPath.string() + ".partial";
+    return PackFail(kvtool::Join("'", outPath.string(), "' exists; add --force to overwrite it"));
+  const fs::path tempPath = kvtool::Join(outPath.string(), ".partial");
   const fs::path outFull = fs::weakly_canonical(outPath, ec);
   const fs::path tempFull = fs::weakly_canonical(tempPath, ec);
 
@@ -134,28 +134,30 @@ int Pack(int argc, char** argv) {
     if (entry.is_directory(ec)) continue;
     const fs::path full = fs::weakly_canonical(entry.path(), ec);
     if (full == outFull || full == tempFull) continue;  // the archive being written
-    if (!entry.is_regular_file(ec)) return PackFail("'" + entry.path().string() + "' is not a regular file");
+    if (!entry.is_regular_file(ec))
+      return PackFail(kvtool::Join("'", entry.path().string(), "' is not a regular file"));
     std::string name;
     for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
       const std::string text = part.string();
       if (text.find('\\') != std::string::npos)
-        return PackFail("'" + entry.path().string() + "': a backslash in a name would read as a separator");
-      name += (name.empty() ? "" : "\\") + text;
+        return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator"));
+      if (!name.empty()) name += '\\';
+      name += text;
     }
     files.push_back({entry.path(), name, UpperAscii(name)});
   }
-  if (ec) return PackFail("cannot list '" + root.string() + "': " + ec.message());
+  if (ec) return PackFail(kvtool::Join("cannot list '", root.string(), "': ", ec.message()));
   std::sort(files.begin(), files.end(), [](const PackFile& a, const PackFile& b) {
     return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
                                         [](char x, char y) { return uint8_t(x) < uint8_t(y); });
   });
   for (size_t i = 1; i < files.size(); ++i)
     if (files[i].key == files[i - 1].key)
-      return PackFail("'" + files[i - 1].name + "' and '" + files[i].name +
-                      "' differ only in letter case; the archive holds one name for both");
+      return PackFail(kvtool::Join("'", files[i - 1].name, "' and '", files[i].name,
+                                   "' differ only in letter case; the archive holds one name for both"));
 
   FileSink sink(tempPath);
-  if (!sink.IsOpen()) return PackFail("cannot create '" + tempPath.string() + "'");
+  if (!sink.IsOpen()) return PackFail(kvtool::Join("cannot create '", tempPath.string(), "'"));
   auto abandon = [&](const std::string& message) {
     sink.Close();
     std::error_code ignored;
@@ -163,7 +165,7 @@ int Pack(int argc, char** argv) {
     return PackFail(message);
   };
   BFW_ArchiveWriter writer(&sink, options);
-  if (writer.Begin() != W_OK) return abandon("cannot write '" + tempPath.string() + "'");
+  if (writer.Begin() != W_OK) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   uint64_t inputBytes = 0;
   for (const PackFile& file : files) {
     std::vector<uint8_t> bytes;
@@ -172,15 +174,15 @@ int Pack(int argc, char** argv) {
     BFW_FileInfo info;
     info.name = file.name;
     info.lastWriteTime = FileTimeOf(file.path, ec);
-    if (ec) return abandon("cannot read the time of '" + file.path.string() + "'");
+    if (ec) return abandon(kvtool::Join("cannot read the time of '", file.path.string(), "'"));
     const W_Result result = writer.AddFile(info, bytes.data(), bytes.size());
-    if (result == W_ERR_PARAM) return abandon("'" + file.name + "' cannot be stored under that name");
-    if (result != W_OK) return abandon("cannot write '" + file.name + "' into the archive");
+    if (result == W_ERR_PARAM) return abandon(kvtool::Join("'", file.name, "' cannot be stored under that name"));
+    if (result != W_OK) return abandon(kvtool::Join("cannot write '", file.name, "' into the archive"));
     inputBytes += bytes.size();
   }
-  if (writer.Finish() != W_OK || !sink.Close()) return abandon("cannot write '" + tempPath.string() + "'");
+  if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   fs::rename(tempPath, outPath, ec);
-  if (ec) return abandon("cannot move the archive to '" + outPath.string() + "': " + ec.message());
+  if (ec) return abandon(kvtool::Join("cannot move the archive to '", outPath.string(), "': ", ec.message()));
   const uint64_t archiveBytes = fs::file_size(outPath, ec);
   std::printf("%s: %zu files, %llu bytes in, %llu bytes of archive (revision %u)\n", outPath.string().c_str(),
               files.size(), static_cast<unsigned long long>(inputBytes),

@@ -55,7 +55,7 @@ class LoadedArchive {
     }
     const W_Result result = BFW_OpenImage(bytes.data(), bytes.size(), &image);
     if (result != W_OK) {
-      Fail(command, "'" + path + "': " + ResultText(result));
+      Fail(command, kvtool::Join("'", path, "': ", ResultText(result)));
       return false;
     }
     return true;
@@ -132,9 +132,9 @@ int KvTool_ArchiveCat(int argc, char** argv) {
     if (Upper(e.name) != wanted) continue;
     const W_Result result =
         archive.Expand(e, [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); });
-    return result == W_OK ? 0 : Fail("cat", std::string("'") + e.name + "': " + ResultText(result));
+    return result == W_OK ? 0 : Fail("cat", kvtool::Join("'", e.name, "': ", ResultText(result)));
   }
-  return Fail("cat", std::string("no file '") + argv[2] + "' in the archive");
+  return Fail("cat", kvtool::Join("no file '", argv[2], "' in the archive"));
 }
 
 int KvTool_ArchiveExtract(int argc, char** argv) {
@@ -150,9 +150,10 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
   std::vector<fs::path> paths;
   for (const BF_EntryInfo& e : archive.image.entries) {
     fs::path path = SafePath(root, e.name);
-    if (path.empty()) return Fail("extract", std::string("'") + e.name + "' is not a safe relative name");
+    if (path.empty()) return Fail("extract", kvtool::Join("'", e.name, "' is not a safe relative name"));
     std::error_code ec;
-    if (!force && fs::exists(path, ec)) return Fail("extract", "'" + path.string() + "' exists; add --force");
+    if (!force && fs::exists(path, ec))
+      return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force"));
     paths.push_back(std::move(path));
   }
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -160,13 +161,13 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(paths[i].parent_path(), ec);
     std::ofstream out(paths[i], std::ios::binary | std::ios::trunc);
-    if (!out) return Fail("extract", "cannot create '" + paths[i].string() + "'");
+    if (!out) return Fail("extract", kvtool::Join("cannot create '", paths[i].string(), "'"));
     const W_Result result = archive.Expand(e, [&](const uint8_t* bytes, size_t count) {
       out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
       return bool(out);
     });
     out.close();
-    if (result != W_OK || !out) return Fail("extract", std::string("'") + e.name + "': " + ResultText(result));
+    if (result != W_OK || !out) return Fail("extract", kvtool::Join("'", e.name, "': ", ResultText(result)));
   }
   std::printf("%zu files extracted\n", paths.size());
   return 0;
@@ -183,7 +184,7 @@ int KvTool_ArchiveVerify(int argc, char** argv) {
   for (const BF_EntryInfo& e : archive.image.entries) {
     const W_Result result = archive.Expand(e, [](const uint8_t*, size_t) { return true; });
     if (result != W_OK) {
-      Fail("verify", std::string("'") + e.name + "': " + ResultText(result));
+      Fail("verify", kvtool::Join("'", e.name, "': ", ResultText(result)));
       ++bad;
     }
   }

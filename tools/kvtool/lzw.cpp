@@ -40,8 +40,8 @@ int Encode() {
   BFW_DestroyEncoder(encoder);
   if (result != W_OK) return Fail("out of memory");
   if (consumed < input.size())
-    return Fail("input too large for one stream: its dictionary is full after " + std::to_string(consumed) +
-                " of " + std::to_string(input.size()) + " bytes (archives cut files into blocks)");
+    return Fail(kvtool::Join("input too large for one stream: its dictionary is full after ", std::to_string(consumed),
+                             " of ", std::to_string(input.size()), " bytes (archives cut files into blocks)"));
   if (!kvtool::WriteStdout(stream.data(), stream.size())) return Fail("cannot write standard output");
   return 0;
 }
@@ -55,7 +55,7 @@ int Decode(uint32_t size) {
   try {
     output.resize(size);
   } catch (const std::bad_alloc&) {
-    return Fail("cannot allocate " + std::to_string(size) + " bytes");
+    return Fail(kvtool::Join("cannot allocate ", std::to_string(size), " bytes"));
   }
   if (LZW_Init(nullptr) != W_OK) return Fail("out of memory");
   LZW_SetMessageHook(MessageToStderr);  // standard output carries the data
@@ -68,9 +68,10 @@ int Decode(uint32_t size) {
     const uint32_t produced = LZW_GetProduced(decoder);
     LZW_DestroyDecoder(decoder);
     if (!ok)
-      status = Fail("the stream is damaged or does not fit " + std::to_string(size) + " bytes");
+      status = Fail(kvtool::Join("the stream is damaged or does not fit ", std::to_string(size), " bytes"));
     else if (produced != size)
-      status = Fail("the stream expands to " + std::to_string(produced) + " bytes, not " + std::to_string(size));
+      status = Fail(
+          kvtool::Join("the stream expands to ", std::to_string(produced), " bytes, not ", std::to_string(size)));
     else if (!kvtool::WriteStdout(output.data(), output.size()))
       status = Fail("cannot write standard output");
   }

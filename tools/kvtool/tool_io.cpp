@@ -17,7 +17,7 @@ bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error) {
     if (got < sizeof buffer) break;
   }
   if (std::ferror(stdin)) {
-    *error = std::string("cannot read standard input: ") + std::strerror(errno);
+    *error = kvtool::Join("cannot read standard input: ", std::strerror(errno));
     return false;
   }
   return true;
@@ -26,12 +26,12 @@ bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot open '" + path + "'";
+    *error = kvtool::Join("cannot open '", path, "'");
     return false;
   }
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    *error = "cannot read '" + path + "'";
+    *error = kvtool::Join("cannot read '", path, "'");
     return false;
   }
   return true;

@@ -3,9 +3,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvtool {
+
+// Joins texts by appending (g++ -O3 warns wrongly about `"text" + std::string` temporaries).
+template <typename... Parts>
+std::string Join(const Parts&... parts) {
+  std::string text;
+  (text.append(std::string_view(parts)), ...);
+  return text;
+}
 
 // Reads all of standard input / a file; false (with a message in *error) when it cannot.
 bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error);
