@@ -256,6 +256,8 @@ int LZW_Decode(LZW_Decoder* decoder) {
         savedEnd += kWindow;
       }
       fastEnd = savedEnd;
+    } else {
+      fastEnd = 0;  // the table is full: the next code that adds an entry fails
     }
   }
 

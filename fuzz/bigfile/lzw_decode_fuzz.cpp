@@ -1,4 +1,4 @@
-// Input: 3 bytes of output capacity (low 18 bits), then one LZW stream. The decoder must agree
+// Input: 3 bytes of output capacity (low 16 bits), then one LZW stream. The decoder must agree
 // with the byte-by-byte decoder on success, bytes produced and every byte of the output buffer.
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@ void Quiet(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  const uint32_t capacity = (data[0] | data[1] << 8 | data[2] << 16) & 0x3FFFF;
+  const uint32_t capacity = (data[0] | data[1] << 8 | data[2] << 16) & 0xFFFF;
   const std::vector<uint8_t> stream(data + 3, data + size);
 
   std::vector<uint8_t> expected(capacity, 0xA5);

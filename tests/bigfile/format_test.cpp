@@ -218,7 +218,7 @@ TEST(BigFileFormat, HostileDirectoriesAreRefusedWhole) {
     with("count larger than the bytes hold", [&](auto& a) { Poke(a, 0x10, 1000, 4); });
     with("one entry more than there are", [&](auto& a) { Poke(a, 0x10, 4, 4); });
     with("entries run past the directory size", [&](auto& a) { Poke(a, 0x1C, firstSize + 30, 4); });
-    with("last name without a terminator", [&](auto& a) { a.back() = 'X'; });
+    with("last name without a terminator", [&](auto& a) { a.at(a.size() - 1) = 'X'; });
     RawEntry e = kEntries[1];
     e.offset = fileSize + 1;
     withEntry("data offset beyond the file", e);

@@ -103,6 +103,22 @@ TEST_F(LzwDecode, DictionaryBeyondTheTableIsRefused) {
   const Decoded d = Decode(PackCodes(codes), 70000);
   EXPECT_FALSE(d.ok);
   EXPECT_NE(g_messages.find("Selhala funkce LZW_AddKey"), std::string::npos);
+
+  // The same with the last entry made by a long string, then a short one after it.
+  codes = {'a'};
+  uint32_t total = 1;
+  for (uint32_t j = 1; j <= 1000; ++j, total += j) codes.push_back(256 + j);  // each names itself
+  while (codes.size() < 65281) codes.push_back('b'), ++total;
+  codes.push_back(1256);  // 1,001 bytes; creates entry 65,537
+  total += 1001;
+  codes.push_back(256);
+  EXPECT_TRUE(Decode(PackCodes(codes), total + 100).ok);
+  codes.back() = 'c';
+  codes.push_back(256);
+  const Decoded over = Decode(PackCodes(codes), total + 100);
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.produced, total);
+  EXPECT_EQ(g_messages, "\n Selhala funkce LZW_AddKey\n");
 }
 
 struct FailureCase {
