@@ -59,58 +59,79 @@ void iComposeFailure(uint32_t nextCode, uint32_t code) {
   LZW_iMessage(message);
 }
 
-struct State {
-  LZW_Entry* table;
-  uint8_t* out;
-  uint32_t capacity;
-  uint32_t pos = 0;
-  uint32_t nextCode = LZW_FIRST_ENTRY;
-  uint32_t width = LZW_MIN_WIDTH;
-  uint32_t prevStart = 0, prevLength = 0, prevCode = 0;
+}  // namespace
 
-  // LZW_iComposeKey: the string of a code at the output position, copied exactly.
-  bool ComposeKey(uint32_t code, uint32_t* length) {
-    if (code >= nextCode) return false;
-    const LZW_Entry entry = table[code];
-    if (entry.length > capacity - pos) return false;
-    iCopyExact(out + pos, (code < 256 ? kLiterals.bytes : out) + entry.offset, entry.length);
-    *length = entry.length;
-    return true;
+// The decoder's routines. LZW_iInput reads one code: the 32-bit little-endian word at the cursor,
+// shifted by the bit offset and masked to the code width. Below wideEnd the whole word lies in
+// the input; past it missing bytes read as 0, so the caller's buffer needs no slack behind the
+// stream. A cursor past the input fails.
+static inline bool LZW_iInput(const uint8_t* in, uint32_t inSize, uint32_t wideEnd, uint32_t& cursor,
+                              uint32_t& bitOffset, uint32_t width, uint32_t mask, uint32_t* code) {
+  uint32_t word;
+  if (cursor < wideEnd) {
+    word = iLoad32(in + cursor);
+  } else if (cursor <= inSize) {
+    word = 0;
+    for (uint32_t i = 0; i < 4 && cursor + i < inSize; ++i) word |= uint32_t(in[cursor + i]) << (8 * i);
+  } else {
+    return false;
   }
+  *code = (word >> bitOffset) & mask;
+  bitOffset += width;
+  cursor += bitOffset >> 3;
+  bitOffset &= 7;
+  return true;
+}
 
-  // LZW_AddKey: the entry (start, length) becomes the next code.
-  bool AddKey(uint32_t start, uint32_t length) {
-    if (start >= capacity) return false;
-    if (length == 1) return true;  // the first code: its previous string is empty
-    if (length > capacity - start) length = capacity - start;
-    if (nextCode > LZW_MAX_CODE) return false;  // the table is full: outside the format
-    table[nextCode] = {start, length};
-    ++nextCode;
-    if (nextCode + 1 == (1u << width)) ++width;
-    return true;
-  }
+// Writes the string of a code at the output position (an exact forward copy).
+static bool LZW_iComposeKey(LZW_Decoder* d, uint32_t code, uint32_t* length) {
+  if (code >= d->nextCode) return false;
+  const LZW_Entry entry = d->table[code];
+  if (entry.length > d->outputCapacity - d->outputPos) return false;
+  iCopyExact(d->output + d->outputPos, (code < 256 ? kLiterals.bytes : d->output) + entry.offset, entry.length);
+  *length = entry.length;
+  return true;
+}
 
-  // One code by the rules, with their checks and messages: the first code, codes near the end
-  // of the output, and every failure. Returns the string's length, or 0 on failure.
-  uint32_t Step(uint32_t code) {
-    uint32_t length = 0;
-    if (code == nextCode) {
-      uint32_t previous;
-      if (!ComposeKey(prevCode, &previous) || !AddKey(prevStart, prevLength + 1) || !ComposeKey(code, &length)) {
-        LZW_iMessage("Selhala funkce LZW_iComposeKey\n");
-        return 0;
-      }
-    } else {
-      const bool composed = ComposeKey(code, &length);
-      if (!composed) iComposeFailure(nextCode, code);
-      if (!AddKey(prevStart, prevLength + 1) || !composed) {
-        LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
-        return 0;
-      }
-    }
-    return length;
-  }
+// Adds the entry (start, length) as the next code.
+static bool LZW_AddKey(LZW_Decoder* d, uint32_t start, uint32_t length) {
+  if (start >= d->outputCapacity) return false;
+  if (length == 1) return true;  // the first code: its previous string is empty
+  if (length > d->outputCapacity - start) length = d->outputCapacity - start;
+  if (d->nextCode > LZW_MAX_CODE) return false;  // the table is full: outside the format
+  d->table[d->nextCode] = {start, length};
+  ++d->nextCode;
+  if (d->nextCode + 1 == (1u << d->width)) ++d->width;
+  return true;
+}
+
+namespace {
+
+struct Previous {
+  uint32_t start, length, code;
 };
+
+// One code by the rules, with their checks and messages: the first code, codes near the end of
+// the output, and every failure. Returns the string's length, or 0 on failure.
+uint32_t iStep(LZW_Decoder* d, uint32_t code, const Previous& previous) {
+  uint32_t length = 0;
+  if (code == d->nextCode) {
+    uint32_t ignored;
+    if (!LZW_iComposeKey(d, previous.code, &ignored) || !LZW_AddKey(d, previous.start, previous.length + 1) ||
+        !LZW_iComposeKey(d, code, &length)) {
+      LZW_iMessage("Selhala funkce LZW_iComposeKey\n");
+      return 0;
+    }
+  } else {
+    const bool composed = LZW_iComposeKey(d, code, &length);
+    if (!composed) iComposeFailure(d->nextCode, code);
+    if (!LZW_AddKey(d, previous.start, previous.length + 1) || !composed) {
+      LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
+      return 0;
+    }
+  }
+  return length;
+}
 
 }  // namespace
 
@@ -132,19 +153,18 @@ int LZW_Decode(LZW_Decoder* decoder) {
   }
   d.poolUsed = LZW_ROOT_NODES_SIZE;
 
+  if (!d.output) d.outputCapacity = 0;
   LZW_Entry* const table = d.table;
   uint8_t* const out = d.output;
-  const uint32_t capacity = d.output ? d.outputCapacity : 0;
+  const uint32_t capacity = d.outputCapacity;
   for (uint32_t i = 0; i < 256; ++i) table[i] = {i, 1};
 
   const uint8_t* const in = d.input;
   const uint32_t inSize = d.input ? d.inputSize : 0;
-  // Below this cursor a whole 32-bit word lies inside the input; past it, missing bytes read as 0,
-  // so the caller's buffer needs no slack behind the stream.
   const uint32_t wideEnd = inSize >= 4 ? inSize - 3 : 0;
   uint32_t cursor = 0, bitOffset = 0;
 
-  // The decoding state lives in locals on the fast path and goes through State on the slow one.
+  // The decoding state lives in locals on the fast path and in the decoder record on the slow one.
   uint32_t pos = 0, nextCode = LZW_FIRST_ENTRY, width = LZW_MIN_WIDTH, mask = (1u << width) - 1;
   uint32_t prevStart = 0, prevLength = 0, prevCode = 0;
 
@@ -166,21 +186,12 @@ int LZW_Decode(LZW_Decoder* decoder) {
 
   bool ok = true;
   for (;;) {
-    uint32_t word;
-    if (cursor < wideEnd) {
-      word = iLoad32(in + cursor);
-    } else if (cursor <= inSize) {
-      word = 0;
-      for (uint32_t i = 0; i < 4 && cursor + i < inSize; ++i) word |= uint32_t(in[cursor + i]) << (8 * i);
-    } else {
+    uint32_t code;
+    if (!LZW_iInput(in, inSize, wideEnd, cursor, bitOffset, width, mask, &code)) {
       LZW_iMessage("\n Selhala funkce LZW_iInput\n");
       ok = false;
       break;
     }
-    const uint32_t code = (word >> bitOffset) & mask;
-    bitOffset += width;
-    cursor += bitOffset >> 3;
-    bitOffset &= 7;
 
     uint32_t length;
     if (code < nextCode) {
@@ -233,10 +244,12 @@ int LZW_Decode(LZW_Decoder* decoder) {
       }
     } else {
       // The rules' own steps, with their checks and messages.
-      State state{table, out, capacity, pos, nextCode, width, prevStart, prevLength, prevCode};
-      length = state.Step(code);
-      nextCode = state.nextCode;
-      width = state.width;
+      d.outputPos = pos;
+      d.nextCode = nextCode;
+      d.width = width;
+      length = iStep(&d, code, {prevStart, prevLength, prevCode});
+      nextCode = d.nextCode;
+      width = d.width;
       mask = (1u << width) - 1;
       nextLimit = limitFor(width);
       if (length == 0) {
