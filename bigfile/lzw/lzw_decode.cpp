@@ -40,7 +40,8 @@ inline void iCopyPiece(uint8_t* dst, const uint8_t* src) {
 
 // Exact forward copy: a string that overlaps its own source reads the bytes it has just written,
 // which whole pieces give too when the source starts a piece or more before the destination.
-inline void iCopyExact(uint8_t* dst, const uint8_t* src, uint32_t length) {
+// Out of line: the fast loop needs it rarely and should not keep registers free for its calls.
+[[gnu::noinline]] void iCopyExact(uint8_t* dst, const uint8_t* src, uint32_t length) {
   const uintptr_t d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
   if (d - s >= length && s - d >= length) {
     std::memcpy(dst, src, length);
@@ -107,30 +108,57 @@ static bool LZW_AddKey(LZW_Decoder* d, uint32_t start, uint32_t length) {
 
 namespace {
 
-struct Previous {
-  uint32_t start, length, code;
-};
-
 // One code by the rules, with their checks and messages: the first code, codes near the end of
-// the output, and every failure. Returns the string's length, or 0 on failure.
-uint32_t iStep(LZW_Decoder* d, uint32_t code, const Previous& previous) {
+// the output, a full table, and every failure. The previous string is (prevStart, prevLength),
+// empty before the first code, whose previous code counts as 0. Returns the string's length, or
+// 0 on failure.
+uint32_t iStep(LZW_Decoder* d, uint32_t code, uint32_t prevStart, uint32_t prevLength) {
   uint32_t length = 0;
   if (code == d->nextCode) {
     uint32_t ignored;
-    if (!LZW_iComposeKey(d, previous.code, &ignored) || !LZW_AddKey(d, previous.start, previous.length + 1) ||
-        !LZW_iComposeKey(d, code, &length)) {
+    bool composed;
+    if (prevLength == 0) {
+      composed = LZW_iComposeKey(d, 0, &ignored);
+    } else {
+      composed = prevLength <= d->outputCapacity - d->outputPos;
+      if (composed) iCopyExact(d->output + d->outputPos, d->output + prevStart, prevLength);
+    }
+    if (!composed || !LZW_AddKey(d, prevStart, prevLength + 1) || !LZW_iComposeKey(d, code, &length)) {
       LZW_iMessage("Selhala funkce LZW_iComposeKey\n");
       return 0;
     }
   } else {
     const bool composed = LZW_iComposeKey(d, code, &length);
     if (!composed) iComposeFailure(d->nextCode, code);
-    if (!LZW_AddKey(d, previous.start, previous.length + 1) || !composed) {
+    if (!LZW_AddKey(d, prevStart, prevLength + 1) || !composed) {
       LZW_iMessage("\n Selhala funkce LZW_AddKey\n");
       return 0;
     }
   }
   return length;
+}
+
+struct SlowResult {
+  uint32_t length;    // 0 on failure
+  uint32_t savedEnd;  // the saved windows' end after the code
+  uint32_t fastEnd;   // where the fast path may write up to next
+};
+
+// A code off the fast path: the rules' own step on the decoder record (its output position, next
+// code and width are current), then the output windows ahead of the new position are saved so
+// that the fast path can run again. Kept out of line so that the fast loop keeps its registers.
+[[gnu::noinline]] SlowResult iSlowCode(LZW_Decoder* d, uint32_t code, uint32_t prevStart, uint32_t prevLength,
+                                       uint8_t (*saved)[kWindow], uint32_t savedEnd) {
+  SlowResult result{iStep(d, code, prevStart, prevLength), savedEnd, 0};
+  if (result.length == 0 || d->nextCode > LZW_MAX_CODE) return result;  // a full table stays slow
+  const uint32_t pos = d->outputPos + result.length;
+  if (savedEnd < pos) savedEnd = pos & ~(kWindow - 1);
+  while (savedEnd < pos + 2 * kWindow && kWindow <= d->outputCapacity - savedEnd) {
+    std::memcpy(saved[(savedEnd / kWindow) % kSavedWindows], d->output + savedEnd, kWindow);
+    savedEnd += kWindow;
+  }
+  result.savedEnd = result.fastEnd = savedEnd;
+  return result;
 }
 
 }  // namespace
@@ -156,7 +184,6 @@ int LZW_Decode(LZW_Decoder* decoder) {
   if (!d.output) d.outputCapacity = 0;
   LZW_Entry* const table = d.table;
   uint8_t* const out = d.output;
-  const uint32_t capacity = d.outputCapacity;
   for (uint32_t i = 0; i < 256; ++i) table[i] = {i, 1};
 
   const uint8_t* const in = d.input;
@@ -166,7 +193,7 @@ int LZW_Decode(LZW_Decoder* decoder) {
 
   // The decoding state lives in locals on the fast path and in the decoder record on the slow one.
   uint32_t pos = 0, nextCode = LZW_FIRST_ENTRY, width = LZW_MIN_WIDTH, mask = (1u << width) - 1;
-  uint32_t prevStart = 0, prevLength = 0, prevCode = 0;
+  uint32_t prevStart = 0, prevLength = 0;
 
   // Saved windows of the output: window w is bytes [256w, 256w + 256). Pieces write only below
   // savedEnd, and every window below it was saved before a piece first wrote into it (or held
@@ -217,15 +244,13 @@ int LZW_Decode(LZW_Decoder* decoder) {
         }
         prevLength = length;
         prevStart = pos;
-        prevCode = code;
         pos += length;
         continue;
       }
     }
     if (code == LZW_CODE_END) break;
 
-    if (code == nextCode && prevLength > 0 && nextCode <= LZW_MAX_CODE &&
-        uint64_t(pos) + prevLength + kPiece <= fastEnd) {
+    if (code == nextCode && uint64_t(pos) + prevLength + kPiece <= fastEnd && prevLength > 0) {
       // The code names the entry it creates: the previous string and its own first byte.
       uint8_t* const dst = out + pos;
       const uint8_t* const src = out + prevStart;
@@ -243,15 +268,17 @@ int LZW_Decode(LZW_Decoder* decoder) {
         if (nextCode > LZW_MAX_CODE) fastEnd = 0;
       }
     } else {
-      // The rules' own steps, with their checks and messages.
       d.outputPos = pos;
       d.nextCode = nextCode;
       d.width = width;
-      length = iStep(&d, code, {prevStart, prevLength, prevCode});
+      const SlowResult slow = iSlowCode(&d, code, prevStart, prevLength, saved, savedEnd);
       nextCode = d.nextCode;
       width = d.width;
       mask = (1u << width) - 1;
       nextLimit = limitFor(width);
+      savedEnd = slow.savedEnd;
+      fastEnd = slow.fastEnd;
+      length = slow.length;
       if (length == 0) {
         ok = false;
         break;
@@ -259,19 +286,7 @@ int LZW_Decode(LZW_Decoder* decoder) {
     }
     prevLength = length;
     prevStart = pos;
-    prevCode = code;
     pos += length;
-    // Save the windows ahead so the fast path can run; near the output's end it stays off.
-    if (nextCode <= LZW_MAX_CODE) {
-      if (savedEnd < pos) savedEnd = pos & ~(kWindow - 1);
-      while (savedEnd < pos + 2 * kWindow && kWindow <= capacity - savedEnd) {
-        std::memcpy(saved[(savedEnd / kWindow) % kSavedWindows], out + savedEnd, kWindow);
-        savedEnd += kWindow;
-      }
-      fastEnd = savedEnd;
-    } else {
-      fastEnd = 0;  // the table is full: the next code that adds an entry fails
-    }
   }
 
   // Put back what pieces wrote past the final string.
