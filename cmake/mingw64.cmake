@@ -1,16 +1,4 @@
-# Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model, static runtime).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Libraries that Debian does not package for MinGW are built by scripts/setup.sh into the cache.
-if(DEFINED ENV{KV_CACHE})
-  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{KV_CACHE}/mingw64/gtest" "$ENV{KV_CACHE}/mingw64/libjpeg")
-endif()
+# Cross build for 64-bit Windows with Debian's MinGW-w64.
+set(KV_MINGW_CPU x86_64)
+set(KV_MINGW_BUILD mingw64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

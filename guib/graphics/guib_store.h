@@ -51,8 +51,8 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   // ---- Reading (GUIB_ERR_STORE_MODE while writing) ----
   // Enters the container of that type and id among the records of the current scope.
   W_Result OpenRecord(uint32_t type, uint32_t id);
-  // The content of the data record with that number in the current scope. The pointer stays
-  // valid until the store is written to again.
+  // The content of the data record with that number in the current scope. The block never
+  // moves, so the pointer stays valid for the store's life.
   W_Result FindData(uint32_t number, const uint8_t** data, uint32_t* size);
   // Lists the current scope: *cursor starts at 0 and moves on with each record.
   // GUIB_ERR_STORE_NOT_FOUND after the last one.
@@ -98,8 +98,7 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   GUIB_StoreRegion m_Region{};
   uint32_t m_Used = 0;
   // The containers that were current before each one entered, innermost last (kNone: the
-  // top level). Records never move, so offsets are as good as pointers and survive a block
-  // that has to move while the platform layer has no reserved regions.
+  // top level), as offsets into the block.
   std::vector<uint32_t> m_Scopes;
   int m_Writing = 0;
   uint32_t m_OpenData = kNone;

@@ -7,5 +7,7 @@ int KvTool_Version(int argc, char** argv);
 int KvTool_Text(int argc, char** argv);
 // store dump FILE: the record tree of a record store (font files, stored bitmaps).
 int KvTool_Store(int argc, char** argv);
+int KvTool_Lzw(int argc, char** argv);
+int KvTool_Archive(int argc, char** argv);
 // font build FONT.ttf --size PX OUT.fnt [...] | font render FONT.fnt TEXT OUT.png [--width W]
 int KvTool_Font(int argc, char** argv);

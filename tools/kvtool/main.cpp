@@ -17,6 +17,8 @@ const CommandGroup kGroups[] = {
     {"text", KvTool_Text, "text dump FILE LANG [--base FILE]   print the slots a text file sets\n"
                           "  kvtool text check FILE... [--lang ID]     report every problem of text files"},
     {"store", KvTool_Store, "store dump FILE              print the record tree of a record store"},
+    {"lzw", KvTool_Lzw, "lzw encode|decode --size N   one raw LZW stream, standard input to output"},
+    {"archive", KvTool_Archive, "archive pack|list|cat|extract|verify ...   cbf archives"},
     {"font", KvTool_Font, "font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]\n"
                           "  kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]"},
 };

@@ -1,0 +1,134 @@
+// The archive writer: header first (written again at the end), each file's stored bytes in the
+// order given, then the directory.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "bigfile/writer/bf_writer.h"
+
+bool BFW_MemorySink::Append(const uint8_t* data, size_t count) {
+  try {
+    bytes.insert(bytes.end(), data, data + count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool BFW_MemorySink::WriteAt(uint64_t offset, const uint8_t* data, size_t count) {
+  if (offset > bytes.size() || count > bytes.size() - offset) return false;
+  std::memcpy(bytes.data() + offset, data, count);
+  return true;
+}
+
+BFW_ArchiveWriter::BFW_ArchiveWriter(BFW_Sink* sink, const BFW_Options& options)
+    : m_sink(sink), m_options(options) {}
+
+BFW_ArchiveWriter::~BFW_ArchiveWriter() { BFW_DestroyEncoder(m_encoder); }
+
+W_Result BFW_ArchiveWriter::iAppend(const uint8_t* bytes, size_t count) {
+  if (count > 0 && !m_sink->Append(bytes, count)) return BF_ERR_IO;
+  m_written += count;
+  return W_OK;
+}
+
+W_Result BFW_ArchiveWriter::Begin() {
+  if (!m_sink || m_begun) return W_ERR_PARAM;
+  if (m_options.revision > 1 || m_options.blockLimit == 0) return W_ERR_PARAM;
+  if (m_options.method > BF_STORE_MASKED) return W_ERR_PARAM;
+  // A revision 1 reader turns every plain entry into a masked one.
+  if (m_options.revision == 1 && m_options.method == BF_STORE_PLAIN) return W_ERR_PARAM;
+  if (m_options.method == BF_STORE_BLOCKS) {
+    m_encoder = BFW_CreateEncoder();
+    if (!m_encoder) return W_ERR_MEMORY;
+  }
+  m_begun = true;
+  const uint8_t placeholder[BF_HEADER_SIZE] = {};
+  return iAppend(placeholder, sizeof placeholder);
+}
+
+W_Result BFW_ArchiveWriter::AddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size) {
+  if (!m_begun || m_finished || (size > 0 && !data)) return W_ERR_PARAM;
+  try {
+    return iAddFile(info, data, size);
+  } catch (const std::bad_alloc&) {
+    return W_ERR_MEMORY;
+  }
+}
+
+W_Result BFW_ArchiveWriter::iAddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size) {
+  const std::string& name = info.name;
+  if (name.empty() || name.find('\0') != std::string::npos) return W_ERR_PARAM;
+  if (m_options.revision == 1 && name.size() > BF_NAME_MAX_REV1) return W_ERR_PARAM;
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (m_names.count(upper)) return W_ERR_PARAM;
+  if (m_entryCount == UINT32_MAX) return BF_ERR_FORMAT;
+
+  BF_EntryInfo entry{};
+  entry.dataOffset = m_written;
+  entry.attributes = info.attributes;
+  entry.lastWriteTime = info.lastWriteTime;
+  entry.size = size;
+  entry.method = m_options.method;
+
+  W_Result result = W_OK;
+  if (entry.method == BF_STORE_BLOCKS) {
+    std::vector<uint8_t> chain;
+    result = BFW_EncodeBlocks(m_encoder, data, size, m_options.blockLimit, &chain);
+    if (result != W_OK) return result;
+    if (chain.size() < size) {
+      result = iAppend(chain.data(), chain.size());
+    } else {
+      // Compression does not pay: keep the bytes as they are (masked where plain is not allowed).
+      entry.method = m_options.revision == 0 ? BF_STORE_PLAIN : BF_STORE_MASKED;
+    }
+  }
+  if (entry.method == BF_STORE_PLAIN) {
+    result = iAppend(data, size);
+  } else if (entry.method == BF_STORE_MASKED) {
+    std::vector<uint8_t> masked(data, data + size);
+    BF_MaskContent(masked.data(), masked.size(), size);
+    result = iAppend(masked.data(), masked.size());
+  }
+  if (result != W_OK) return result;
+
+  // The directory entry: 40 fixed bytes and the name; revision 1 adds the length word and masks.
+  const size_t bodySize = BF_ENTRY_MIN_SIZE_REV0 + name.size();
+  const size_t at = m_directory.size();
+  const size_t lengthBytes = m_options.revision == 1 ? 2 : 0;
+  if (at + lengthBytes + bodySize > UINT32_MAX) return BF_ERR_FORMAT;
+  m_directory.resize(at + lengthBytes + bodySize);
+  uint8_t* body = m_directory.data() + at + lengthBytes;
+  BF_EncodeEntryFixed(entry, body);
+  std::memcpy(body + BF_ENTRY_FIXED_SIZE, name.data(), name.size());
+  body[BF_ENTRY_FIXED_SIZE + name.size()] = 0;
+  if (m_options.revision == 1) {
+    const uint16_t length = static_cast<uint16_t>(bodySize);
+    BF_PutU16(m_directory.data() + at, length);
+    BF_MaskEntry(body, bodySize, length);
+  }
+  m_names.insert(std::move(upper));
+  m_methods.push_back(entry.method);
+  ++m_entryCount;
+  return W_OK;
+}
+
+W_Result BFW_ArchiveWriter::Finish() {
+  if (!m_begun || m_finished) return W_ERR_PARAM;
+  m_finished = true;
+  BF_ArchiveHeader header{};
+  header.magic = BF_ARCHIVE_MAGIC;
+  header.version = m_options.revision == 0 ? BF_VERSION_REV0 : BF_VERSION_REV1;
+  header.entryCount = m_entryCount;
+  header.directoryOffset = m_written;
+  header.directorySize = static_cast<uint32_t>(m_directory.size());
+  header.orderKey = m_options.orderKey;
+  const W_Result result = iAppend(m_directory.data(), m_directory.size());
+  if (result != W_OK) return result;
+  header.totalSize = m_written;
+  uint8_t bytes[BF_HEADER_SIZE];
+  BF_EncodeHeader(header, bytes);
+  return m_sink->WriteAt(0, bytes, sizeof bytes) ? W_OK : BF_ERR_IO;
+}

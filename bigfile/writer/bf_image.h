@@ -1,0 +1,27 @@
+// Tool-side reading of a whole archive held in memory: what kvtool's list, cat, extract and
+// verify and the tests use until they read through the setup program's own file reader. It
+// checks more than the reader must: every block chain is walked and every stream decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bigfile/bf_format.h"
+
+struct BFW_Image {
+  BF_ArchiveHeader header{};
+  std::vector<uint8_t> directory;     // prepared: revision 1 bodies unmasked
+  std::vector<BF_EntryInfo> entries;  // names point into directory
+};
+
+// Parses the header and the directory of an archive image of size bytes.
+W_Result BFW_OpenImage(const uint8_t* bytes, size_t size, BFW_Image* image);
+
+// Expands one file's stored bytes and hands them to `piece` in order (one call per block for a
+// block chain). A chain must lie inside the image, its blocks carry the right magic, their
+// streams decode to exactly their stated length, and the lengths add up to the file's size;
+// otherwise BF_ERR_FORMAT. W_ERR_MEMORY when a block's buffer cannot be had.
+using BFW_PieceFn = std::function<bool(const uint8_t* bytes, size_t count)>;
+W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& entry, const BFW_PieceFn& piece);

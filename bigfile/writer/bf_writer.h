@@ -1,0 +1,100 @@
+// Writing cbf archives: the LZW encoder that makes block streams the setup program's decoder
+// expands, and the archive writer (revisions 0 and 1; plain, block and masked storage).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bigfile/bf_format.h"
+
+// Input bytes one block holds at most. Reads of 64 KB pieces that start on a block then expand
+// each block straight into the reader's buffer.
+inline constexpr uint32_t BFW_DEFAULT_BLOCK_LIMIT = 0x10000;
+
+// ---- LZW encoder -----------------------------------------------------------------------------
+// Holds the dictionary of the stream being written; one encoder serves any number of streams.
+struct BFW_LzwEncoder;
+BFW_LzwEncoder* BFW_CreateEncoder();
+void BFW_DestroyEncoder(BFW_LzwEncoder* encoder);
+
+// Encodes the longest prefix of input, at most limit bytes, that one stream can carry (a stream
+// ends when its dictionary is full) and appends the stream to *out. *consumed receives the
+// prefix's length. An empty input gives the end code alone.
+W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t size, size_t limit,
+                          std::vector<uint8_t>* out, size_t* consumed);
+
+// Cuts input into blocks of at most blockLimit bytes and appends the block chain (12-byte block
+// headers and their streams) to *out. Nothing is appended for an empty input.
+W_Result BFW_EncodeBlocks(BFW_LzwEncoder* encoder, const uint8_t* input, size_t size, uint32_t blockLimit,
+                          std::vector<uint8_t>* out);
+
+// ---- Archive writer --------------------------------------------------------------------------
+// Where an archive's bytes go: appended in order, and the header written over its place at the
+// start once the directory is known.
+class BFW_Sink {
+ public:
+  virtual ~BFW_Sink() = default;
+  virtual bool Append(const uint8_t* bytes, size_t count) = 0;
+  virtual bool WriteAt(uint64_t offset, const uint8_t* bytes, size_t count) = 0;
+};
+
+// A sink into memory, for tests and small archives.
+class BFW_MemorySink : public BFW_Sink {
+ public:
+  bool Append(const uint8_t* bytes, size_t count) override;
+  bool WriteAt(uint64_t offset, const uint8_t* bytes, size_t count) override;
+  std::vector<uint8_t> bytes;
+};
+
+struct BFW_Options {
+  uint32_t revision = 1;
+  // BF_STORE_BLOCKS compresses, and stores a file that does not shrink plain (revision 0) or
+  // masked (revision 1). BF_STORE_PLAIN is a revision 0 method only.
+  uint32_t method = BF_STORE_BLOCKS;
+  uint64_t orderKey = 0;
+  uint32_t blockLimit = BFW_DEFAULT_BLOCK_LIMIT;
+};
+
+struct BFW_FileInfo {
+  std::string name;  // relative path, backslash as separator
+  uint32_t attributes = 0x20;
+  uint64_t lastWriteTime = 0;
+};
+
+// Writes one archive: Begin, AddFile for each file (the directory keeps this order), Finish.
+// Every step returns W_OK or a code: W_ERR_PARAM for bad options or names (empty, a NUL, too
+// long, a name given twice in any letter case), BF_ERR_IO when the sink fails, BF_ERR_FORMAT
+// when the archive would outgrow its 32-bit fields, W_ERR_MEMORY.
+class BFW_ArchiveWriter {
+ public:
+  BFW_ArchiveWriter(BFW_Sink* sink, const BFW_Options& options);
+  ~BFW_ArchiveWriter();
+  BFW_ArchiveWriter(const BFW_ArchiveWriter&) = delete;
+  BFW_ArchiveWriter& operator=(const BFW_ArchiveWriter&) = delete;
+
+  W_Result Begin();
+  W_Result AddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size);
+  W_Result Finish();
+
+  // Method chosen for each file added so far, in order.
+  const std::vector<uint32_t>& Methods() const { return m_methods; }
+
+ private:
+  W_Result iAppend(const uint8_t* bytes, size_t count);
+  W_Result iAddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size);
+
+  BFW_Sink* m_sink;
+  BFW_Options m_options;
+  BFW_LzwEncoder* m_encoder = nullptr;
+  uint64_t m_written = 0;
+  uint32_t m_entryCount = 0;
+  std::vector<uint8_t> m_directory;
+  std::set<std::string> m_names;  // upper-cased, as the reader compares them
+  std::vector<uint32_t> m_methods;
+  bool m_begun = false;
+  bool m_finished = false;
+};

@@ -1,0 +1,118 @@
+// kvtool's lzw and archive commands run as the release engineers run them: exit codes, refusals,
+// deterministic archives, and archives the format parser and decoder read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bigfile/lzw/lzw.h"
+#include "bigfile/writer/bf_image.h"
+#include "bigfile/writer/bf_writer.h"
+#include "kv_test_support.h"
+
+namespace {
+
+const std::string kTool = KVTOOL_PATH;
+
+int Tool(const std::vector<std::string>& args) { return kvtest::RunProcess(kTool, args); }
+int Shell(const std::string& command) { return kvtest::RunProcess("/bin/sh", {"-c", command}); }
+
+class KvTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = kvtest::MakeScratchDir("kvtool");
+    ASSERT_EQ(LZW_Init(nullptr), W_OK);
+  }
+  void TearDown() override {
+    LZW_Exit();
+    kvtest::RemoveTree(dir);
+  }
+  // A small distribution tree: nested folders, an empty file, text that compresses, noise.
+  // (Archives hold files only; an empty folder would not come back.)
+  void MakeTree(const std::string& root) {
+    ASSERT_EQ(Shell("mkdir -p '" + root + "/disk01/data'"), 0);
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "map tile " + std::to_string(i % 97) + "\n";
+    kvtest::WriteFile(root + "/disk01/data/maps.cbf", text);
+    kvtest::WriteFile(root + "/disk01/readme.txt", "Korvanta\n");
+    kvtest::WriteFile(root + "/disk01/empty", "");
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + i / 3) & 0xFF);
+    kvtest::WriteFile(root + "/disk01/data/noise.bin", noise);
+  }
+  std::string dir;
+};
+
+TEST_F(KvTool, PacksATreeTheReaderReadsBack) {
+  MakeTree(dir + "/src");
+  for (const std::string revision : {"0", "1"}) {
+    const std::string archive = dir + "/r" + revision + ".cbf";
+    ASSERT_EQ(Tool({"archive", "pack", archive, dir + "/src", "--revision", revision, "--key", "0x2A"}), 0);
+    const std::string bytes = kvtest::ReadFile(archive);
+    BFW_Image image;
+    ASSERT_EQ(BFW_OpenImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image), W_OK);
+    EXPECT_EQ(image.header.orderKey, 42u);
+    std::vector<std::string> names;
+    for (const auto& e : image.entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"disk01\\data\\maps.cbf", "disk01\\data\\noise.bin",
+                                               "disk01\\empty", "disk01\\readme.txt"}));
+    EXPECT_EQ(image.entries[0].method, BF_STORE_BLOCKS);
+    EXPECT_EQ(Tool({"archive", "verify", archive}), 0);
+    const std::string out = dir + "/out" + revision;
+    ASSERT_EQ(Tool({"archive", "extract", archive, out}), 0);
+    EXPECT_EQ(Shell("diff -r '" + dir + "/src/disk01' '" + out + "/disk01' >/dev/null"), 0);
+  }
+}
+
+TEST_F(KvTool, SameTreeGivesTheSameArchiveAndOverwritesOnlyWithForce) {
+  MakeTree(dir + "/src");
+  ASSERT_EQ(Tool({"archive", "pack", dir + "/a.cbf", dir + "/src"}), 0);
+  ASSERT_EQ(Tool({"archive", "pack", dir + "/b.cbf", dir + "/src"}), 0);
+  const std::string first = kvtest::ReadFile(dir + "/a.cbf");
+  EXPECT_EQ(first, kvtest::ReadFile(dir + "/b.cbf"));
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/a.cbf", dir + "/src", "--revision", "0"}), 1);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/a.cbf"), first);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/a.cbf", dir + "/src", "--revision", "0", "--force"}), 0);
+  EXPECT_NE(kvtest::ReadFile(dir + "/a.cbf"), first);
+}
+
+TEST_F(KvTool, BadInputFailsWithAStatus) {
+  MakeTree(dir + "/src");
+  const std::string src = dir + "/src";
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "2"}), 2);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--key", "-1"}), 2);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "1", "--method", "plain"}), 1);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", dir + "/missing"}), 1);
+  EXPECT_FALSE(kvtest::FileExists(dir + "/x.cbf"));
+  kvtest::WriteFile(dir + "/junk.cbf", "BIGF not really");
+  EXPECT_EQ(Tool({"archive", "verify", dir + "/junk.cbf"}), 1);
+  EXPECT_EQ(Tool({"archive", "list", dir + "/junk.cbf"}), 1);
+  EXPECT_EQ(Tool({"lzw", "decode"}), 2);
+  EXPECT_NE(Shell("printf '\\377\\377\\377' | '" + kTool + "' lzw decode --size 8 >/dev/null 2>&1"), 0);
+}
+
+TEST_F(KvTool, LzwStreamsRoundTripThroughThePipes) {
+  ASSERT_EQ(Shell("printf ABABABA | '" + kTool + "' lzw encode > '" + dir + "/s'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/s"), std::string("\x41\x84\x04\x1C\x08\x10", 6));
+  ASSERT_EQ(Shell("'" + kTool + "' lzw decode --size 7 < '" + dir + "/s' > '" + dir + "/d'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/d"), "ABABABA");
+  EXPECT_EQ(Shell("'" + kTool + "' lzw decode --size 9 < '" + dir + "/s' > /dev/null 2>&1"), 1);
+}
+
+TEST_F(KvTool, ExtractRefusesNamesThatLeaveTheFolder) {
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  ASSERT_EQ(writer.Begin(), W_OK);
+  BFW_FileInfo info;
+  info.name = "good.txt";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>("ok"), 2), W_OK);
+  info.name = "..\\escaped.txt";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>("no"), 2), W_OK);
+  ASSERT_EQ(writer.Finish(), W_OK);
+  kvtest::WriteFile(dir + "/evil.cbf", std::string(sink.bytes.begin(), sink.bytes.end()));
+  EXPECT_EQ(Tool({"archive", "extract", dir + "/evil.cbf", dir + "/out"}), 1);
+  EXPECT_FALSE(kvtest::FileExists(dir + "/escaped.txt"));
+  EXPECT_FALSE(kvtest::FileExists(dir + "/out/good.txt"));  // nothing is written before the check
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// kvtool lzw: one raw LZW stream, as a block of an archive holds it, between standard input and
+// standard output.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bigfile/lzw/lzw.h"
+#include "bigfile/writer/bf_writer.h"
+#include "tools/kvtool/commands.h"
+#include "tools/kvtool/tool_io.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kvtool lzw encode             < data > stream\n"
+               "       kvtool lzw decode --size N    < stream > data\n");
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kvtool lzw: %s\n", message.c_str());
+  return 1;
+}
+
+void MessageToStderr(const char* message) { std::fputs(message, stderr); }
+
+int Encode() {
+  std::vector<uint8_t> input;
+  std::string error;
+  if (!kvtool::ReadStdin(&input, &error)) return Fail(error);
+  if (input.size() > UINT32_MAX) return Fail("input is larger than a stream's 32-bit length");
+  BFW_LzwEncoder* encoder = BFW_CreateEncoder();
+  if (!encoder) return Fail("out of memory");
+  std::vector<uint8_t> stream;
+  size_t consumed = 0;
+  const W_Result result = BFW_EncodeStream(encoder, input.data(), input.size(), input.size(), &stream, &consumed);
+  BFW_DestroyEncoder(encoder);
+  if (result != W_OK) return Fail("out of memory");
+  if (consumed < input.size())
+    return Fail(kvtool::Join("input too large for one stream: its dictionary is full after ", std::to_string(consumed),
+                             " of ", std::to_string(input.size()), " bytes (archives cut files into blocks)"));
+  if (!kvtool::WriteStdout(stream.data(), stream.size())) return Fail("cannot write standard output");
+  return 0;
+}
+
+int Decode(uint32_t size) {
+  std::vector<uint8_t> stream;
+  std::string error;
+  if (!kvtool::ReadStdin(&stream, &error)) return Fail(error);
+  if (stream.size() > UINT32_MAX) return Fail("stream is larger than 4 GB");
+  std::vector<uint8_t> output;
+  try {
+    output.resize(size);
+  } catch (const std::bad_alloc&) {
+    return Fail(kvtool::Join("cannot allocate ", std::to_string(size), " bytes"));
+  }
+  if (LZW_Init(nullptr) != W_OK) return Fail("out of memory");
+  LZW_SetMessageHook(MessageToStderr);  // standard output carries the data
+  LZW_Decoder* decoder = LZW_CreateDecoder(output.data(), size, stream.data(), static_cast<uint32_t>(stream.size()));
+  int status = 0;
+  if (!decoder) {
+    status = Fail("out of memory");
+  } else {
+    const bool ok = LZW_Decode(decoder);
+    const uint32_t produced = LZW_GetProduced(decoder);
+    LZW_DestroyDecoder(decoder);
+    if (!ok)
+      status = Fail(kvtool::Join("the stream is damaged or does not fit ", std::to_string(size), " bytes"));
+    else if (produced != size)
+      status = Fail(
+          kvtool::Join("the stream expands to ", std::to_string(produced), " bytes, not ", std::to_string(size)));
+    else if (!kvtool::WriteStdout(output.data(), output.size()))
+      status = Fail("cannot write standard output");
+  }
+  LZW_SetMessageHook(nullptr);
+  LZW_Exit();
+  return status;
+}
+
+}  // namespace
+
+int KvTool_Lzw(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "encode") == 0) return Encode();
+  if (argc == 4 && std::strcmp(argv[1], "decode") == 0 && std::strcmp(argv[2], "--size") == 0) {
+    uint64_t size = 0;
+    if (!kvtool::ParseNumber(argv[3], UINT32_MAX, &size)) {
+      std::fprintf(stderr, "kvtool lzw: --size wants a number of bytes up to 4294967295, not '%s'\n", argv[3]);
+      return 2;
+    }
+    return Decode(static_cast<uint32_t>(size));
+  }
+  return Usage();
+}

@@ -1,0 +1,71 @@
+#include "tools/kvtool/tool_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kvtool {
+
+bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error) {
+  bytes->clear();
+  uint8_t buffer[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+    bytes->insert(bytes->end(), buffer, buffer + got);
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(stdin)) {
+    *error = kvtool::Join("cannot read standard input: ", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = kvtool::Join("cannot open '", path, "'");
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = kvtool::Join("cannot read '", path, "'");
+    return false;
+  }
+  return true;
+}
+
+bool WriteStdout(const uint8_t* bytes, size_t count) {
+  return std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0;
+}
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t* value) {
+  if (text.empty()) return false;
+  unsigned base = 10;
+  size_t i = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  uint64_t result = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = unsigned(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = unsigned(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = unsigned(c - 'A' + 10);
+    else
+      return false;
+    if (result > (max - digit) / base) return false;
+    result = result * base + digit;
+  }
+  *value = result;
+  return true;
+}
+
+}  // namespace kvtool
