@@ -8,13 +8,10 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,8 +21,12 @@
 #include "guib/graphics/guib_store.h"
 #include "guib/graphics/posix/glyph_raster_file.h"
 #include "tools/kvtool/commands.h"
+#include "tools/kvtool/tool_io.h"
 
 namespace {
+
+using kvtool::Join;
+using kvtool::ParseNumber;
 
 constexpr const char* kUsage =
     "usage: kvtool font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]\n"
@@ -44,18 +45,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// A whole unsigned number, decimal or 0x hex, up to max.
-bool ParseNumber(const std::string& s, unsigned long max, unsigned long* out) {
-  if (s.empty() || s[0] == '-' || s[0] == '+' || s[0] == ' ') return false;
-  const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(s.c_str(), &end, hex ? 16 : 10);
-  if (errno || *end || v > max) return false;
-  *out = v;
-  return true;
-}
-
 // "32-126,0x410-0x44F,0xA9": UTF-16 code units, each at most once, ascending.
 bool ParseRanges(const std::string& text, std::vector<uint32_t>* codes, std::string* error) {
   std::set<uint32_t> set;
@@ -64,27 +53,20 @@ bool ParseRanges(const std::string& text, std::vector<uint32_t>* codes, std::str
     const size_t comma = std::min(text.find(',', at), text.size());
     const std::string item = text.substr(at, comma - at);
     const size_t dash = item.find('-');
-    unsigned long first = 0, last = 0;
+    uint64_t first = 0, last = 0;
     const bool ok = dash == std::string::npos
                         ? ParseNumber(item, 0xFFFF, &first) && (last = first, true)
                         : ParseNumber(item.substr(0, dash), 0xFFFF, &first) &&
                               ParseNumber(item.substr(dash + 1), 0xFFFF, &last);
     if (!ok || first > last || first == 0) {
-      *error = "bad character range '" + item + "' (codes 1 to 0xFFFF, FIRST-LAST with FIRST <= LAST)";
+      *error = Join("bad character range '", item, "' (codes 1 to 0xFFFF, FIRST-LAST with FIRST <= LAST)");
       return false;
     }
-    for (unsigned long c = first; c <= last; ++c) set.insert(uint32_t(c));
+    for (uint64_t c = first; c <= last; ++c) set.insert(uint32_t(c));
     at = comma + 1;
   }
   codes->assign(set.begin(), set.end());
   return true;
-}
-
-bool ReadBytes(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -112,7 +94,7 @@ using Ref = std::unique_ptr<T, Released>;
 
 int Build(const std::vector<std::string>& args) {
   std::string input, output, chars = "32-126,160-255";
-  unsigned long size = 0, colour = 0xFF000000;
+  uint64_t size = 0, colour = 0xFF000000;
   bool haveSize = false, force = false;
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -121,7 +103,7 @@ int Build(const std::vector<std::string>& args) {
     if (a == "--force") {
       force = true;
     } else if (a == "--size" || a == "--chars" || a == "--colour") {
-      if (!hasValue) return UsageError((a + " needs a value").c_str());
+      if (!hasValue) return UsageError(Join(a, " needs a value").c_str());
       const std::string& v = args[++i];
       if (a == "--size") {
         if (!ParseNumber(v, GUIB_RASTER_AREA, &size) || size == 0)
@@ -133,7 +115,7 @@ int Build(const std::vector<std::string>& args) {
         return UsageError("--colour takes a colour like 0xFF000000");
       }
     } else if (a.rfind("--", 0) == 0) {
-      return UsageError(("unknown option " + a).c_str());
+      return UsageError(Join("unknown option ", a).c_str());
     } else {
       positional.push_back(a);
     }
@@ -146,32 +128,32 @@ int Build(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseRanges(chars, &codes, &error)) return UsageError(error.c_str());
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(input, ec)) return Fail("cannot read " + input);
+  if (!std::filesystem::is_regular_file(input, ec)) return Fail(Join("cannot read ", input));
   if (!MayWrite(output, force)) return 1;
 
   int32_t line = 0, ascent = 0;
   GUIB_GlyphRaster* raster = GUIB_iRasterOpenFile(input.c_str(), int32_t(size), &line, &ascent);
-  if (!raster) return Fail(input + " is not a scalable font FreeType can open");
+  if (!raster) return Fail(Join(input, " is not a scalable font FreeType can open"));
   if (line > GUIB_RASTER_AREA) {
     GUIB_iRasterClose(raster);
-    return Fail("a line of " + std::to_string(line) + " pixels does not fit the 99-pixel glyph area; use a smaller --size");
+    return Fail(Join("a line of ", std::to_string(line), " pixels does not fit the 99-pixel glyph area; use a smaller --size"));
   }
   Ref<c_GUIB_Font> font(new c_GUIB_Font());
   font->SetGlyphColour(uint32_t(colour));
   const GUIB_FontOptions wide{0, 0, 0};
   const W_Result r = font->CreateFontFromRaster(raster, codes.data(), uint32_t(codes.size()), &wide);
   GUIB_iRasterClose(raster);
-  if (r != W_OK) return Fail("rasterising failed (code " + std::to_string(r) + ")");
+  if (r != W_OK) return Fail(Join("rasterising failed (code ", std::to_string(r), ")"));
   const uint32_t made = font->GetGlyphCount();
-  if (made == 0) return Fail(input + " has none of the characters asked for");
+  if (made == 0) return Fail(Join(input, " has none of the characters asked for"));
 
   Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore());
   const uint8_t* block = nullptr;
   uint32_t blockSize = 0;
   if (const W_Result s = font->SaveToStore(store.get(), 0); s != W_OK)
-    return Fail("cannot build the font's records (code " + std::to_string(s) + ")");
+    return Fail(Join("cannot build the font's records (code ", std::to_string(s), ")"));
   if (store->GetBlock(&block, &blockSize) != W_OK) return Fail("cannot build the font's records");
-  if (!WriteBytes(output, block, blockSize)) return Fail("cannot write " + output);
+  if (!WriteBytes(output, block, blockSize)) return Fail(Join("cannot write ", output));
   int32_t lineHeight = 0;
   font->GetMetrics(&lineHeight, &ascent);
   std::printf("%s: %u glyphs (%zu asked for, %zu not in the font), line height %d, ascent %d, %u bytes\n",
@@ -233,7 +215,7 @@ bool WritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t he
 }
 
 int Render(const std::vector<std::string>& args) {
-  unsigned long width = 0;
+  uint64_t width = 0;
   bool haveWidth = false, force = false;
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -245,7 +227,7 @@ int Render(const std::vector<std::string>& args) {
         return UsageError("--width takes a width from 1 to 4096 pixels");
       haveWidth = true;
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      return UsageError(("unknown option " + a).c_str());
+      return UsageError(Join("unknown option ", a).c_str());
     } else {
       positional.push_back(a);
     }
@@ -257,12 +239,13 @@ int Render(const std::vector<std::string>& args) {
   if (!MayWrite(output, force)) return 1;
 
   std::vector<uint8_t> bytes;
-  if (!ReadBytes(input, &bytes)) return Fail("cannot read " + input);
+  std::string error;
+  if (!kvtool::ReadWholeFile(input, &bytes, &error)) return Fail(error);
   Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore(bytes.data(), bytes.size()));
   Ref<c_GUIB_Font> font(new c_GUIB_Font());
   if (const W_Result r = font->LoadFromStore(store.get(), 0); r != W_OK)
-    return Fail(input + " is not a font file (code " + std::to_string(r) + ")");
-  if (font->GetGlyphCount() == 0) return Fail(input + " holds no glyphs (or a font version below 80)");
+    return Fail(Join(input, " is not a font file (code ", std::to_string(r), ")"));
+  if (font->GetGlyphCount() == 0) return Fail(Join(input, " holds no glyphs (or a font version below 80)"));
 
   // The text's own size, or its height wrapped at the width.
   GUIB_Rect area{kMargin, kMargin, kMargin, kMargin};
@@ -292,7 +275,7 @@ int Render(const std::vector<std::string>& args) {
       o[2] = uint8_t(p);
       o[3] = uint8_t(p >> 24);
     }
-  if (!WritePng(output.c_str(), rgba.data(), uint32_t(w), uint32_t(h))) return Fail("cannot write " + output);
+  if (!WritePng(output.c_str(), rgba.data(), uint32_t(w), uint32_t(h))) return Fail(Join("cannot write ", output));
   std::printf("%s: %d x %d pixels\n", output.c_str(), w, h);
   return 0;
 }
@@ -304,5 +287,5 @@ int KvTool_Font(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (std::strcmp(argv[1], "build") == 0) return Build(args);
   if (std::strcmp(argv[1], "render") == 0) return Render(args);
-  return UsageError((std::string("unknown subcommand '") + argv[1] + "'").c_str());
+  return UsageError(Join("unknown subcommand '", argv[1], "'").c_str());
 }
