@@ -7,3 +7,5 @@ int KvTool_Version(int argc, char** argv);
 int KvTool_Text(int argc, char** argv);
 // store dump FILE: the record tree of a record store (font files, stored bitmaps).
 int KvTool_Store(int argc, char** argv);
+// image info IN | image convert IN OUT.png: a picture as the setup program's loaders decode it.
+int KvTool_Image(int argc, char** argv);

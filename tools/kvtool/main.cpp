@@ -17,6 +17,8 @@ const CommandGroup kGroups[] = {
     {"text", KvTool_Text, "text dump FILE LANG [--base FILE]   print the slots a text file sets\n"
                           "  kvtool text check FILE... [--lang ID]     report every problem of text files"},
     {"store", KvTool_Store, "store dump FILE              print the record tree of a record store"},
+    {"image", KvTool_Image, "image info IN                print width, height, bytes per pixel and alpha flag\n"
+                            "  kvtool image convert IN OUT.png      decode a BMP, TGA or JPEG file and write a PNG"},
 };
 
 int Usage() {
