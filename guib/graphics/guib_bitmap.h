@@ -69,6 +69,8 @@ class c_GUIB_Bitmap : public c_GUIB_BasicObject {
   explicit c_GUIB_Bitmap(const c_GUIB_Bitmap* other);
   // Loaded from a bitmap record of the store; empty when that fails.
   c_GUIB_Bitmap(c_GUIB_RecordStore* store, uint32_t id);
+  // Loaded from a picture file (LoadImage); empty when that fails.
+  explicit c_GUIB_Bitmap(const char* imageName);
 
   // Frees the pixels and allocates width x height new ones with undefined contents. Negative
   // sizes become 0. A size whose byte count does not fit in 32 bits, or a failed allocation,
@@ -123,6 +125,11 @@ class c_GUIB_Bitmap : public c_GUIB_BasicObject {
   // bitmap unchanged for a picture whose byte count or size does not add up. The picture's
   // pixels stay with the caller.
   int LoadFromImageData(const GUIB_ImageData& image);
+  // Loads a BMP, TGA or JPEG file through BigFile (GUIB_LoadImage) and converts it as above.
+  // 1 on success; 0 with the bitmap unchanged. The constructor from a file name and this are
+  // part of builds that have the archive library. (Win32's headers define LoadImage as a macro:
+  // files that include them must not use this name.)
+  int LoadImage(const char* name);
 
   // Reads the bitmap record with the id from the store's current scope. 1 on success; 0 with
   // the bitmap unchanged when the record is missing or its sizes do not match.

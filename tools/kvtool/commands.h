@@ -11,3 +11,5 @@ int KvTool_Lzw(int argc, char** argv);
 int KvTool_Archive(int argc, char** argv);
 // font build FONT.ttf --size PX OUT.fnt [...] | font render FONT.fnt TEXT OUT.png [--width W]
 int KvTool_Font(int argc, char** argv);
+// image info IN | image convert IN OUT.png: a picture as the setup program's loaders decode it.
+int KvTool_Image(int argc, char** argv);

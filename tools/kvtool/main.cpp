@@ -21,6 +21,8 @@ const CommandGroup kGroups[] = {
     {"archive", KvTool_Archive, "archive pack|list|cat|extract|verify ...   cbf archives"},
     {"font", KvTool_Font, "font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]\n"
                           "  kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]"},
+    {"image", KvTool_Image, "image info IN                print width, height, bytes per pixel and alpha flag\n"
+                            "  kvtool image convert IN OUT.png      decode a BMP, TGA or JPEG file and write a PNG"},
 };
 
 int Usage() {
