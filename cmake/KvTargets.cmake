@@ -1,6 +1,10 @@
 # Compiler settings shared by every target of the project.
 add_library(kv_options INTERFACE)
 target_compile_options(kv_options INTERFACE -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 at -O3 reports overlapping copies inside std::string concatenation that cannot happen.
+  target_compile_options(kv_options INTERFACE -Wno-restrict)
+endif()
 target_include_directories(kv_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(WIN32)
   # Narrow Win32 calls (the "A" functions) are the ones the system uses; wide ones are named.
