@@ -56,10 +56,12 @@ struct Fixture {
   fs::path plain = dir / "data.bin";
   std::vector<uint8_t> chain;
   std::vector<Block> blocks;
+  size_t size = 0;  // the mixed data comes in whole segments, a little short of 64 MB
 
   Fixture() {
     fs::create_directories(dir);
     const std::vector<uint8_t> data = MakeMixedData(kFileSize);
+    size = data.size();
     std::ofstream(plain, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
     {
       FileSink sink(archive);
@@ -97,15 +99,15 @@ void BM_Anchor_disk(benchmark::State& state) {
     size_t total = 0;
     while (W_FileRead(file, buffer.data(), kPiece, &got) == W_OK && got) total += got;
     W_FileClose(file);
-    if (total != kFileSize) state.SkipWithError("short plain read");
+    if (total != f.size) state.SkipWithError("short plain read");
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
 }
 BENCHMARK(BM_Anchor_disk)->Unit(benchmark::kMillisecond);
 
 void BM_Anchor_lzw(benchmark::State& state) {
   const Fixture& f = Data();
-  std::vector<uint8_t> out(kFileSize);
+  std::vector<uint8_t> out(f.size);
   for (auto _ : state) {
     size_t at = 0;
     for (const Block& b : f.blocks) {
@@ -116,7 +118,7 @@ void BM_Anchor_lzw(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
 }
 BENCHMARK(BM_Anchor_lzw)->Unit(benchmark::kMillisecond);
 
@@ -129,10 +131,10 @@ void ReadArchived(benchmark::State& state, uint32_t piece) {
     size_t total = 0;
     while (const uint32_t got = BF_Read(file, buffer.data(), piece)) total += got;
     BF_Close(file);
-    if (total != kFileSize) state.SkipWithError("short archived read");
+    if (total != f.size) state.SkipWithError("short archived read");
   }
   BF_UnloadArchive(f.archive.string().c_str());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileSize));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.size));
 }
 void BM_Read64K(benchmark::State& state) { ReadArchived(state, kPiece); }
 void BM_Read100(benchmark::State& state) { ReadArchived(state, 100); }
