@@ -95,6 +95,7 @@ inline constexpr BF_Handle BF_FIRST_ARCHIVE_HANDLE = 0x02708010;
 
 struct BF_State {
   bool started = false;
+  int startCount = 0;  // BF_Init calls not yet balanced by BF_Exit
   bool wideApi = false;
   char root[W_MAX_PATH] = "";
   int rootLength = 0;

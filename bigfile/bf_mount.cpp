@@ -191,7 +191,10 @@ struct iListEntry {
 // ---- Start and end ---------------------------------------------------------------------------
 
 int BF_Init(const BF_Config* config) {
-  if (g_BF.started) return 1;
+  if (g_BF.started) {
+    ++g_BF.startCount;
+    return 1;
+  }
   if (!config) return 0;
   W_VersionInfo version{};
   g_BF.wideApi = W_GetVersion(&version) == W_OK && version.platformId >= W_PLATFORM_NT;
@@ -237,6 +240,7 @@ int BF_Init(const BF_Config* config) {
         g_BF.nextArchiveHandle = BF_FIRST_ARCHIVE_HANDLE;
         W_ModuleCheck(W_TAG_BIGFILE);
         g_BF.started = true;
+        g_BF.startCount = 1;
         return 1;
       }
       BF_iHandlesDestroy(&g_BF.handles);
@@ -249,7 +253,7 @@ int BF_Init(const BF_Config* config) {
 }
 
 void BF_Exit() {
-  if (!g_BF.started) return;
+  if (!g_BF.started || --g_BF.startCount > 0) return;
   BF_iCloseFilesOf(0);
   BF_iDirectoryDestroy(&g_BF.directory);
   BF_iHandlesDestroy(&g_BF.handles);

@@ -41,9 +41,10 @@ struct BF_Config {
   BF_OpenNotify notify;        // or null
 };
 
-// 1 when started, 0 when not. A second call while started only returns 1.
+// 1 when started, 0 when not. A call while started only counts (its record is not read).
 int BF_Init(const BF_Config* config);
-// Closes every open file, unmounts everything; does nothing when not started.
+// Counted stop: the last one closes every open file and unmounts everything. Does nothing when
+// not started.
 void BF_Exit();
 
 // ---- Mounting --------------------------------------------------------------------------------

@@ -163,6 +163,18 @@ TEST_F(Mount, NamesCompareInUpperCaseOnlyAndRevisionOnePlainIsMasked) {
   EXPECT_EQ(names, (std::vector<std::string>{"DIR/FILE.TXT", "DIR\\FILE.TXT"}));
 }
 
+TEST_F(Mount, StartAndEndAreCounted) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Start(0, 0));  // only counts
+  const std::string a = Tagged("a");
+  ASSERT_EQ(BF_LoadArchive(a.c_str(), BF_MOUNT_NORMAL), 0);
+  BF_Exit();
+  EXPECT_EQ(Shared(), "a");
+  BF_Exit();
+  EXPECT_EQ(BF_LoadArchive(a.c_str(), BF_MOUNT_NORMAL), BF_ERR_NOT_INIT);
+  BF_Exit();  // not started: nothing
+}
+
 TEST_F(Mount, CompareNames) {
   EXPECT_EQ(BF_CompareNames("A", "B"), -1);
   EXPECT_EQ(BF_CompareNames("AB", "A"), 1);
