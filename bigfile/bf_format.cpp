@@ -1,7 +1,14 @@
 // The two masks of the format and the byte layout of its fixed records.
+#include <algorithm>
 #include <cstring>
 
 #include "bigfile/bf_format.h"
+#include "bigfile/lzw/lzw.h"
+
+uint64_t BF_MaxBlockExpansion(uint32_t compressed) {
+  const uint64_t codes = std::min<uint64_t>(uint64_t(compressed) * 8 / 9 + 2, LZW_MAX_DATA_CODES);
+  return codes * (codes + 1) / 2;
+}
 
 void BF_UnmaskEntry(uint8_t* body, size_t size, uint16_t lengthWord) {
   unsigned index = lengthWord & 0x0F;

@@ -27,6 +27,12 @@ inline constexpr uint32_t BF_NAME_MAX_REV1 = 0xFFFF - BF_ENTRY_MIN_SIZE_REV0;
 inline constexpr uint32_t BF_BLOCK_MAGIC = 0x5D2E2E5B;  // "[..]"
 inline constexpr uint32_t BF_BLOCK_HEADER_SIZE = 12;
 
+// The longest output a block stream of `compressed` bytes can give: code j stands for at most
+// j + 1 bytes, and a stream holds at most one code per 9 bits (two more may come from the zero
+// bits the decoder reads past the stream's last byte). A block header claiming more is damaged,
+// which bounds what a reader allocates for it.
+uint64_t BF_MaxBlockExpansion(uint32_t compressed);
+
 // ---- Masks -----------------------------------------------------------------------------------
 // Entry mask table of revision 1 directories.
 inline constexpr uint8_t BF_ENTRY_MASK[16] = {0x3A, 0xC5, 0x71, 0x9E, 0x0D, 0xB2, 0x64, 0xE8,

@@ -23,3 +23,89 @@ inline constexpr int BF_MOUNT_NORMAL = 0;
 inline constexpr int BF_MOUNT_FIRST = 1;
 inline constexpr int BF_MOUNT_BY_KEY = 2;
 inline constexpr int BF_MOUNT_LAST = 3;
+
+// ---- Start and end ---------------------------------------------------------------------------
+// Called with 1, the name being opened and 0 before every BF_Open.
+using BF_OpenNotify = void (*)(int what, const char* name, int unused);
+
+// The start-up record.
+struct BF_Config {
+  const char* archivePattern;  // kept, not used by BF_Init
+  const char* rootDir;         // or null; names are also looked up below it
+  const char* secondDir;       // or null; searched too (relative to the root)
+  uint32_t diskLookup;         // 0: files are looked up in the archives only
+  uint32_t diskFirst;          // look on disk before the archives
+  uint32_t reserved;
+  uint32_t messages;           // 0: no message box is ever shown, every prompt cancels
+  uint32_t requiredVersion;    // the whole version field an archive must carry, 0 for any
+  BF_OpenNotify notify;        // or null
+};
+
+// 1 when started, 0 when not. A call while started only counts (its record is not read).
+int BF_Init(const BF_Config* config);
+// Counted stop: the last one closes every open file and unmounts everything. Does nothing when
+// not started.
+void BF_Exit();
+
+// ---- Mounting --------------------------------------------------------------------------------
+// 0 on success, -1 when the file cannot be opened, else a BF_ERR_ code. A refused archive
+// leaves nothing of itself in the directory.
+int BF_LoadArchive(const char* path, int mode);
+int BF_LoadArchiveW(const W_WChar* path, int mode);
+// 0 on success, -1 when no mounted archive has that full path, else a BF_ERR_ code.
+int BF_UnloadArchive(const char* path);
+int BF_UnloadArchiveW(const W_WChar* path);
+
+// Orders names by unsigned byte value, a longer name after its prefix; -1, 0 or 1. Null is "".
+int BF_CompareNames(const char* a, const char* b);
+
+// ---- Files -----------------------------------------------------------------------------------
+// An open file, on disk or in an archive; 0 is failure.
+using BF_Handle = uintptr_t;
+
+// Open flags; they are also the access mask of a disk open (read access is always added).
+inline constexpr uint32_t BF_OPEN_READ = 0x80000000u;
+inline constexpr uint32_t BF_OPEN_DISK_ONLY = 0x40000000u;  // the write-access bit too
+inline constexpr uint32_t BF_OPEN_OWN_HANDLE = 0x00000002u;
+
+// Answers of the retry prompt.
+inline constexpr int BF_RETRY = 0x20000000;
+inline constexpr int BF_CANCEL = 0x20000001;
+
+// Names longer than 259 characters, and names that make a longer path below the root, are
+// refused (0).
+BF_Handle BF_Open(const char* name, uint32_t flags);
+BF_Handle BF_OpenEx(const char* name, uint32_t flags, int prompt);
+// The bytes read; 0 at the end, on error, for a null buffer or a zero length. A damaged block
+// chain gives the bytes before the damage.
+uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length);
+// Origin 0 from the start, 1 from the position, 2 back from the end. The new position, or all
+// ones for an unknown handle or origin, or an offset past the size with origin 2.
+uint64_t BF_Seek(BF_Handle file, int64_t offset, int origin);
+uint64_t BF_GetSize(BF_Handle file);  // all ones for an unknown handle
+void BF_Close(BF_Handle file);        // an unknown handle is ignored
+// 1 if the name opens (no prompt, no notification).
+int BF_FileExists(const char* name);
+// The size of the named file, or all ones when it does not open.
+uint64_t BF_GetFileSize(const char* name);
+
+// ---- Search ----------------------------------------------------------------------------------
+// A result set, owned by the caller. Names are stored back to back in one block of reserved
+// address space as a length byte, the name and its NUL.
+struct BF_FindData {
+  uint32_t used;
+  uint32_t cursor;
+  uint8_t* block;
+  uint32_t committed;
+};
+
+// The first name matching the pattern on disk or in the archives (upper case, relative,
+// backslashes), or null. Every name is returned once.
+const char* BF_FindFirst(const char* pattern, int recursive, BF_FindData* data);
+// The next name, or null after the last (the block is then released).
+const char* BF_FindNext(BF_FindData* data);
+// Releases the block early; nothing when already released.
+void BF_FindClose(BF_FindData* data);
+// 1 when the name matches the pattern ("*" stands for the part before the extension the first
+// time, for the rest of the name after that; "?" for one character).
+int BF_MatchWildcard(const char* name, const char* pattern);

@@ -8,8 +8,12 @@
 // Message box flags and answers (the Win32 values).
 inline constexpr uint32_t W_MB_OK = 0x0;
 inline constexpr uint32_t W_MB_YESNO = 0x4;
+inline constexpr uint32_t W_MB_RETRYCANCEL = 0x5;
 inline constexpr uint32_t W_MB_ICONERROR = 0x10;
+inline constexpr uint32_t W_MB_TASKMODAL = 0x2000;
 inline constexpr int W_IDOK = 1;
+inline constexpr int W_IDCANCEL = 2;
+inline constexpr int W_IDRETRY = 4;
 inline constexpr int W_IDYES = 6;
 inline constexpr int W_IDNO = 7;
 

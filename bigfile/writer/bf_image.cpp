@@ -30,18 +30,6 @@ W_Result BFW_OpenImage(const uint8_t* bytes, size_t size, BFW_Image* image) {
   return W_OK;
 }
 
-namespace {
-
-// The longest output a stream of `compressed` bytes can give: code j stands for at most j + 1
-// bytes, and a stream holds at most one code per 9 bits (two more may come from the zero bits
-// the decoder reads past the stream's last byte).
-uint64_t iMaxExpansion(uint32_t compressed) {
-  const uint64_t codes = std::min<uint64_t>(uint64_t(compressed) * 8 / 9 + 2, LZW_MAX_DATA_CODES);
-  return codes * (codes + 1) / 2;
-}
-
-}  // namespace
-
 W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& entry, const BFW_PieceFn& piece) {
   if (entry.dataOffset > size) return BF_ERR_FORMAT;
   const uint8_t* data = bytes + entry.dataOffset;
@@ -74,7 +62,7 @@ W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& e
     const uint32_t compressed = BF_GetU32(block + 4), length = BF_GetU32(block + 8);
     if (BF_GetU32(block) != BF_BLOCK_MAGIC || compressed > available - at - BF_BLOCK_HEADER_SIZE)
       return BF_ERR_FORMAT;
-    if (length == 0 || length > entry.size - expanded || length > iMaxExpansion(compressed)) return BF_ERR_FORMAT;
+    if (length == 0 || length > entry.size - expanded || length > BF_MaxBlockExpansion(compressed)) return BF_ERR_FORMAT;
     expanded += length;
     at += BF_BLOCK_HEADER_SIZE + uint64_t(compressed);
   }

@@ -1,6 +1,6 @@
-// Tool-side reading of a whole archive held in memory: what kvtool's list, cat, extract and
-// verify and the tests use until they read through the setup program's own file reader. It
-// checks more than the reader must: every block chain is walked and every stream decoded.
+// Strict reading of a whole archive held in memory, for the writer's round-trip tests and the
+// archive fuzz target: every block chain is walked and every stream decoded to exactly its
+// stated length.
 #pragma once
 
 #include <cstddef>

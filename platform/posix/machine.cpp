@@ -162,7 +162,7 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
     const std::string exact = out + "/" + part;
     out = lstat(exact.c_str(), &st) == 0 ? exact : out + "/" + MatchInFolder(out, part);
   }
-  if (out.empty()) out = "/";
+  if (out.empty()) out.push_back('/');  // not = "/": g++ 12 -O3 warns wrongly (-Wrestrict)
   if (isDriveRoot) *isDriveRoot = root;
   *host = out;
   return true;

@@ -41,8 +41,10 @@ TEST_F(SetupProcess, RunsAgainOnceTheFirstInstanceHasGone) {
   const W_Handle first = W_NamedMutexCreate("KV_INSTALLER", nullptr);
   ASSERT_NE(0u, first);
   ASSERT_EQ(W_OK, W_MutexClose(first));
-  EXPECT_EQ(0, RunSetup());
-  EXPECT_FALSE(kvtest::FileExists(messages_));
+  // Past the instance check the start-up runs; beside the built program there is no data
+  // archive, which is the first thing it says (a full run is the end-to-end tests' business).
+  EXPECT_EQ(kvtest::ExitCodeOf(-1), RunSetup());
+  EXPECT_EQ("Fatal error\tCannot load installer data file (setup.cbf)\n", kvtest::ReadFile(messages_));
 }
 
 }  // namespace

@@ -91,6 +91,37 @@ TEST_F(KvTool, BadInputFailsWithAStatus) {
   EXPECT_NE(Shell("printf '\\377\\377\\377' | '" + kTool + "' lzw decode --size 8 >/dev/null 2>&1"), 0);
 }
 
+// verify, cat and extract read through the setup program's reader: a block whose header claims
+// more bytes than its stream gives is a fault, named by verify.
+TEST_F(KvTool, DamagedBlockIsFoundByVerify) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 50) + "\n";
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  ASSERT_EQ(writer.Begin(), W_OK);
+  BFW_FileInfo info;
+  info.name = "Good.txt";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>("fine"), 4), W_OK);
+  info.name = "Maps\\Bad.txt";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(text.data()), text.size()), W_OK);
+  ASSERT_EQ(writer.Finish(), W_OK);
+  std::string bytes(sink.bytes.begin(), sink.bytes.end());
+  const std::string archive = dir + "/damaged.cbf";
+  kvtest::WriteFile(archive, bytes);
+  EXPECT_EQ(Tool({"archive", "verify", archive}), 0);
+  const size_t block = bytes.find("[..]");
+  ASSERT_NE(block, std::string::npos);
+  bytes[block + 8] = static_cast<char>(bytes[block + 8] + 1);  // U one more than the stream gives
+  kvtest::WriteFile(archive, bytes);
+  EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' 2>'" + dir + "/err'"), 1);
+  EXPECT_NE(kvtest::ReadFile(dir + "/err").find("Maps\\Bad.txt"), std::string::npos) << kvtest::ReadFile(dir + "/err");
+  EXPECT_EQ(Shell("'" + kTool + "' archive cat '" + archive + "' 'maps\\bad.txt' 2>'" + dir + "/err'"), 1);
+  EXPECT_NE(kvtest::ReadFile(dir + "/err").find("damaged"), std::string::npos) << kvtest::ReadFile(dir + "/err");
+  EXPECT_EQ(Shell("'" + kTool + "' archive cat '" + archive + "' good.TXT > '" + dir + "/good'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/good"), "fine");
+  EXPECT_EQ(Tool({"archive", "list", archive}), 0);
+}
+
 TEST_F(KvTool, LzwStreamsRoundTripThroughThePipes) {
   ASSERT_EQ(Shell("printf ABABABA | '" + kTool + "' lzw encode > '" + dir + "/s'"), 0);
   EXPECT_EQ(kvtest::ReadFile(dir + "/s"), std::string("\x41\x84\x04\x1C\x08\x10", 6));

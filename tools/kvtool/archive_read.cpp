@@ -1,15 +1,20 @@
-// Reading archives in kvtool: the archive image in memory, parsed and expanded strictly.
+// Reading archives in kvtool through the setup program's own reader: the archive is mounted
+// with BigFile, its names come from BigFile's search and every byte from BF_Open/BF_Read, so
+// what the tool accepts is what the setup program will read. The stored spelling and method of
+// each name are taken from the archive's directory for display and extraction only.
 #include "tools/kvtool/archive_read.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bigfile/bf_format.h"
+#include "bigfile/bigfile.h"
 #include "bigfile/lzw/lzw.h"
-#include "bigfile/writer/bf_image.h"
 #include "tools/kvtool/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -23,50 +28,20 @@ int Fail(const char* command, const std::string& message) {
 
 void MessageToStderr(const char* message) { std::fputs(message, stderr); }
 
-const char* ResultText(W_Result result) {
+const char* MountText(int result) {
   switch (result) {
+    case -1:
+      return "cannot be opened";
     case BF_ERR_FORMAT:
       return "damaged or not an archive";
-    case W_ERR_MEMORY:
+    case BF_ERR_DIRECTORY:
+      return "holds an empty name or too many names";
+    case BF_ERR_MEMORY:
       return "out of memory";
-    case BF_ERR_IO:
-      return "cannot write the output";
     default:
       return "cannot be read";
   }
 }
-
-// An archive loaded for reading, with the codec started for its lifetime.
-class LoadedArchive {
- public:
-  LoadedArchive() {
-    LZW_Init(nullptr);
-    LZW_SetMessageHook(MessageToStderr);
-  }
-  ~LoadedArchive() {
-    LZW_SetMessageHook(nullptr);
-    LZW_Exit();
-  }
-  bool Load(const char* command, const std::string& path) {
-    std::string error;
-    if (!kvtool::ReadWholeFile(path, &bytes, &error)) {
-      Fail(command, error);
-      return false;
-    }
-    const W_Result result = BFW_OpenImage(bytes.data(), bytes.size(), &image);
-    if (result != W_OK) {
-      Fail(command, kvtool::Join("'", path, "': ", ResultText(result)));
-      return false;
-    }
-    return true;
-  }
-  W_Result Expand(const BF_EntryInfo& entry, const BFW_PieceFn& piece) const {
-    return BFW_ExpandFile(bytes.data(), bytes.size(), entry, piece);
-  }
-
-  std::vector<uint8_t> bytes;
-  BFW_Image image;
-};
 
 const char* MethodName(uint32_t method) {
   switch (method) {
@@ -85,6 +60,107 @@ std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
+}
+
+struct StoredName {
+  std::string name;
+  uint32_t method = 0;
+};
+
+// One archive mounted alone, BigFile looking in the archives only.
+class MountedArchive {
+ public:
+  MountedArchive() {
+    LZW_SetMessageHook(MessageToStderr);
+    const BF_Config config{"*.cbf", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr};
+    m_started = BF_Init(&config) == 1;
+  }
+  ~MountedArchive() {
+    if (m_started) BF_Exit();
+    LZW_SetMessageHook(nullptr);
+  }
+  MountedArchive(const MountedArchive&) = delete;
+  MountedArchive& operator=(const MountedArchive&) = delete;
+
+  bool Mount(const char* command, const std::string& path) {
+    if (!m_started) {
+      Fail(command, "cannot start the archive reader");
+      return false;
+    }
+    const int result = BF_LoadArchive(path.c_str(), BF_MOUNT_NORMAL);
+    if (result != 0) {
+      Fail(command, kvtool::Join("'", path, "': ", MountText(result)));
+      return false;
+    }
+    return ReadDirectory(path);
+  }
+
+  // The names as BigFile lists them: upper case, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    BF_FindData find;
+    for (const char* name = BF_FindFirst("*.*", 1, &find); name; name = BF_FindNext(&find)) names.push_back(name);
+    return names;
+  }
+  const StoredName* Stored(const std::string& upperName) const {
+    const auto it = m_stored.find(upperName);
+    return it == m_stored.end() ? nullptr : &it->second;
+  }
+
+  BF_ArchiveHeader header{};
+
+ private:
+  // The archive passed BigFile's checks, so its header and directory hold together.
+  bool ReadDirectory(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t bytes[BF_HEADER_SIZE];
+    std::error_code ec;
+    const uint64_t size = fs::file_size(path, ec);
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes) || ec ||
+        BF_ParseHeader(bytes, sizeof bytes, size, 0, &header) != W_OK)
+      {
+      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      return false;
+    }
+    std::vector<uint8_t> directory(header.directorySize);
+    in.seekg(static_cast<std::streamoff>(header.directoryOffset));
+    if (!in.read(reinterpret_cast<char*>(directory.data()), static_cast<std::streamsize>(directory.size())) ||
+        BF_PrepareDirectory(directory.data(), header, size) != W_OK)
+      {
+      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      return false;
+    }
+    uint32_t cursor = 0;
+    for (uint32_t i = 0; i < header.entryCount; ++i) {
+      BF_EntryInfo entry;
+      BF_ReadEntry(directory.data(), BF_Revision(header), &cursor, &entry);
+      m_stored.emplace(Upper(entry.name), StoredName{entry.name, entry.method});  // the first stays
+    }
+    return true;
+  }
+
+  bool m_started = false;
+  std::map<std::string, StoredName> m_stored;
+};
+
+// Reads a whole file through BigFile in 64 KB pieces, the copy engine's pattern, handing each
+// piece on. False when the file does not open, a piece fails, or fewer bytes come than its size.
+template <typename Piece>
+bool ReadThrough(const std::string& name, Piece piece) {
+  const BF_Handle file = BF_Open(name.c_str(), 0);
+  if (!file) return false;
+  uint64_t remaining = BF_GetSize(file);
+  std::vector<uint8_t> buffer(0x10000);
+  bool ok = remaining != ~uint64_t{0};
+  while (ok && remaining > 0) {
+    const uint32_t chunk = remaining < buffer.size() ? static_cast<uint32_t>(remaining) : uint32_t(buffer.size());
+    ok = BF_Read(file, buffer.data(), chunk) == chunk && piece(buffer.data(), chunk);
+    remaining -= chunk;
+  }
+  uint8_t extra;
+  ok = ok && BF_Read(file, &extra, 1) == 0;
+  BF_Close(file);
+  return ok;
 }
 
 // The host path of an archived name below root, or empty when the name could leave root or
@@ -110,13 +186,16 @@ int KvTool_ArchiveList(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvtool archive list ARCHIVE\n");
     return 2;
   }
-  LoadedArchive archive;
-  if (!archive.Load("list", argv[1])) return 1;
-  const BF_ArchiveHeader& h = archive.image.header;
+  MountedArchive archive;
+  if (!archive.Mount("list", argv[1])) return 1;
+  const BF_ArchiveHeader& h = archive.header;
   std::printf("revision %u, %u entries, ordering key %llu\n", BF_Revision(h), h.entryCount,
               static_cast<unsigned long long>(h.orderKey));
-  for (const BF_EntryInfo& e : archive.image.entries)
-    std::printf("%-6s %12llu  %s\n", MethodName(e.method), static_cast<unsigned long long>(e.size), e.name);
+  for (const std::string& name : archive.Names()) {
+    const StoredName* stored = archive.Stored(name);
+    std::printf("%-6s %12llu  %s\n", stored ? MethodName(stored->method) : "?",
+                static_cast<unsigned long long>(BF_GetFileSize(name.c_str())), stored ? stored->name.c_str() : name.c_str());
+  }
   return 0;
 }
 
@@ -125,16 +204,13 @@ int KvTool_ArchiveCat(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvtool archive cat ARCHIVE NAME\n");
     return 2;
   }
-  LoadedArchive archive;
-  if (!archive.Load("cat", argv[1])) return 1;
-  const std::string wanted = Upper(argv[2]);
-  for (const BF_EntryInfo& e : archive.image.entries) {
-    if (Upper(e.name) != wanted) continue;
-    const W_Result result =
-        archive.Expand(e, [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); });
-    return result == W_OK ? 0 : Fail("cat", kvtool::Join("'", e.name, "': ", ResultText(result)));
-  }
-  return Fail("cat", kvtool::Join("no file '", argv[2], "' in the archive"));
+  MountedArchive archive;
+  if (!archive.Mount("cat", argv[1])) return 1;
+  // Only archived names: BigFile would also try the name on disk.
+  if (!archive.Stored(Upper(argv[2]))) return Fail("cat", kvtool::Join("no file '", argv[2], "' in the archive"));
+  if (!ReadThrough(argv[2], [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); }))
+    return Fail("cat", kvtool::Join("'", argv[2], "': damaged"));
+  return 0;
 }
 
 int KvTool_ArchiveExtract(int argc, char** argv) {
@@ -143,31 +219,32 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvtool archive extract ARCHIVE DIR [--force]\n");
     return 2;
   }
-  LoadedArchive archive;
-  if (!archive.Load("extract", argv[1])) return 1;
+  MountedArchive archive;
+  if (!archive.Mount("extract", argv[1])) return 1;
   const fs::path root = argv[2];
   // Every name is checked before anything is written.
+  const std::vector<std::string> names = archive.Names();
   std::vector<fs::path> paths;
-  for (const BF_EntryInfo& e : archive.image.entries) {
-    fs::path path = SafePath(root, e.name);
-    if (path.empty()) return Fail("extract", kvtool::Join("'", e.name, "' is not a safe relative name"));
+  for (const std::string& name : names) {
+    const StoredName* stored = archive.Stored(name);
+    const std::string& spelled = stored ? stored->name : name;
+    fs::path path = SafePath(root, spelled);
+    if (path.empty()) return Fail("extract", kvtool::Join("'", spelled, "' is not a safe relative name"));
     std::error_code ec;
-    if (!force && fs::exists(path, ec))
-      return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force"));
+    if (!force && fs::exists(path, ec)) return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force"));
     paths.push_back(std::move(path));
   }
   for (size_t i = 0; i < paths.size(); ++i) {
-    const BF_EntryInfo& e = archive.image.entries[i];
     std::error_code ec;
     fs::create_directories(paths[i].parent_path(), ec);
     std::ofstream out(paths[i], std::ios::binary | std::ios::trunc);
     if (!out) return Fail("extract", kvtool::Join("cannot create '", paths[i].string(), "'"));
-    const W_Result result = archive.Expand(e, [&](const uint8_t* bytes, size_t count) {
+    const bool ok = ReadThrough(names[i], [&](const uint8_t* bytes, size_t count) {
       out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
       return bool(out);
     });
     out.close();
-    if (result != W_OK || !out) return Fail("extract", kvtool::Join("'", e.name, "': ", ResultText(result)));
+    if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "': damaged or cannot be written"));
   }
   std::printf("%zu files extracted\n", paths.size());
   return 0;
@@ -178,17 +255,15 @@ int KvTool_ArchiveVerify(int argc, char** argv) {
     std::fprintf(stderr, "usage: kvtool archive verify ARCHIVE\n");
     return 2;
   }
-  LoadedArchive archive;
-  if (!archive.Load("verify", argv[1])) return 1;
-  int bad = 0;
-  for (const BF_EntryInfo& e : archive.image.entries) {
-    const W_Result result = archive.Expand(e, [](const uint8_t*, size_t) { return true; });
-    if (result != W_OK) {
-      Fail("verify", kvtool::Join("'", e.name, "': ", ResultText(result)));
-      ++bad;
+  MountedArchive archive;
+  if (!archive.Mount("verify", argv[1])) return 1;
+  const std::vector<std::string> names = archive.Names();
+  for (const std::string& name : names) {
+    if (!ReadThrough(name, [](const uint8_t*, size_t) { return true; })) {
+      const StoredName* stored = archive.Stored(name);
+      return Fail("verify", kvtool::Join("'", stored ? stored->name : name, "': damaged, reads short"));
     }
   }
-  if (bad) return 1;
-  std::printf("%s: %zu files, all readable\n", argv[1], archive.image.entries.size());
+  std::printf("%s: %zu files, all readable\n", argv[1], names.size());
   return 0;
 }

@@ -1,6 +1,5 @@
-// kvtool archive list, cat, extract and verify. They read the archive whole into memory and go
-// through the format parser and the block decoder directly (bigfile/writer/bf_image.h); they are
-// kept apart from pack so that they can move onto the setup program's own file reader.
+// kvtool archive list, cat, extract and verify: they mount the archive with the setup program's
+// own reader (BigFile) and read every file through it.
 #pragma once
 
 int KvTool_ArchiveList(int argc, char** argv);
