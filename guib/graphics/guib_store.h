@@ -47,6 +47,9 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   c_GUIB_RecordStore();
   // A copy of a whole store's bytes, to be read. Bytes that cannot be held give an empty store.
   c_GUIB_RecordStore(const void* bytes, size_t size);
+  // A whole store file read through the archives (disk or archive). A file that does not open,
+  // is larger than `largest` bytes or cannot be read whole gives an empty store.
+  explicit c_GUIB_RecordStore(const char* fileName, size_t largest = SIZE_MAX);
 
   // ---- Reading (GUIB_ERR_STORE_MODE while writing) ----
   // Enters the container of that type and id among the records of the current scope.
