@@ -10,7 +10,7 @@ constexpr size_t kLargestFontFile = size_t(64) << 20;
 
 c_GUIB_Font::c_GUIB_Font(const char* fileName) : c_GUIB_Font() {
   if (!fileName) return;
-  auto* store = new c_GUIB_RecordStore(fileName, kLargestFontFile);
+  c_GUIB_RecordStore* store = c_GUIB_RecordStore::FromFile(fileName, kLargestFontFile);
   LoadFromStore(store, 0);
   store->Release();
 }

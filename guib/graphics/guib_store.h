@@ -47,9 +47,12 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   c_GUIB_RecordStore();
   // A copy of a whole store's bytes, to be read. Bytes that cannot be held give an empty store.
   c_GUIB_RecordStore(const void* bytes, size_t size);
-  // A whole store file read through the archives (disk or archive). A file that does not open,
-  // is larger than `largest` bytes or cannot be read whole gives an empty store.
-  explicit c_GUIB_RecordStore(const char* fileName, size_t largest = SIZE_MAX);
+  // A whole store file read through the archives (disk or archive). A file that does not open
+  // or cannot be read whole gives an empty store.
+  explicit c_GUIB_RecordStore(const char* fileName);
+  // The same, giving an empty store also for a file larger than `largest` bytes: callers that
+  // know how large their files can be keep a damaged one from taking memory without need.
+  static c_GUIB_RecordStore* FromFile(const char* fileName, size_t largest);
 
   // ---- Reading (GUIB_ERR_STORE_MODE while writing) ----
   // Enters the container of that type and id among the records of the current scope.
@@ -86,6 +89,7 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   // the store's content. Until then the store stays empty.
   uint8_t* iPrepareBlock(size_t size);
   void iAcceptBlock(size_t size);
+  void iReadFile(const char* fileName, size_t largest);
 
   // The bounds [begin, end) of the current scope's records.
   void iScope(uint32_t* begin, uint32_t* end) const;

@@ -1,9 +1,20 @@
 // c_GUIB_RecordStore from a file: read whole through BigFile straight into the store's block.
+#include <cstdint>
+
 #include "bigfile/bigfile.h"
 #include "guib/graphics/guib_store.h"
 
-c_GUIB_RecordStore::c_GUIB_RecordStore(const char* fileName, size_t largest)
-    : c_GUIB_RecordStore() {
+c_GUIB_RecordStore::c_GUIB_RecordStore(const char* fileName) : c_GUIB_RecordStore() {
+  iReadFile(fileName, SIZE_MAX);
+}
+
+c_GUIB_RecordStore* c_GUIB_RecordStore::FromFile(const char* fileName, size_t largest) {
+  auto* store = new c_GUIB_RecordStore();
+  store->iReadFile(fileName, largest);
+  return store;
+}
+
+void c_GUIB_RecordStore::iReadFile(const char* fileName, size_t largest) {
   if (!fileName) return;
   const BF_Handle file = BF_Open(fileName, BF_OPEN_READ);
   if (!file) return;

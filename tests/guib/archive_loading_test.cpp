@@ -66,7 +66,9 @@ TEST_F(ArchiveLoading, StoresAndFontsReadWhole) {
   guibtest::Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore("FONTS\\TEST.FNT"));
   EXPECT_EQ(W_OK, store->OpenRecord(GUIB_RECORD_FONT, 0));
 
-  guibtest::Ref<c_GUIB_RecordStore> tooLarge(new c_GUIB_RecordStore("FONTS\\TEST.FNT", font_.size() - 1));
+  guibtest::Ref<c_GUIB_RecordStore> fits(c_GUIB_RecordStore::FromFile("FONTS\\TEST.FNT", font_.size()));
+  EXPECT_EQ(W_OK, fits->OpenRecord(GUIB_RECORD_FONT, 0));
+  guibtest::Ref<c_GUIB_RecordStore> tooLarge(c_GUIB_RecordStore::FromFile("FONTS\\TEST.FNT", font_.size() - 1));
   EXPECT_NE(W_OK, tooLarge->OpenRecord(GUIB_RECORD_FONT, 0));
   guibtest::Ref<c_GUIB_RecordStore> missing(new c_GUIB_RecordStore("FONTS\\NONE.FNT"));
   EXPECT_NE(W_OK, missing->OpenRecord(GUIB_RECORD_FONT, 0));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ TEST_F(KvToolImage, InfoPrintsSizeBytesPerPixelAndAlpha) {
   EXPECT_EQ(0, Run("info " + Fixture("progressive.jpg")));
   EXPECT_EQ("17 16 3 0\n", out_);
   EXPECT_EQ("", err_);
+}
+
+TEST_F(KvToolImage, ReadsPicturesInsideAnArchive) {
+  const std::string tree = dir_ + "/tree";
+  std::filesystem::create_directories(tree + "/icons");
+  std::filesystem::copy_file(Fixture("true32.tga"), tree + "/icons/true32.tga");
+  const std::string archive = dir_ + "/data.cbf";
+  ASSERT_EQ(0, std::system((std::string(KV_KVTOOL) + " archive pack " + archive + " " + tree + " >/dev/null").c_str()));
+  EXPECT_EQ(0, Run("info '" + archive + ":icons\\true32.tga'"));
+  EXPECT_EQ("17 16 4 1\n", out_);
+  EXPECT_EQ(1, Run("info '" + archive + ":ICONS\\NONE.TGA'"));
+  EXPECT_NE("", err_);
+  EXPECT_EQ(1, Run("info '" + dir_ + "/missing.cbf:ICONS\\TRUE32.TGA'"));
+  EXPECT_NE(std::string::npos, err_.find("cannot be opened"));
 }
 
 TEST_F(KvToolImage, ConvertWritesThePictureAsPng) {

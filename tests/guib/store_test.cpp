@@ -246,7 +246,7 @@ TEST(Store, CorruptBlocksAreRefusedNotFollowed) {
 }
 
 TEST(Store, EmptyBlockHasNoRecords) {
-  Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore(static_cast<const void*>(nullptr), 0));
+  Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore(nullptr, 0));
   EXPECT_EQ(store->OpenRecord(0x1001, 0), GUIB_ERR_STORE_NOT_FOUND);
 }
 

@@ -14,7 +14,7 @@
 
 #include "bigfile/bf_format.h"
 #include "bigfile/bigfile.h"
-#include "bigfile/lzw/lzw.h"
+#include "tools/kvtool/archive_session.h"
 #include "tools/kvtool/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -24,23 +24,6 @@ namespace {
 int Fail(const char* command, const std::string& message) {
   std::fprintf(stderr, "kvtool archive %s: %s\n", command, message.c_str());
   return 1;
-}
-
-void MessageToStderr(const char* message) { std::fputs(message, stderr); }
-
-const char* MountText(int result) {
-  switch (result) {
-    case -1:
-      return "cannot be opened";
-    case BF_ERR_FORMAT:
-      return "damaged or not an archive";
-    case BF_ERR_DIRECTORY:
-      return "holds an empty name or too many names";
-    case BF_ERR_MEMORY:
-      return "out of memory";
-    default:
-      return "cannot be read";
-  }
 }
 
 const char* MethodName(uint32_t method) {
@@ -70,29 +53,8 @@ struct StoredName {
 // One archive mounted alone, BigFile looking in the archives only.
 class MountedArchive {
  public:
-  MountedArchive() {
-    LZW_SetMessageHook(MessageToStderr);
-    const BF_Config config{"*.cbf", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr};
-    m_started = BF_Init(&config) == 1;
-  }
-  ~MountedArchive() {
-    if (m_started) BF_Exit();
-    LZW_SetMessageHook(nullptr);
-  }
-  MountedArchive(const MountedArchive&) = delete;
-  MountedArchive& operator=(const MountedArchive&) = delete;
-
   bool Mount(const char* command, const std::string& path) {
-    if (!m_started) {
-      Fail(command, "cannot start the archive reader");
-      return false;
-    }
-    const int result = BF_LoadArchive(path.c_str(), BF_MOUNT_NORMAL);
-    if (result != 0) {
-      Fail(command, kvtool::Join("'", path, "': ", MountText(result)));
-      return false;
-    }
-    return ReadDirectory(path);
+    return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(path);
   }
 
   // The names as BigFile lists them: upper case, sorted.
@@ -139,7 +101,7 @@ class MountedArchive {
     return true;
   }
 
-  bool m_started = false;
+  kvtool::ArchiveSession m_session;
   std::map<std::string, StoredName> m_stored;
 };
 

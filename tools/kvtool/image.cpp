@@ -5,20 +5,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <png.h>
 
 #include "guib/graphics/guib_image.h"
+#include "tools/kvtool/archive_session.h"
 #include "tools/kvtool/commands.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kvtool image info IN             print: width height bytesPerPixel alphaFlag\n"
-    "       kvtool image convert IN OUT.png  decode IN (.bmp, .tga, .jpg or .jepg) and write a PNG\n";
+    "       kvtool image convert IN OUT.png  decode IN (.bmp, .tga, .jpg or .jepg) and write a PNG\n"
+    "IN is a picture file, or ARCHIVE.cbf:NAME for a picture inside an archive.\n";
+
+// A picture inside an archive, read the way the setup program reads it: through BigFile.
+int LoadFromArchive(const std::string& archive, const std::string& name, GUIB_ImageData* image) {
+  kvtool::ArchiveSession session;
+  if (!session.Mount("image", archive)) return 0;
+  if (!GUIB_LoadImage(name.c_str(), image)) {
+    std::fprintf(stderr, "kvtool image: %s: %s is missing, not named .bmp, .tga, .jpg or .jepg, or not a "
+                 "picture the setup program can read\n", archive.c_str(), name.c_str());
+    return 0;
+  }
+  return 1;
+}
 
 // Decodes the file with the reader its extension names. Returns 0 after printing why not.
 int Load(const char* path, GUIB_ImageData* image) {
+  const std::string in = path;
+  const size_t split = in.find(".cbf:");
+  if (split != std::string::npos) return LoadFromArchive(in.substr(0, split + 4), in.substr(split + 5), image);
   const int type = GUIB_ImageTypeOfName(path);
   if (type == GUIB_IMAGE_UNKNOWN) {
     std::fprintf(stderr, "kvtool image: %s: the name does not end in .bmp, .tga, .jpg or .jepg\n", path);
