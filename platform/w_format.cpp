@@ -37,7 +37,7 @@ class Output {
   bool overflow_ = false;
 };
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -54,107 +54,107 @@ bool ReadsArgument(char conversion) {
 // Reads flags, width, precision and length after a '%'; `p` is left on the conversion letter.
 // With no argument list, a '*' is only counted.
 template <typename Ch>
-Spec ParseSpec(const Ch*& p, va_list* args) {
-  Spec spec;
+Directive ParseDirective(const Ch*& p, va_list* args) {
+  Directive directive;
   for (;; ++p) {
-    if (*p == '-') spec.left = true;
-    else if (*p == '+') spec.plus = true;
-    else if (*p == ' ') spec.space = true;
-    else if (*p == '#') spec.alt = true;
-    else if (*p == '0') spec.zero = true;
+    if (*p == '-') directive.left = true;
+    else if (*p == '+') directive.plus = true;
+    else if (*p == ' ') directive.space = true;
+    else if (*p == '#') directive.alt = true;
+    else if (*p == '0') directive.zero = true;
     else break;
   }
   if (*p == '*') {
-    ++spec.stars;
-    spec.width = args ? va_arg(*args, int) : 0;
-    if (spec.width < 0) {
-      spec.left = true;
-      spec.width = -spec.width;
+    ++directive.stars;
+    directive.width = args ? va_arg(*args, int) : 0;
+    if (directive.width < 0) {
+      directive.left = true;
+      directive.width = -directive.width;
     }
     ++p;
   } else {
-    for (; *p >= '0' && *p <= '9'; ++p) spec.width = spec.width * 10 + (*p - '0');
+    for (; *p >= '0' && *p <= '9'; ++p) directive.width = directive.width * 10 + (*p - '0');
   }
   if (*p == '.') {
     ++p;
-    spec.precision = 0;
+    directive.precision = 0;
     if (*p == '*') {
-      ++spec.stars;
-      spec.precision = args ? va_arg(*args, int) : 0;
+      ++directive.stars;
+      directive.precision = args ? va_arg(*args, int) : 0;
       ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+      for (; *p >= '0' && *p <= '9'; ++p) directive.precision = directive.precision * 10 + (*p - '0');
     }
   }
   if (*p == 'h') {
     ++p;
-    spec.length = Spec::kShort;
+    directive.length = Directive::kShort;
     if (*p == 'h') {
       ++p;
-      spec.length = Spec::kChar;
+      directive.length = Directive::kChar;
     }
   } else if (*p == 'l') {
     ++p;
-    spec.length = Spec::kLong;
+    directive.length = Directive::kLong;
     if (*p == 'l') {
       ++p;
-      spec.length = Spec::kLongLong;
+      directive.length = Directive::kLongLong;
     }
   } else if (*p == 'z') {
     ++p;
-    spec.length = Spec::kSize;
+    directive.length = Directive::kSize;
   }
   // Widths beyond any buffer the system uses would only be a way to stall the writer.
-  if (spec.width > 4096) spec.width = 4096;
-  if (spec.precision > 4096) spec.precision = 4096;
-  spec.conversion = (*p > 0 && *p < 128) ? static_cast<char>(*p) : 0;
-  return spec;
+  if (directive.width > 4096) directive.width = 4096;
+  if (directive.precision > 4096) directive.precision = 4096;
+  directive.conversion = (*p > 0 && *p < 128) ? static_cast<char>(*p) : 0;
+  return directive;
 }
 
 template <typename Ch>
-void PutInteger(Output<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative) {
-  const unsigned base = spec.conversion == 'o' ? 8 : (spec.conversion == 'x' || spec.conversion == 'X') ? 16 : 10;
-  const char* digitSet = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+void PutInteger(Output<Ch>& out, const Directive& directive, uint64_t magnitude, bool negative) {
+  const unsigned base = directive.conversion == 'o' ? 8 : (directive.conversion == 'x' || directive.conversion == 'X') ? 16 : 10;
+  const char* digitSet = directive.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[32];
   int count = 0;
   while (magnitude) {
     digits[count++] = digitSet[magnitude % base];
     magnitude /= base;
   }
-  const int minDigits = spec.precision < 0 ? 1 : spec.precision;
+  const int minDigits = directive.precision < 0 ? 1 : directive.precision;
   const int zeros = count < minDigits ? minDigits - count : 0;
-  const char sign = negative ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+  const char sign = negative ? '-' : directive.plus ? '+' : directive.space ? ' ' : 0;
   const char* prefix = "";
-  if (spec.alt && count > 0 && base == 16) prefix = spec.conversion == 'X' ? "0X" : "0x";
-  if (spec.alt && base == 8 && zeros == 0 && count > 0) prefix = "0";
+  if (directive.alt && count > 0 && base == 16) prefix = directive.conversion == 'X' ? "0X" : "0x";
+  if (directive.alt && base == 8 && zeros == 0 && count > 0) prefix = "0";
   int prefixLen = 0;
   while (prefix[prefixLen]) ++prefixLen;
   const int body = (sign ? 1 : 0) + prefixLen + zeros + count;
-  int pad = spec.width > body ? spec.width - body : 0;
-  const bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-  if (!spec.left && !zeroPad) out.Repeat(' ', pad);
+  int pad = directive.width > body ? directive.width - body : 0;
+  const bool zeroPad = directive.zero && !directive.left && directive.precision < 0;
+  if (!directive.left && !zeroPad) out.Repeat(' ', pad);
   if (sign) out.Put(static_cast<Ch>(sign));
   for (int i = 0; i < prefixLen; ++i) out.Put(static_cast<Ch>(prefix[i]));
   if (zeroPad) out.Repeat('0', pad);
   out.Repeat('0', zeros);
   while (count) out.Put(static_cast<Ch>(digits[--count]));
-  if (spec.left) out.Repeat(' ', pad);
+  if (directive.left) out.Repeat(' ', pad);
 }
 
 template <typename Ch, typename Src>
-void PutString(Output<Ch>& out, const Spec& spec, const Src* s) {
+void PutString(Output<Ch>& out, const Directive& directive, const Src* s) {
   static const Src kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
   if (!s) s = kNull;
   int len = 0;
-  while (s[len] && (spec.precision < 0 || len < spec.precision)) ++len;
-  const int pad = spec.width > len ? spec.width - len : 0;
-  if (!spec.left) out.Repeat(' ', pad);
+  while (s[len] && (directive.precision < 0 || len < directive.precision)) ++len;
+  const int pad = directive.width > len ? directive.width - len : 0;
+  if (!directive.left) out.Repeat(' ', pad);
   for (int i = 0; i < len; ++i) {
     // Narrowing turns units that do not fit into '?', as everywhere in the system.
     const uint32_t unit = static_cast<std::make_unsigned_t<Src>>(s[i]);
     out.Put(sizeof(Ch) == 1 && unit > 0xFF ? Ch('?') : static_cast<Ch>(unit));
   }
-  if (spec.left) out.Repeat(' ', pad);
+  if (directive.left) out.Repeat(' ', pad);
 }
 
 template <typename Ch>
@@ -169,23 +169,23 @@ int FormatEngine(Ch* dst, size_t capacity, const Ch* format, va_list args) {
       continue;
     }
     const Ch* start = p++;
-    const Spec spec = ParseSpec(p, &ap);
-    switch (spec.conversion) {
+    const Directive directive = ParseDirective(p, &ap);
+    switch (directive.conversion) {
       case '%':
         out.Put('%');
         break;
       case 'd':
       case 'i': {
         int64_t v;
-        switch (spec.length) {
-          case Spec::kLong: v = va_arg(ap, long); break;
-          case Spec::kLongLong: v = va_arg(ap, long long); break;
-          case Spec::kSize: v = va_arg(ap, ptrdiff_t); break;
-          case Spec::kShort: v = static_cast<short>(va_arg(ap, int)); break;
-          case Spec::kChar: v = static_cast<signed char>(va_arg(ap, int)); break;
+        switch (directive.length) {
+          case Directive::kLong: v = va_arg(ap, long); break;
+          case Directive::kLongLong: v = va_arg(ap, long long); break;
+          case Directive::kSize: v = va_arg(ap, ptrdiff_t); break;
+          case Directive::kShort: v = static_cast<short>(va_arg(ap, int)); break;
+          case Directive::kChar: v = static_cast<signed char>(va_arg(ap, int)); break;
           default: v = va_arg(ap, int); break;
         }
-        PutInteger(out, spec, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0);
+        PutInteger(out, directive, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0);
         break;
       }
       case 'u':
@@ -193,31 +193,31 @@ int FormatEngine(Ch* dst, size_t capacity, const Ch* format, va_list args) {
       case 'X':
       case 'o': {
         uint64_t v;
-        switch (spec.length) {
-          case Spec::kLong: v = va_arg(ap, unsigned long); break;
-          case Spec::kLongLong: v = va_arg(ap, unsigned long long); break;
-          case Spec::kSize: v = va_arg(ap, size_t); break;
-          case Spec::kShort: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
-          case Spec::kChar: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
+        switch (directive.length) {
+          case Directive::kLong: v = va_arg(ap, unsigned long); break;
+          case Directive::kLongLong: v = va_arg(ap, unsigned long long); break;
+          case Directive::kSize: v = va_arg(ap, size_t); break;
+          case Directive::kShort: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
+          case Directive::kChar: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
           default: v = va_arg(ap, unsigned); break;
         }
-        Spec unsignedSpec = spec;
-        unsignedSpec.plus = unsignedSpec.space = false;
-        PutInteger(out, unsignedSpec, v, false);
+        Directive unsignedDirective = directive;
+        unsignedDirective.plus = unsignedDirective.space = false;
+        PutInteger(out, unsignedDirective, v, false);
         break;
       }
       case 'c': {
         const Ch c[2] = {static_cast<Ch>(va_arg(ap, int)), 0};
-        PutString(out, spec, c);
+        PutString(out, directive, c);
         break;
       }
       case 's': {
         // The string's own width is the format's, unless the length modifier names the other.
-        const bool wideArg = sizeof(Ch) == 1 ? spec.length == Spec::kLong : spec.length != Spec::kShort;
+        const bool wideArg = sizeof(Ch) == 1 ? directive.length == Directive::kLong : directive.length != Directive::kShort;
         if (wideArg)
-          PutString(out, spec, va_arg(ap, const W_WChar*));
+          PutString(out, directive, va_arg(ap, const W_WChar*));
         else
-          PutString(out, spec, va_arg(ap, const char*));
+          PutString(out, directive, va_arg(ap, const char*));
         break;
       }
       default:
@@ -247,13 +247,13 @@ int Conversions(char* dst, size_t capacity, const Ch* format) {
   for (const Ch* p = format; p && *p; ++p) {
     if (*p != '%') continue;
     ++p;
-    const Spec spec = ParseSpec<Ch>(p, nullptr);
+    const Directive directive = ParseDirective<Ch>(p, nullptr);
     if (!*p) break;
-    if (!ReadsArgument(spec.conversion)) continue;
+    if (!ReadsArgument(directive.conversion)) continue;
     bool fits = true;
-    for (int i = 0; i < spec.stars; ++i) fits = fits && put('*');
-    for (const char* l = kLengthText[spec.length]; *l; ++l) fits = fits && put(*l);
-    if (!(fits && put(spec.conversion))) {
+    for (int i = 0; i < directive.stars; ++i) fits = fits && put('*');
+    for (const char* l = kLengthText[directive.length]; *l; ++l) fits = fits && put(*l);
+    if (!(fits && put(directive.conversion))) {
       dst[n] = 0;
       return -1;
     }
