@@ -1,5 +1,6 @@
-// Pictures arrive from media and archives: the BMP reader on whatever bytes come, read at once
-// and in small pieces, and its result converted into a bitmap as the GUI does.
+// Pictures arrive from media and archives: one picture reader (KV_FUZZ_IMAGE_TYPE, one target per
+// reader) on whatever bytes come, read at once and in small pieces, and its result converted into
+// a bitmap as the GUI does.
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,7 +22,7 @@ class iPieceSource : public c_GUIB_ImageSource {
 
 void iCheck(c_GUIB_ImageSource& source) {
   GUIB_ImageData image;
-  if (!GUIB_LoadImageFrom(source, GUIB_IMAGE_BMP, &image)) return;
+  if (!GUIB_LoadImageFrom(source, KV_FUZZ_IMAGE_TYPE, &image)) return;
   if (image.size != uint64_t(image.width) * image.height * image.bytesPerPixel) std::abort();
   // The conversion is not what is fuzzed here: large pictures skip it to keep the runs fast.
   if (image.size <= (16u << 20)) {
