@@ -26,10 +26,8 @@ bool RefuseSecondInstance() {
   return true;
 }
 
-// Ends the crash filter's watch and releases the single-instance mutex: the process is about to
-// end normally.
-void EndInstance() {
-  W_SetCrashFilter(nullptr);
+// Releases the single-instance mutex; the crash filter no longer has it to close.
+void CloseInstanceMutex() {
   APP_SetCrashMutex(0);
   if (g_App.instanceMutex) W_MutexClose(g_App.instanceMutex);
   g_App.instanceMutex = 0;
@@ -117,7 +115,8 @@ int APP_Main(void* instance) {
 
   APP_MarkStep("Start");
   if (!APP_ParseCommandLine(W_GetCommandLine()) || !INST_Init(instance)) {
-    EndInstance();
+    // The crash filter stays in place while a failed start ends the process.
+    CloseInstanceMutex();
     return APP_EXIT_REFUSED;
   }
 
@@ -130,6 +129,7 @@ int APP_Main(void* instance) {
   APP_MarkStep("INST_Exit()");
   INST_Exit();
   APP_MarkStep("Setup done()");
-  EndInstance();
+  W_SetCrashFilter(nullptr);
+  CloseInstanceMutex();
   return APP_EXIT_OK;
 }
