@@ -4,6 +4,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$KV_ROOT/scripts/setup.sh"
+# Unix compress, for the LZW benchmark's comparison of compression ratios.
+dpkg-query -W -f='${Status}' ncompress 2>/dev/null | grep -q 'install ok installed' ||
+  apt-get install -y -qq --no-install-recommends ncompress >/dev/null
 "$KV_ROOT/scripts/build.sh" bench
 for exe in $(find "$KV_BUILD/bench/bench" -name "bench_*" -type f -executable | sort); do
   echo "== ${exe##*/}"

@@ -4,7 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/bigfile/mixed_data.h"
@@ -53,6 +58,27 @@ struct Fixture {
 const Fixture& Data() {
   static const Fixture fixture;
   return fixture;
+}
+
+// Size of the same data after Unix `compress` (also LZW, one stream with table resets), or 0 when
+// the command is not installed. scripts/bench.sh installs it.
+size_t CompressedByUnixCompress(const std::vector<uint8_t>& data) {
+  char path[] = "/tmp/kv-lzw-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 0;
+  const bool written = write(fd, data.data(), data.size()) == ssize_t(data.size());
+  close(fd);
+  size_t total = 0;
+  if (written) {
+    const std::string command = std::string("compress -c ") + path + " 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[65536];
+      for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) total += got;
+      if (pclose(pipe) != 0) total = 0;
+    }
+  }
+  unlink(path);
+  return total;
 }
 
 void BM_Anchor_memcpy(benchmark::State& state) {
@@ -127,6 +153,8 @@ void BM_LZW_Encode(benchmark::State& state) {
   if (chain != f.chain) state.SkipWithError("encoder output differs between runs");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.data.size()));
   state.counters["ratio"] = double(chain.size()) / double(f.data.size());
+  if (const size_t compressed = CompressedByUnixCompress(f.data))
+    state.counters["compress_ratio"] = double(compressed) / double(f.data.size());
 }
 BENCHMARK(BM_LZW_Encode);
 
