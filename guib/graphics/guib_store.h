@@ -98,7 +98,8 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   W_Result iAppend(const void* bytes, size_t count);
   uint32_t iRead32(uint32_t offset) const;
   void iWrite32(uint32_t offset, uint32_t value);
-  void iEnter(uint32_t container);
+  // Makes the container current, remembering the one before; W_ERR_MEMORY when it cannot.
+  W_Result iEnter(uint32_t container);
 
   static constexpr uint32_t kNone = UINT32_MAX;
 

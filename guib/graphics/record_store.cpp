@@ -91,9 +91,14 @@ W_Result c_GUIB_RecordStore::iNext(uint32_t* pos, uint32_t end, GUIB_RecordInfo*
   return W_OK;
 }
 
-void c_GUIB_RecordStore::iEnter(uint32_t container) {
-  m_Scopes.push_back(m_Current);
+W_Result c_GUIB_RecordStore::iEnter(uint32_t container) {
+  try {
+    m_Scopes.push_back(m_Current);
+  } catch (const std::bad_alloc&) {
+    return W_ERR_MEMORY;
+  }
   m_Current = container;
+  return W_OK;
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -106,12 +111,7 @@ W_Result c_GUIB_RecordStore::OpenRecord(uint32_t type, uint32_t id) {
   while (pos < end) {
     if (const W_Result r = iNext(&pos, end, &info); r != W_OK) return r;
     if ((info.flags & GUIB_RF_CONTAINER) && info.type == type && info.id == id) {
-      try {
-        iEnter(info.offset);
-      } catch (const std::bad_alloc&) {
-        return W_ERR_MEMORY;
-      }
-      return W_OK;
+      return iEnter(info.offset);
     }
   }
   return GUIB_ERR_STORE_NOT_FOUND;
@@ -153,12 +153,7 @@ W_Result c_GUIB_RecordStore::OpenRecordAt(const GUIB_RecordInfo& wanted) {
   while (pos < end && pos <= wanted.offset) {
     if (const W_Result r = iNext(&pos, end, &info); r != W_OK) return r;
     if (info.offset == wanted.offset && (info.flags & GUIB_RF_CONTAINER)) {
-      try {
-        iEnter(info.offset);
-      } catch (const std::bad_alloc&) {
-        return W_ERR_MEMORY;
-      }
-      return W_OK;
+      return iEnter(info.offset);
     }
   }
   return GUIB_ERR_STORE_NOT_FOUND;
@@ -202,13 +197,7 @@ W_Result c_GUIB_RecordStore::BeginRecord(uint32_t type, uint32_t id, const char*
   for (int i = 0; i < 6; ++i) iPut32(header + 4 * i, fields[i]);
   W_Result r = iAppend(header, sizeof header);
   if (r == W_OK) r = iAppend(name ? name : "", nameBytes);
-  if (r == W_OK) {
-    try {
-      iEnter(start);
-    } catch (const std::bad_alloc&) {
-      r = W_ERR_MEMORY;
-    }
-  }
+  if (r == W_OK) r = iEnter(start);
   if (r != W_OK) {
     m_Used = start;
     return r;
