@@ -8,8 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$KV_ROOT/scripts/build.sh" linux mingw64 mingw32
 
 status=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 echo "== native tests"
-ctest --test-dir "$KV_BUILD/linux" --output-on-failure -j2 || status=1
+ctest --test-dir "$KV_BUILD/linux" --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
 
 echo "== Windows x86_64 tests under wine64"
 # A display of our own for tests that open real windows, and one wineserver with its helper
@@ -21,10 +23,12 @@ xvfb_pid=$!
 export DISPLAY=$display
 "$KV_WINESERVER" -p
 "$KV_WINE" wineboot >/dev/null 2>&1 </dev/null || true
-ctest --test-dir "$KV_BUILD/mingw64" --output-on-failure -j2 || status=1
+ctest --test-dir "$KV_BUILD/mingw64" --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
 "$KV_WINESERVER" -k 2>/dev/null || true
 kill "$xvfb_pid" 2>/dev/null || true
 
-passed_line=$( ((status == 0)) && echo "all test suites passed" || echo "some tests failed")
-echo "$passed_line"
+# One closing line over both runs, counted in test suites.
+total=$(grep -hoE 'tests failed out of [0-9]+' "$log" | awk '{n += $5} END {print n + 0}')
+failed=$(grep -hoE '[0-9]+ tests failed out of' "$log" | awk '{n += $1} END {print n + 0}')
+echo "$((total - failed)) passed, $failed failed"
 exit $status
