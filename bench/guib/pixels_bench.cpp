@@ -87,29 +87,21 @@ void BM_Fill(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill)->Arg(kWindowBytes);
 
-void BM_BlendOverlay(benchmark::State& state) {
-  const auto src = Overlay();
-  const auto background = Picture(false);
-  std::vector<uint32_t> dst = background;
+// Blends a whole window of src over an opaque picture, again and again.
+void RunBlend(benchmark::State& state, const std::vector<uint32_t>& src) {
+  std::vector<uint32_t> dst = Picture(false);
   for (auto _ : state) {
     GUIB_BlendPixels(dst.data(), kW, kH, 0, 0, src.data(), kW, kH, 0, 0, kW, kH);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
 }
+
+void BM_BlendOverlay(benchmark::State& state) { RunBlend(state, Overlay()); }
 BENCHMARK(BM_BlendOverlay)->Arg(kWindowBytes);
 
 // The worst case: transparent, opaque and partial alpha mixed pixel by pixel.
-void BM_BlendNoise(benchmark::State& state) {
-  const auto src = Picture(true);
-  const auto background = Picture(false);
-  std::vector<uint32_t> dst = background;
-  for (auto _ : state) {
-    GUIB_BlendPixels(dst.data(), kW, kH, 0, 0, src.data(), kW, kH, 0, 0, kW, kH);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-}
+void BM_BlendNoise(benchmark::State& state) { RunBlend(state, Picture(true)); }
 BENCHMARK(BM_BlendNoise)->Arg(kWindowBytes);
 
 void BM_ShrinkToHalf(benchmark::State& state) {
