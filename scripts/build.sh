@@ -6,7 +6,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 configure() {
   local name=$1; shift
-  cmake -S "$KV_ROOT" -B "$KV_BUILD/$name" -G Ninja -Wno-dev "$@" >/dev/null
+  local launcher=()
+  # A compiler cache makes rebuilds in fresh clones and side-by-side work trees cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$KV_ROOT" -B "$KV_BUILD/$name" -G Ninja -Wno-dev "${launcher[@]}" "$@" >/dev/null
 }
 
 build_one() {

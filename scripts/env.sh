@@ -11,3 +11,6 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 KV_WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
 KV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export KV_WINE KV_WINESERVER
+# Cache hits across clones: paths inside the tree are hashed relative to it, not by build folder.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$KV_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/env.sh"
 
 packages=(
-  cmake ninja-build g++ make pkg-config dpkg-dev
+  cmake ninja-build ccache g++ make pkg-config dpkg-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine64 xvfb xauth xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
