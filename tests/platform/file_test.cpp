@@ -1,12 +1,16 @@
 // Files, directories, attributes, search and paths, through Windows paths on both backends.
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kv_test_support.h"
 #include "machine_fixture.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
+#include "platform/w_sync.h"
+#include "share_ops.h"
 
 namespace {
 
@@ -90,6 +94,94 @@ TEST_F(FileTest, DeleteResults) {
   EXPECT_EQ(W_ERR_GENERAL, W_FileDelete(nullptr));
   ASSERT_EQ(W_OK, W_SetFileAttributes(Path("ro.txt").c_str(), W_ATTR_NORMAL));
   EXPECT_EQ(W_OK, W_FileDelete(Path("ro.txt").c_str()));
+}
+
+// Windows sharing: W_FileCreate lets others only read, W_FileOpen lets others read and write, and
+// no handle lets others delete. The first operation holds the file open while the second is tried
+// in this process and in another one; the first handle's data must survive every refusal.
+TEST_F(FileTest, SharingOfOpenFilesWithinAndAcrossProcesses) {
+  struct Case {
+    const char* first;
+    const char* second;
+    W_Result result;
+  } cases[] = {
+      {"create", "create", W_ERR_GENERAL}, {"create", "write", W_ERR_GENERAL},
+      {"create", "read", W_OK},            {"create", "delete", W_ERR_GENERAL},
+      {"read", "delete", W_ERR_GENERAL},   {"read", "create", W_OK},
+      {"read", "write", W_OK},             {"read", "read", W_OK},
+      {"write", "create", W_ERR_GENERAL},  {"write", "write", W_OK},
+      {"write", "delete", W_ERR_GENERAL},
+  };
+  const std::string path = Path("shared.bin");
+  for (const bool otherProcess : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string label = std::string(c.first) + " then " + c.second + (otherProcess ? " (child)" : "");
+      const bool creates = std::string(c.first) == "create";
+      if (!creates) {
+        ASSERT_TRUE(WriteAll(path, "first")) << label;
+      }
+      const W_Handle held = kvshare::Open(c.first, path.c_str());
+      ASSERT_NE(0u, held) << label;
+      if (creates) {
+        ASSERT_EQ(W_OK, W_FileWrite(held, "first", 5)) << label;
+      }
+      const W_Result result =
+          otherProcess ? static_cast<W_Result>(kvtest::RunProcess(KV_PLATFORM_CHILD, {"file", c.second, path}))
+                       : kvshare::Attempt(c.second, path.c_str());
+      EXPECT_EQ(c.result, result) << label;
+      // The holder still works, and only a create that was let in emptied the file.
+      const bool emptied = std::string(c.second) == "create" && result == W_OK;
+      EXPECT_EQ(emptied ? 0u : 5u, W_FileSeek(held, 0, W_SEEK_END)) << label;
+      EXPECT_NE(0, W_FileClose(held)) << label;
+      EXPECT_EQ(emptied ? "" : "first", ReadAll(path)) << label;
+      // Closed everywhere, the file can go.
+      EXPECT_EQ(W_OK, W_FileDelete(path.c_str())) << label;
+    }
+  }
+}
+
+struct CreateRace {
+  std::string path;
+  W_Handle pause = 0;  // never set: waiting on it holds the file a little while
+  std::atomic<int> holders{0};
+  std::atomic<int> most{0};
+  std::atomic<int> wins{0};
+};
+
+uint32_t CreateRepeatedly(void* raw) {
+  auto* race = static_cast<CreateRace*>(raw);
+  for (int i = 0; i < 100; ++i) {
+    const W_Handle file = W_FileCreate(race->path.c_str());
+    if (!file) continue;
+    const int now = ++race->holders;
+    int most = race->most.load();
+    while (now > most && !race->most.compare_exchange_weak(most, now)) {
+    }
+    ++race->wins;
+    W_EventWait(race->pause, 1);
+    --race->holders;
+    W_FileClose(file);
+  }
+  return 0;
+}
+
+// Creates racing on one name never hold the file twice at once: the sharing check and the taking
+// of the file are one step.
+TEST_F(FileTest, RacingCreatesNeverBothHoldTheFile) {
+  CreateRace race;
+  race.path = Path("raced.bin");
+  race.pause = W_EventCreate(0);
+  ASSERT_NE(0u, race.pause);
+  W_Handle threads[3];
+  for (W_Handle& thread : threads) thread = W_ThreadCreate(CreateRepeatedly, &race);
+  for (W_Handle thread : threads) {
+    ASSERT_NE(0u, thread);
+    EXPECT_EQ(W_OK, W_ThreadWait(thread, W_INFINITE));
+    W_ThreadClose(thread);
+  }
+  W_EventClose(race.pause);
+  EXPECT_EQ(1, race.most.load());
+  EXPECT_GT(race.wins.load(), 0);
 }
 
 TEST_F(FileTest, DirectoriesAndAttributes) {

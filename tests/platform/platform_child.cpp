@@ -1,5 +1,6 @@
-// The second process of the platform tests: it writes or reads registry values, or installs the
-// crash filter as the program does and then faults (or ends normally).
+// The second process of the platform tests: it writes or reads registry values, tries a file
+// operation on a file the test holds open, or installs the crash filter as the program does and
+// then faults (or ends normally).
 #include <cstdlib>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/w_registry.h"
 #include "platform/w_sync.h"
 #include "platform/w_system.h"
+#include "share_ops.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "regwrite" && argc == 5) return WriteValues(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "regread" && argc == 5) return ReadValue(argv[2], argv[3], argv[4]);
+  // The exit code is the operation's result.
+  if (mode == "file" && argc == 4) return static_cast<int>(kvshare::Attempt(argv[2], argv[3]));
   if (mode == "crash" && argc >= 4) return RunWithFilter(argc, argv, true, false);
   if (mode == "abort" && argc >= 4) return RunWithFilter(argc, argv, false, true);
   if (mode == "clean" && argc >= 4) return RunWithFilter(argc, argv, false, false);

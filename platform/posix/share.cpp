@@ -1,0 +1,151 @@
+// Windows file sharing on the POSIX host, kept in the file itself with open-file-description locks
+// (F_OFD_SETLK), which belong to one open() each: two handles of one process clash just as two
+// processes do, and a handle's marks vanish when it is closed or its process dies.
+//
+// Six bytes far past any file data carry the marks. A handle holds a shared lock on
+//   kBase + b      for each access bit b it uses (read, write, delete), and on
+//   kBase + 3 + b  for each bit b it does not share.
+// A new open clashes when it wants an access some handle does not share (a lock on kBase + 3 + b)
+// or refuses to share an access some handle uses (a lock on kBase + b); F_OFD_GETLK with a write
+// lock finds another handle's shared lock and never our own. A delete is an access to deletion
+// that shares everything. Only shared locks are taken, so read-only descriptors can mark too.
+//
+// An opener marks first and checks after, so two clashing openers can never both get through.
+// So that they do not both give up either, marking and checking run under an exclusive flock()
+// of the file (flock locks are separate from fcntl locks). Under that gate the opener also makes
+// sure that its descriptor is still the file the name names: a delete may have unlinked it
+// between open() and the gate.
+#include "platform/posix/share.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace kv_posix {
+namespace {
+
+constexpr off_t kBase = std::numeric_limits<off_t>::max() - 16;
+constexpr int kBits = 3;
+
+off_t AccessByte(int bit) { return kBase + bit; }
+off_t RefusalByte(int bit) { return kBase + kBits + bit; }
+
+struct flock ByteLock(short type, off_t at) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = at;
+  lock.l_len = 1;
+  return lock;
+}
+
+// Whether a handle other than fd's holds the byte. A failed query counts as held: refusing an
+// open is safer than letting it through unchecked.
+bool HeldByOthers(int fd, off_t at) {
+  struct flock lock = ByteLock(F_WRLCK, at);
+  return fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+bool Mark(int fd, off_t at) {
+  struct flock lock = ByteLock(F_RDLCK, at);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool Clashes(int fd, ShareMode mode) {
+  for (int bit = 0; bit < kBits; ++bit) {
+    const uint32_t flag = 1u << bit;
+    if ((mode.access & flag) && HeldByOthers(fd, RefusalByte(bit))) return true;
+    if (!(mode.share & flag) && HeldByOthers(fd, AccessByte(bit))) return true;
+  }
+  return false;
+}
+
+bool MarkAll(int fd, ShareMode mode) {
+  for (int bit = 0; bit < kBits; ++bit) {
+    const uint32_t flag = 1u << bit;
+    if ((mode.access & flag) && !Mark(fd, AccessByte(bit))) return false;
+    if (!(mode.share & flag) && !Mark(fd, RefusalByte(bit))) return false;
+  }
+  return true;
+}
+
+bool SameFile(int fd, const std::string& host) {
+  struct stat byName, byDescriptor;
+  return stat(host.c_str(), &byName) == 0 && fstat(fd, &byDescriptor) == 0 &&
+         byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
+}
+
+// Holds the exclusive flock() that orders the checks of all openers of one file.
+class Gate {
+ public:
+  explicit Gate(int fd) : fd_(fd) {
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~Gate() {
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+int Refuse(int fd, int error) {
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+// A name that keeps being replaced under the opener is given up after this many tries.
+constexpr int kTries = 8;
+
+}  // namespace
+
+int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate) {
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int fd = open(host.c_str(), flags | O_CLOEXEC, createMode);
+    if (fd < 0) return -1;
+    Gate gate(fd);
+    if (!gate.Held()) return Refuse(fd, EBUSY);
+    if (!SameFile(fd, host)) {
+      close(fd);
+      continue;
+    }
+    if (!MarkAll(fd, mode) || Clashes(fd, mode)) return Refuse(fd, EBUSY);
+    if (truncate && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+    return fd;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int UnlinkShared(const std::string& host) {
+  // A symbolic link is removed itself, whatever its target is doing; a file that cannot be read
+  // cannot be open here either.
+  const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unlink(host.c_str()) == 0 ? 0 : errno;
+  int result = 0;
+  {
+    Gate gate(fd);
+    const ShareMode deletion{kShareDelete, kShareAll};
+    if (!gate.Held() || !SameFile(fd, host) || Clashes(fd, deletion))
+      result = EBUSY;
+    else if (unlink(host.c_str()) != 0)
+      result = errno;
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace kv_posix
