@@ -110,6 +110,17 @@ int Refuse(int fd, int error) {
 // A name that keeps being replaced under the opener is given up after this many tries.
 constexpr int kTries = 8;
 
+// The running program's file is in use for as long as it runs, as Windows keeps the file of a
+// mapped image: others may read it, but neither write nor delete it.
+[[maybe_unused]] const int g_runningImage = [] {
+  const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    Gate gate(fd);
+    MarkAll(fd, ShareMode{kShareRead, kShareRead});
+  }
+  return fd;
+}();
+
 }  // namespace
 
 int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate) {

@@ -1,6 +1,7 @@
 // Windows file sharing on the POSIX host. Every open of a file says what it does with the file
 // (its access) and what it lets others do meanwhile (its share mode); an open or a delete that
-// clashes with an open handle, in this process or another, is refused as Windows refuses it.
+// clashes with an open handle, in this process or another, is refused as Windows refuses it. The
+// running program's own file counts as open for reading, sharing reading only.
 #pragma once
 
 #include <sys/types.h>

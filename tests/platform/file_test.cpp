@@ -1,6 +1,7 @@
 // Files, directories, attributes, search and paths, through Windows paths on both backends.
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +139,22 @@ TEST_F(FileTest, SharingOfOpenFilesWithinAndAcrossProcesses) {
       EXPECT_EQ(W_OK, W_FileDelete(path.c_str())) << label;
     }
   }
+}
+
+// A running program's file can be read, but neither written, replaced nor deleted, by itself or
+// others; once it has ended, it can go.
+TEST_F(FileTest, RunningProgramIsInUse) {
+  const std::string copy = scratch_ + "/running.exe";
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(KV_PLATFORM_CHILD, copy, ec)) << ec.message();
+  const std::string name = WindowsPath(copy);
+  const struct {
+    const char* op;
+    W_Result result;
+  } cases[] = {{"read", W_OK}, {"write", W_ERR_GENERAL}, {"create", W_ERR_GENERAL}, {"delete", W_ERR_GENERAL}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.result, static_cast<W_Result>(kvtest::RunProcess(copy, {"file", c.op, name}))) << c.op;
+  EXPECT_EQ(W_OK, W_FileDelete(name.c_str()));
 }
 
 struct CreateRace {
