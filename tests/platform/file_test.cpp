@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,11 +99,32 @@ TEST_F(FileTest, DeleteResults) {
   EXPECT_EQ(W_OK, W_FileDelete(Path("ro.txt").c_str()));
 }
 
+// The results of the operations on their paths, tried in this process or in a child process.
+std::vector<W_Result> AttemptAll(bool otherProcess, const std::vector<std::string>& ops,
+                                 const std::vector<std::string>& paths, const std::string& program,
+                                 const std::string& resultsPath) {
+  std::string text;
+  if (otherProcess) {
+    std::vector<std::string> args = {"files", resultsPath};
+    for (size_t i = 0; i < ops.size(); ++i) args.insert(args.end(), {ops[i], paths[i]});
+    if (kvtest::RunProcess(program, args) != 0) return {};
+    text = ReadAll(resultsPath);
+    W_FileDelete(resultsPath.c_str());
+  } else {
+    text = kvshare::AttemptAll(ops, paths);
+  }
+  std::vector<W_Result> results;
+  std::istringstream in(text);
+  for (W_Result r; in >> r;) results.push_back(r);
+  return results;
+}
+
 // Windows sharing: W_FileCreate lets others only read, W_FileOpen lets others read and write, and
-// no handle lets others delete. The first operation holds the file open while the second is tried
-// in this process and in another one; the first handle's data must survive every refusal.
+// no handle lets others delete. The first operation of each case holds a file of its own open
+// while the second is tried, in this process and in another one; the holder's data must survive
+// every refusal.
 TEST_F(FileTest, SharingOfOpenFilesWithinAndAcrossProcesses) {
-  struct Case {
+  const struct {
     const char* first;
     const char* second;
     W_Result result;
@@ -113,30 +136,35 @@ TEST_F(FileTest, SharingOfOpenFilesWithinAndAcrossProcesses) {
       {"write", "create", W_ERR_GENERAL},  {"write", "write", W_OK},
       {"write", "delete", W_ERR_GENERAL},
   };
-  const std::string path = Path("shared.bin");
+  const size_t count = std::size(cases);
   for (const bool otherProcess : {false, true}) {
+    std::vector<std::string> ops, paths, labels;
+    std::vector<W_Handle> held;
     for (const auto& c : cases) {
-      const std::string label = std::string(c.first) + " then " + c.second + (otherProcess ? " (child)" : "");
+      labels.push_back(std::string(c.first) + " then " + c.second + (otherProcess ? " (child)" : ""));
+      paths.push_back(Path("shared" + std::to_string(held.size()) + ".bin"));
+      ops.push_back(c.second);
       const bool creates = std::string(c.first) == "create";
       if (!creates) {
-        ASSERT_TRUE(WriteAll(path, "first")) << label;
+        ASSERT_TRUE(WriteAll(paths.back(), "first")) << labels.back();
       }
-      const W_Handle held = kvshare::Open(c.first, path.c_str());
-      ASSERT_NE(0u, held) << label;
+      held.push_back(kvshare::Open(c.first, paths.back().c_str()));
+      ASSERT_NE(0u, held.back()) << labels.back();
       if (creates) {
-        ASSERT_EQ(W_OK, W_FileWrite(held, "first", 5)) << label;
+        ASSERT_EQ(W_OK, W_FileWrite(held.back(), "first", 5)) << labels.back();
       }
-      const W_Result result =
-          otherProcess ? static_cast<W_Result>(kvtest::RunProcess(KV_PLATFORM_CHILD, {"file", c.second, path}))
-                       : kvshare::Attempt(c.second, path.c_str());
-      EXPECT_EQ(c.result, result) << label;
+    }
+    const std::vector<W_Result> results = AttemptAll(otherProcess, ops, paths, KV_PLATFORM_CHILD, Path("results"));
+    ASSERT_EQ(count, results.size());
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(cases[i].result, results[i]) << labels[i];
       // The holder still works, and only a create that was let in emptied the file.
-      const bool emptied = std::string(c.second) == "create" && result == W_OK;
-      EXPECT_EQ(emptied ? 0u : 5u, W_FileSeek(held, 0, W_SEEK_END)) << label;
-      EXPECT_NE(0, W_FileClose(held)) << label;
-      EXPECT_EQ(emptied ? "" : "first", ReadAll(path)) << label;
+      const bool emptied = ops[i] == "create" && results[i] == W_OK;
+      EXPECT_EQ(emptied ? 0u : 5u, W_FileSeek(held[i], 0, W_SEEK_END)) << labels[i];
+      EXPECT_NE(0, W_FileClose(held[i])) << labels[i];
+      EXPECT_EQ(emptied ? "" : "first", ReadAll(paths[i])) << labels[i];
       // Closed everywhere, the file can go.
-      EXPECT_EQ(W_OK, W_FileDelete(path.c_str())) << label;
+      EXPECT_EQ(W_OK, W_FileDelete(paths[i].c_str())) << labels[i];
     }
   }
 }
@@ -148,12 +176,9 @@ TEST_F(FileTest, RunningProgramIsInUse) {
   std::error_code ec;
   ASSERT_TRUE(std::filesystem::copy_file(KV_PLATFORM_CHILD, copy, ec)) << ec.message();
   const std::string name = WindowsPath(copy);
-  const struct {
-    const char* op;
-    W_Result result;
-  } cases[] = {{"read", W_OK}, {"write", W_ERR_GENERAL}, {"create", W_ERR_GENERAL}, {"delete", W_ERR_GENERAL}};
-  for (const auto& c : cases)
-    EXPECT_EQ(c.result, static_cast<W_Result>(kvtest::RunProcess(copy, {"file", c.op, name}))) << c.op;
+  const std::vector<std::string> ops = {"read", "write", "create", "delete"};
+  const std::vector<W_Result> results = AttemptAll(true, ops, std::vector<std::string>(4, name), copy, Path("results"));
+  EXPECT_EQ((std::vector<W_Result>{W_OK, W_ERR_GENERAL, W_ERR_GENERAL, W_ERR_GENERAL}), results);
   EXPECT_EQ(W_OK, W_FileDelete(name.c_str()));
 }
 

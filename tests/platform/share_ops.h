@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/w_file.h"
 
@@ -25,6 +26,14 @@ inline W_Result Attempt(const std::string& op, const char* path) {
   if (!file) return W_ERR_GENERAL;
   W_FileClose(file);
   return W_OK;
+}
+
+// Does each operation on its path in turn: the results, one decimal number a line.
+inline std::string AttemptAll(const std::vector<std::string>& ops, const std::vector<std::string>& paths) {
+  std::string results;
+  for (size_t i = 0; i < ops.size() && i < paths.size(); ++i)
+    results += std::to_string(Attempt(ops[i], paths[i].c_str())) + "\n";
+  return results;
 }
 
 }  // namespace kvshare
