@@ -43,16 +43,22 @@ struct flock ByteLock(short type, off_t at) {
   return lock;
 }
 
-// Whether a handle other than fd's holds the byte. A failed query counts as held: refusing an
-// open is safer than letting it through unchecked.
+// A file system without byte-range locks (some network and user-space ones) cannot keep the
+// marks; its files are opened and deleted without sharing rather than not at all.
+bool LocksUnsupported(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP; }
+
+// Whether a handle other than fd's holds the byte. Any other failed query counts as held:
+// refusing is safer than letting an open through unchecked.
 bool HeldByOthers(int fd, off_t at) {
   struct flock lock = ByteLock(F_WRLCK, at);
-  return fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return !LocksUnsupported(errno);
+  return lock.l_type != F_UNLCK;
 }
 
-bool Mark(int fd, off_t at) {
+// 0, or the errno of the failure.
+int Mark(int fd, off_t at) {
   struct flock lock = ByteLock(F_RDLCK, at);
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 }
 
 bool Clashes(int fd, ShareMode mode) {
@@ -64,13 +70,15 @@ bool Clashes(int fd, ShareMode mode) {
   return false;
 }
 
-bool MarkAll(int fd, ShareMode mode) {
+// 0, or the errno of the first mark that failed.
+int MarkAll(int fd, ShareMode mode) {
   for (int bit = 0; bit < kBits; ++bit) {
     const uint32_t flag = 1u << bit;
-    if ((mode.access & flag) && !Mark(fd, AccessByte(bit))) return false;
-    if (!(mode.share & flag) && !Mark(fd, RefusalByte(bit))) return false;
+    int error = 0;
+    if ((mode.access & flag) && (error = Mark(fd, AccessByte(bit))) != 0) return error;
+    if (!(mode.share & flag) && (error = Mark(fd, RefusalByte(bit))) != 0) return error;
   }
-  return true;
+  return 0;
 }
 
 bool SameFile(int fd, const std::string& host) {
@@ -79,7 +87,8 @@ bool SameFile(int fd, const std::string& host) {
          byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
 }
 
-// Holds the exclusive flock() that orders the checks of all openers of one file.
+// Holds the exclusive flock() that orders the checks of all openers of one file. Where flock()
+// is not available, marking before checking still keeps two clashing openers from both passing.
 class Gate {
  public:
   explicit Gate(int fd) : fd_(fd) {
@@ -95,7 +104,6 @@ class Gate {
   }
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
-  bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_;
@@ -128,12 +136,13 @@ int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode 
     const int fd = open(host.c_str(), flags | O_CLOEXEC, createMode);
     if (fd < 0) return -1;
     Gate gate(fd);
-    if (!gate.Held()) return Refuse(fd, EBUSY);
     if (!SameFile(fd, host)) {
       close(fd);
       continue;
     }
-    if (!MarkAll(fd, mode) || Clashes(fd, mode)) return Refuse(fd, EBUSY);
+    const int marked = MarkAll(fd, mode);
+    if (marked != 0 && !LocksUnsupported(marked)) return Refuse(fd, EBUSY);
+    if (marked == 0 && Clashes(fd, mode)) return Refuse(fd, EBUSY);
     if (truncate && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
     return fd;
   }
@@ -150,7 +159,7 @@ int UnlinkShared(const std::string& host) {
   {
     Gate gate(fd);
     const ShareMode deletion{kShareDelete, kShareAll};
-    if (!gate.Held() || !SameFile(fd, host) || Clashes(fd, deletion))
+    if (!SameFile(fd, host) || Clashes(fd, deletion))
       result = EBUSY;
     else if (unlink(host.c_str()) != 0)
       result = errno;
