@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <limits>
 
@@ -87,16 +89,23 @@ bool SameFile(int fd, const std::string& host) {
          byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
 }
 
-// Holds the exclusive flock() that orders the checks of all openers of one file. Where flock()
-// is not available, marking before checking still keeps two clashing openers from both passing.
+// Holds the exclusive flock() that orders the checks of all openers of one file. Others hold it
+// only for a few system calls, so it is waited for a short while only: where flock() is missing,
+// or is emulated with byte-range locks that clash with the marks (NFS), the opener goes on
+// without it, and marking before checking still keeps two clashing openers from both passing.
 class Gate {
  public:
-  explicit Gate(int fd) : fd_(fd) {
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        fd_ = -1;
+  static constexpr int kWaits = 250;
+
+  explicit Gate(int fd) : fd_(-1) {
+    for (int attempt = 0; attempt < kWaits; ++attempt) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
         return;
       }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      const struct timespec pause = {0, 200000};  // 0.2 ms
+      nanosleep(&pause, nullptr);
     }
   }
   ~Gate() {
