@@ -35,7 +35,8 @@ int W_FileClose(W_Handle file);
 // One write; W_OK only when every byte was written, else W_ERR_NOTDONE. 0 bytes succeed.
 W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes);
 // W_OK, W_ERR_NOFILE when the file does not exist, W_ERR_GENERAL for every other failure (a
-// missing directory, a read-only file, a directory, a name too long).
+// missing directory, a read-only file, a directory, a name too long, a file open anywhere: no
+// open lets others delete, and a running program's file counts as open).
 W_Result W_FileDelete(const char* name);
 
 // ---- Reading ---------------------------------------------------------------------------------

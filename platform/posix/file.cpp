@@ -1,7 +1,8 @@
 // POSIX backend of files, directories, search, attributes and paths. Names arrive in Windows
 // syntax and are mapped onto the machine folder (machine.h). Windows behaviour that the logic
 // relies on is kept: a read-only file (no owner write bit) can be neither deleted nor replaced,
-// a directory is not a file, and search patterns follow the Windows wildcard rules.
+// a directory is not a file, the share modes of open files are honoured (share.h), and search
+// patterns follow the Windows wildcard rules.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
+#include "platform/posix/share.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 
@@ -63,7 +65,10 @@ W_Handle OpenHost(const std::string& host, uint32_t access, uint32_t flags) {
   if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
   const bool write = access & W_ACCESS_WRITE;
   if (write && ReadOnly(st)) return 0;
-  const int fd = open(host.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // Readers of the program share reading and writing, as W_FileOpen does on Windows.
+  const ShareMode mode{((access & W_ACCESS_READ) ? kShareRead : 0u) | (write ? kShareWrite : 0u),
+                       kShareRead | kShareWrite};
+  const int fd = OpenShared(host, write ? O_RDWR : O_RDONLY, 0, mode, false);
   if (fd < 0) return 0;
   if (flags & W_OPEN_SEQUENTIAL) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return AddHandle(std::make_shared<FileObject>(fd));
@@ -141,7 +146,9 @@ W_Handle W_FileCreate(const char* name) {
   if (!MapName(name, &host)) return 0;
   struct stat st;
   if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
-  const int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A writer lets others only read the file meanwhile.
+  const ShareMode mode{kShareRead | kShareWrite, kShareRead};
+  const int fd = OpenShared(host, O_RDWR | O_CREAT, 0644, mode, true);
   if (fd < 0) return 0;
   return AddHandle(std::make_shared<FileObject>(fd));
 }
@@ -166,7 +173,8 @@ W_Result W_FileDelete(const char* name) {
   if (lstat(host.c_str(), &st) != 0)
     return errno == ENOENT && IsDirectory(ParentOf(host)) ? W_ERR_NOFILE : W_ERR_GENERAL;
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && ReadOnly(st))) return W_ERR_GENERAL;
-  return unlink(host.c_str()) == 0 ? W_OK : W_ERR_GENERAL;
+  // A file in use (open without delete sharing, which no handle here grants) stays.
+  return UnlinkShared(host) == 0 ? W_OK : W_ERR_GENERAL;
 }
 
 // ---- Reading ---------------------------------------------------------------------------------

@@ -122,6 +122,38 @@ TEST_F(KvTool, DamagedBlockIsFoundByVerify) {
   EXPECT_EQ(Tool({"archive", "list", archive}), 0);
 }
 
+// list prints "method<TAB>size<TAB>name" per entry and nothing else, in the archive directory's
+// order and the stored spelling, so scripts can cut on tabs; --verbose is for people.
+TEST_F(KvTool, ListPrintsOneTabSeparatedLinePerEntry) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "line\n";
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  ASSERT_EQ(writer.Begin(), W_OK);
+  BFW_FileInfo info;
+  info.name = "zeta.txt";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(text.data()), text.size()), W_OK);
+  info.name = "Maps\\Old Town.map";
+  ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>("\x01\x02\x03"), 3), W_OK);
+  info.name = "alpha";
+  ASSERT_EQ(writer.AddFile(info, nullptr, 0), W_OK);
+  ASSERT_EQ(writer.Finish(), W_OK);
+  ASSERT_EQ(writer.Methods(), (std::vector<uint32_t>{BF_STORE_BLOCKS, BF_STORE_MASKED, BF_STORE_MASKED}));
+  const std::string archive = dir + "/list.cbf";
+  kvtest::WriteFile(archive, std::string(sink.bytes.begin(), sink.bytes.end()));
+
+  ASSERT_EQ(Shell("'" + kTool + "' archive list '" + archive + "' > '" + dir + "/out'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/out"), "blocks\t2500\tzeta.txt\nmasked\t3\tMaps\\Old Town.map\nmasked\t0\talpha\n");
+  ASSERT_EQ(Shell("'" + kTool + "' archive list '" + archive + "' | cut -f3 > '" + dir + "/names'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/names"), "zeta.txt\nMaps\\Old Town.map\nalpha\n");
+
+  ASSERT_EQ(Shell("'" + kTool + "' archive list '" + archive + "' --verbose > '" + dir + "/verbose'"), 0);
+  const std::string verbose = kvtest::ReadFile(dir + "/verbose");
+  EXPECT_EQ(verbose.rfind("revision 1, 3 entries", 0), 0u) << verbose;
+  EXPECT_EQ(verbose.find('\t'), std::string::npos) << verbose;
+  EXPECT_EQ(Tool({"archive", "list", archive, "--other"}), 2);
+}
+
 TEST_F(KvTool, LzwStreamsRoundTripThroughThePipes) {
   ASSERT_EQ(Shell("printf ABABABA | '" + kTool + "' lzw encode > '" + dir + "/s'"), 0);
   EXPECT_EQ(kvtest::ReadFile(dir + "/s"), std::string("\x41\x84\x04\x1C\x08\x10", 6));

@@ -1,12 +1,19 @@
 // Files, directories, attributes, search and paths, through Windows paths on both backends.
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "kv_test_support.h"
 #include "machine_fixture.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
+#include "platform/w_sync.h"
+#include "share_ops.h"
 
 namespace {
 
@@ -90,6 +97,133 @@ TEST_F(FileTest, DeleteResults) {
   EXPECT_EQ(W_ERR_GENERAL, W_FileDelete(nullptr));
   ASSERT_EQ(W_OK, W_SetFileAttributes(Path("ro.txt").c_str(), W_ATTR_NORMAL));
   EXPECT_EQ(W_OK, W_FileDelete(Path("ro.txt").c_str()));
+}
+
+// The results of the operations on their paths, tried in this process or in a child process.
+std::vector<W_Result> AttemptAll(bool otherProcess, const std::vector<std::string>& ops,
+                                 const std::vector<std::string>& paths, const std::string& program,
+                                 const std::string& resultsPath) {
+  std::string text;
+  if (otherProcess) {
+    std::vector<std::string> args = {"files", resultsPath};
+    for (size_t i = 0; i < ops.size(); ++i) args.insert(args.end(), {ops[i], paths[i]});
+    if (kvtest::RunProcess(program, args) != 0) return {};
+    text = ReadAll(resultsPath);
+    W_FileDelete(resultsPath.c_str());
+  } else {
+    text = kvshare::AttemptAll(ops, paths);
+  }
+  std::vector<W_Result> results;
+  std::istringstream in(text);
+  for (W_Result r; in >> r;) results.push_back(r);
+  return results;
+}
+
+// Windows sharing: W_FileCreate lets others only read, W_FileOpen lets others read and write, and
+// no handle lets others delete. The first operation of each case holds a file of its own open
+// while the second is tried, in this process and in another one; the holder's data must survive
+// every refusal.
+TEST_F(FileTest, SharingOfOpenFilesWithinAndAcrossProcesses) {
+  const struct {
+    const char* first;
+    const char* second;
+    W_Result result;
+  } cases[] = {
+      {"create", "create", W_ERR_GENERAL}, {"create", "write", W_ERR_GENERAL},
+      {"create", "read", W_OK},            {"create", "delete", W_ERR_GENERAL},
+      {"read", "delete", W_ERR_GENERAL},   {"read", "create", W_OK},
+      {"read", "write", W_OK},             {"read", "read", W_OK},
+      {"write", "create", W_ERR_GENERAL},  {"write", "write", W_OK},
+      {"write", "delete", W_ERR_GENERAL},
+  };
+  const size_t count = std::size(cases);
+  for (const bool otherProcess : {false, true}) {
+    std::vector<std::string> ops, paths, labels;
+    std::vector<W_Handle> held;
+    for (const auto& c : cases) {
+      labels.push_back(std::string(c.first) + " then " + c.second + (otherProcess ? " (child)" : ""));
+      paths.push_back(Path("shared" + std::to_string(held.size()) + ".bin"));
+      ops.push_back(c.second);
+      const bool creates = std::string(c.first) == "create";
+      if (!creates) {
+        ASSERT_TRUE(WriteAll(paths.back(), "first")) << labels.back();
+      }
+      held.push_back(kvshare::Open(c.first, paths.back().c_str()));
+      ASSERT_NE(0u, held.back()) << labels.back();
+      if (creates) {
+        ASSERT_EQ(W_OK, W_FileWrite(held.back(), "first", 5)) << labels.back();
+      }
+    }
+    const std::vector<W_Result> results = AttemptAll(otherProcess, ops, paths, KV_PLATFORM_CHILD, Path("results"));
+    ASSERT_EQ(count, results.size());
+    for (size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(cases[i].result, results[i]) << labels[i];
+      // The holder still works, and only a create that was let in emptied the file.
+      const bool emptied = ops[i] == "create" && results[i] == W_OK;
+      EXPECT_EQ(emptied ? 0u : 5u, W_FileSeek(held[i], 0, W_SEEK_END)) << labels[i];
+      EXPECT_NE(0, W_FileClose(held[i])) << labels[i];
+      EXPECT_EQ(emptied ? "" : "first", ReadAll(paths[i])) << labels[i];
+      // Closed everywhere, the file can go.
+      EXPECT_EQ(W_OK, W_FileDelete(paths[i].c_str())) << labels[i];
+    }
+  }
+}
+
+// A running program's file can be read, but neither written, replaced nor deleted, by itself or
+// others; once it has ended, it can go.
+TEST_F(FileTest, RunningProgramIsInUse) {
+  const std::string copy = scratch_ + "/running.exe";
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(KV_PLATFORM_CHILD, copy, ec)) << ec.message();
+  const std::string name = WindowsPath(copy);
+  const std::vector<std::string> ops = {"read", "write", "create", "delete"};
+  const std::vector<W_Result> results = AttemptAll(true, ops, std::vector<std::string>(4, name), copy, Path("results"));
+  EXPECT_EQ((std::vector<W_Result>{W_OK, W_ERR_GENERAL, W_ERR_GENERAL, W_ERR_GENERAL}), results);
+  EXPECT_EQ(W_OK, W_FileDelete(name.c_str()));
+}
+
+struct CreateRace {
+  std::string path;
+  W_Handle pause = 0;  // never set: waiting on it holds the file a little while
+  std::atomic<int> holders{0};
+  std::atomic<int> most{0};
+  std::atomic<int> wins{0};
+};
+
+uint32_t CreateRepeatedly(void* raw) {
+  auto* race = static_cast<CreateRace*>(raw);
+  for (int i = 0; i < 100; ++i) {
+    const W_Handle file = W_FileCreate(race->path.c_str());
+    if (!file) continue;
+    const int now = ++race->holders;
+    int most = race->most.load();
+    while (now > most && !race->most.compare_exchange_weak(most, now)) {
+    }
+    ++race->wins;
+    W_EventWait(race->pause, 1);
+    --race->holders;
+    W_FileClose(file);
+  }
+  return 0;
+}
+
+// Creates racing on one name never hold the file twice at once: the sharing check and the taking
+// of the file are one step.
+TEST_F(FileTest, RacingCreatesNeverBothHoldTheFile) {
+  CreateRace race;
+  race.path = Path("raced.bin");
+  race.pause = W_EventCreate(0);
+  ASSERT_NE(0u, race.pause);
+  W_Handle threads[3];
+  for (W_Handle& thread : threads) thread = W_ThreadCreate(CreateRepeatedly, &race);
+  for (W_Handle thread : threads) {
+    ASSERT_NE(0u, thread);
+    EXPECT_EQ(W_OK, W_ThreadWait(thread, W_INFINITE));
+    W_ThreadClose(thread);
+  }
+  W_EventClose(race.pause);
+  EXPECT_EQ(1, race.most.load());
+  EXPECT_GT(race.wins.load(), 0);
 }
 
 TEST_F(FileTest, DirectoriesAndAttributes) {

@@ -1,12 +1,15 @@
-// The second process of the platform tests: it writes or reads registry values, or installs the
-// crash filter as the program does and then faults (or ends normally).
+// The second process of the platform tests: it writes or reads registry values, tries a file
+// operation on a file the test holds open, or installs the crash filter as the program does and
+// then faults (or ends normally).
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/w_crash.h"
 #include "platform/w_registry.h"
 #include "platform/w_sync.h"
 #include "platform/w_system.h"
+#include "share_ops.h"
 
 namespace {
 
@@ -29,6 +32,20 @@ int ReadValue(const char* path, const char* name, const char* expected) {
   const W_Result r = W_RegGetValue(key, name, text, sizeof text);
   W_RegCloseKey(key);
   return r == W_OK && std::string(text) == expected ? 0 : 1;
+}
+
+// "files RESULTS OP PATH [OP PATH]...": the results of the operations go into RESULTS.
+int TryFiles(int argc, char** argv) {
+  std::vector<std::string> ops, paths;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    ops.push_back(argv[i]);
+    paths.push_back(argv[i + 1]);
+  }
+  const std::string results = kvshare::AttemptAll(ops, paths);
+  const W_Handle file = W_FileCreate(argv[2]);
+  if (!file) return 2;
+  const W_Result r = W_FileWrite(file, results.data(), static_cast<uint32_t>(results.size()));
+  return W_FileClose(file) && r == W_OK ? 0 : 3;
 }
 
 int RunWithFilter(int argc, char** argv, bool crash, bool abortInstead) {
@@ -64,6 +81,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "regwrite" && argc == 5) return WriteValues(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "regread" && argc == 5) return ReadValue(argv[2], argv[3], argv[4]);
+  if (mode == "files" && argc >= 5 && argc % 2 == 1) return TryFiles(argc, argv);
   if (mode == "crash" && argc >= 4) return RunWithFilter(argc, argv, true, false);
   if (mode == "abort" && argc >= 4) return RunWithFilter(argc, argv, false, true);
   if (mode == "clean" && argc >= 4) return RunWithFilter(argc, argv, false, false);

@@ -194,7 +194,7 @@ int GroupUsage() {
   std::fprintf(stderr,
                "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked] [--key N] "
                "[--force]\n"
-               "       kvtool archive list ARCHIVE\n"
+               "       kvtool archive list ARCHIVE [--verbose]\n"
                "       kvtool archive cat ARCHIVE NAME\n"
                "       kvtool archive extract ARCHIVE DIR [--force]\n"
                "       kvtool archive verify ARCHIVE\n");

@@ -48,6 +48,7 @@ std::string Upper(std::string text) {
 struct StoredName {
   std::string name;
   uint32_t method = 0;
+  uint64_t size = 0;
 };
 
 // One archive mounted alone, BigFile looking in the archives only.
@@ -68,6 +69,8 @@ class MountedArchive {
     const auto it = m_stored.find(upperName);
     return it == m_stored.end() ? nullptr : &it->second;
   }
+  // Every entry of the archive's directory, in the directory's order, as stored.
+  const std::vector<StoredName>& Entries() const { return m_entries; }
 
   BF_ArchiveHeader header{};
 
@@ -96,13 +99,16 @@ class MountedArchive {
     for (uint32_t i = 0; i < header.entryCount; ++i) {
       BF_EntryInfo entry;
       BF_ReadEntry(directory.data(), BF_Revision(header), &cursor, &entry);
-      m_stored.emplace(Upper(entry.name), StoredName{entry.name, entry.method});  // the first stays
+      const StoredName stored{std::string(entry.name, entry.nameLength), entry.method, entry.size};
+      m_entries.push_back(stored);
+      m_stored.emplace(Upper(stored.name), stored);  // the first stays
     }
     return true;
   }
 
   kvtool::ArchiveSession m_session;
   std::map<std::string, StoredName> m_stored;
+  std::vector<StoredName> m_entries;
 };
 
 // Reads a whole file through BigFile in 64 KB pieces, the copy engine's pattern, handing each
@@ -143,20 +149,23 @@ fs::path SafePath(const fs::path& root, const std::string& name) {
 
 }  // namespace
 
+// One line per entry, "method<TAB>size<TAB>name", for scripts; --verbose adds a header line and
+// aligns the columns for people.
 int KvTool_ArchiveList(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kvtool archive list ARCHIVE\n");
+  const bool verbose = argc == 3 && std::string(argv[2]) == "--verbose";
+  if (argc != 2 && !verbose) {
+    std::fprintf(stderr, "usage: kvtool archive list ARCHIVE [--verbose]\n");
     return 2;
   }
   MountedArchive archive;
   if (!archive.Mount("list", argv[1])) return 1;
   const BF_ArchiveHeader& h = archive.header;
-  std::printf("revision %u, %u entries, ordering key %llu\n", BF_Revision(h), h.entryCount,
-              static_cast<unsigned long long>(h.orderKey));
-  for (const std::string& name : archive.Names()) {
-    const StoredName* stored = archive.Stored(name);
-    std::printf("%-6s %12llu  %s\n", stored ? MethodName(stored->method) : "?",
-                static_cast<unsigned long long>(BF_GetFileSize(name.c_str())), stored ? stored->name.c_str() : name.c_str());
+  if (verbose)
+    std::printf("revision %u, %u entries, ordering key %llu\n", BF_Revision(h), h.entryCount,
+                static_cast<unsigned long long>(h.orderKey));
+  for (const StoredName& entry : archive.Entries()) {
+    std::printf(verbose ? "%-6s %12llu  %s\n" : "%s\t%llu\t%s\n", MethodName(entry.method),
+                static_cast<unsigned long long>(entry.size), entry.name.c_str());
   }
   return 0;
 }

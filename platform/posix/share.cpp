@@ -1,0 +1,180 @@
+// Windows file sharing on the POSIX host, kept in the file itself with open-file-description locks
+// (F_OFD_SETLK), which belong to one open() each: two handles of one process clash just as two
+// processes do, and a handle's marks vanish when it is closed or its process dies.
+//
+// Six bytes far past any file data carry the marks. A handle holds a shared lock on
+//   kBase + b      for each access bit b it uses (read, write, delete), and on
+//   kBase + 3 + b  for each bit b it does not share.
+// A new open clashes when it wants an access some handle does not share (a lock on kBase + 3 + b)
+// or refuses to share an access some handle uses (a lock on kBase + b); F_OFD_GETLK with a write
+// lock finds another handle's shared lock and never our own. A delete is an access to deletion
+// that shares everything. Only shared locks are taken, so read-only descriptors can mark too.
+//
+// An opener marks first and checks after, so two clashing openers can never both get through.
+// So that they do not both give up either, marking and checking run under an exclusive flock()
+// of the file (flock locks are separate from fcntl locks). Under that gate the opener also makes
+// sure that its descriptor is still the file the name names: a delete may have unlinked it
+// between open() and the gate.
+#include "platform/posix/share.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace kv_posix {
+namespace {
+
+constexpr off_t kBase = std::numeric_limits<off_t>::max() - 16;
+constexpr int kBits = 3;
+
+off_t AccessByte(int bit) { return kBase + bit; }
+off_t RefusalByte(int bit) { return kBase + kBits + bit; }
+
+struct flock ByteLock(short type, off_t at) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = at;
+  lock.l_len = 1;
+  return lock;
+}
+
+// A file system without byte-range locks (some network and user-space ones) cannot keep the
+// marks; its files are opened and deleted without sharing rather than not at all.
+bool LocksUnsupported(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP; }
+
+// Whether a handle other than fd's holds the byte. Any other failed query counts as held:
+// refusing is safer than letting an open through unchecked.
+bool HeldByOthers(int fd, off_t at) {
+  struct flock lock = ByteLock(F_WRLCK, at);
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return !LocksUnsupported(errno);
+  return lock.l_type != F_UNLCK;
+}
+
+// 0, or the errno of the failure.
+int Mark(int fd, off_t at) {
+  struct flock lock = ByteLock(F_RDLCK, at);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool Clashes(int fd, ShareMode mode) {
+  for (int bit = 0; bit < kBits; ++bit) {
+    const uint32_t flag = 1u << bit;
+    if ((mode.access & flag) && HeldByOthers(fd, RefusalByte(bit))) return true;
+    if (!(mode.share & flag) && HeldByOthers(fd, AccessByte(bit))) return true;
+  }
+  return false;
+}
+
+// 0, or the errno of the first mark that failed.
+int MarkAll(int fd, ShareMode mode) {
+  for (int bit = 0; bit < kBits; ++bit) {
+    const uint32_t flag = 1u << bit;
+    int error = 0;
+    if ((mode.access & flag) && (error = Mark(fd, AccessByte(bit))) != 0) return error;
+    if (!(mode.share & flag) && (error = Mark(fd, RefusalByte(bit))) != 0) return error;
+  }
+  return 0;
+}
+
+bool SameFile(int fd, const std::string& host) {
+  struct stat byName, byDescriptor;
+  return stat(host.c_str(), &byName) == 0 && fstat(fd, &byDescriptor) == 0 &&
+         byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
+}
+
+// Holds the exclusive flock() that orders the checks of all openers of one file. Others hold it
+// only for a few system calls, so it is waited for a short while only: where flock() is missing,
+// or is emulated with byte-range locks that clash with the marks (NFS), the opener goes on
+// without it, and marking before checking still keeps two clashing openers from both passing.
+class Gate {
+ public:
+  static constexpr int kWaits = 250;
+
+  explicit Gate(int fd) : fd_(-1) {
+    for (int attempt = 0; attempt < kWaits; ++attempt) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      const struct timespec pause = {0, 200000};  // 0.2 ms
+      nanosleep(&pause, nullptr);
+    }
+  }
+  ~Gate() {
+    if (fd_ >= 0) flock(fd_, LOCK_UN);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+
+ private:
+  int fd_;
+};
+
+int Refuse(int fd, int error) {
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+// A name that keeps being replaced under the opener is given up after this many tries.
+constexpr int kTries = 8;
+
+// The running program's file is in use for as long as it runs, as Windows keeps the file of a
+// mapped image: others may read it, but neither write nor delete it.
+[[maybe_unused]] const int g_runningImage = [] {
+  const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    Gate gate(fd);
+    MarkAll(fd, ShareMode{kShareRead, kShareRead});
+  }
+  return fd;
+}();
+
+}  // namespace
+
+int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate) {
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int fd = open(host.c_str(), flags | O_CLOEXEC, createMode);
+    if (fd < 0) return -1;
+    Gate gate(fd);
+    if (!SameFile(fd, host)) {
+      close(fd);
+      continue;
+    }
+    const int marked = MarkAll(fd, mode);
+    if (marked != 0 && !LocksUnsupported(marked)) return Refuse(fd, EBUSY);
+    if (marked == 0 && Clashes(fd, mode)) return Refuse(fd, EBUSY);
+    if (truncate && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+    return fd;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int UnlinkShared(const std::string& host) {
+  // A symbolic link is removed itself, whatever its target is doing; a file that cannot be read
+  // cannot be open here either.
+  const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unlink(host.c_str()) == 0 ? 0 : errno;
+  int result = 0;
+  {
+    Gate gate(fd);
+    const ShareMode deletion{kShareDelete, kShareAll};
+    if (!SameFile(fd, host) || Clashes(fd, deletion))
+      result = EBUSY;
+    else if (unlink(host.c_str()) != 0)
+      result = errno;
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace kv_posix
