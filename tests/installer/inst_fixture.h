@@ -70,6 +70,14 @@ class InstallerTest : public ::testing::Test {
     if (file) W_FileClose(file);
     return out;
   }
+  // What an archive holds as the launch tests' program: natively a script that runs the child
+  // (copies out of an archive are not executable, and a script is run by its interpreter); on
+  // Windows the child itself.
+  static std::string ProgramBytes() {
+    const std::string child = KV_LAUNCH_CHILD;
+    if (child.size() > 1 && child[1] == ':') return kvtest::ReadFile(child.substr(2));
+    return "#!/bin/sh\nexec '" + child + "' \"$0\"\n";
+  }
   static uint32_t TempFileCount() {
     uint32_t count = 0;
     W_ListCount(INST_TempFileList(), &count);

@@ -8,14 +8,6 @@
 
 namespace {
 
-// What the archive holds as the program: natively a script that runs the child (copies out of an
-// archive are not executable, and a script is run by its interpreter); on Windows the child itself.
-std::string ProgramBytes() {
-  const std::string child = KV_LAUNCH_CHILD;
-  if (child.size() > 1 && child[1] == ':') return kvtest::ReadFile(child.substr(2));
-  return "#!/bin/sh\nexec '" + child + "' \"$0\"\n";
-}
-
 struct DrainCounter {
   int calls = 0;
   int closeAt = 0;  // the call that reports the window closed; 0 never
