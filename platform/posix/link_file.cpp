@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/w_string.h"
+
 namespace kv_posix {
 
 namespace {
@@ -75,13 +77,11 @@ std::string LinkInfo(const std::string& fullTarget) {
   return out;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
+// Names compare without regard to ASCII case, as Windows compares them.
+bool SameName(std::string a, std::string b) {
+  W_StrUpper(a.data());
+  W_StrUpper(b.data());
+  return a == b;
 }
 
 std::vector<std::string> Components(const std::string& path) {
