@@ -12,6 +12,17 @@ constexpr uint32_t kCopyPiece = 0x10000;
 
 W_List* g_tempFiles = nullptr;
 
+// The file name part of a source comes from the medium's data: it must name a file inside the
+// temporary directory, not a drive, a parent, the directory itself or a path of its own.
+bool IsPlainFileName(const char* name) {
+  bool onlyDots = true;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '/' || *p == ':') return false;
+    if (*p != '.' && *p != ' ') onlyDots = false;
+  }
+  return !onlyDots;
+}
+
 }  // namespace
 
 bool INST_CreateTempFileList() {
@@ -74,21 +85,6 @@ int INST_CopyFile(const char* target, const char* source) {
   if (!ok) W_FileDelete(target);
   return ok ? 1 : 0;
 }
-
-namespace {
-
-// The file name part of a source comes from the medium's data: it must name a file inside the
-// temporary directory, not a drive, a parent, the directory itself or a path of its own.
-bool IsPlainFileName(const char* name) {
-  bool onlyDots = true;
-  for (const char* p = name; *p; ++p) {
-    if (*p == '/' || *p == ':') return false;
-    if (*p != '.' && *p != ' ') onlyDots = false;
-  }
-  return !onlyDots;
-}
-
-}  // namespace
 
 int INST_CopyToTemp(const char* source, char* out, size_t capacity) {
   if (!source || !out || capacity == 0) return 0;

@@ -63,16 +63,19 @@ TEST_F(TempFiles, RegisteredCopiesAreDeletedAtTheNextRestartToo) {
 
 TEST_F(TempFiles, NamesThatWouldLeaveTheTemporaryDirectoryAreRefused) {
   const std::string inside = "Extras\\" + mark_ + ".txt";
-  MountArchive({{inside, "data"}});
-  const char* refused[] = {
-      "Extras\\..",   "..",          "Extras\\.",          "Extras\\",    "",
-      "C:evil.txt",   "Extras\\D:x", "Extras\\a/../../x",  "/etc/passwd", "Extras\\...",
-      "Extras\\. .",
-  };
-  for (const char* source : refused) {
+  // Names an archive can hold and BigFile opens, whose file name part is a path of its own.
+  const std::string climbing = "Extras\\a/../../" + mark_ + ".esc";
+  const std::string drive = "Extras\\C:" + mark_ + ".esc";
+  MountArchive({{inside, "data"}, {climbing, "escaped"}, {drive, "escaped"}});
+  ASSERT_EQ(BF_FileExists(climbing.c_str()), 1);
+  ASSERT_EQ(BF_FileExists(drive.c_str()), 1);
+  const std::string refused[] = {climbing, drive, "Extras\\..", "..", "Extras\\.", "Extras\\", "",
+                                 "/etc/passwd", "Extras\\...", "Extras\\. ."};
+  for (const std::string& source : refused) {
     char copy[W_MAX_PATH] = "untouched";
-    EXPECT_EQ(INST_CopyToTemp(source, copy, sizeof copy), 0) << source;
+    EXPECT_EQ(INST_CopyToTemp(source.c_str(), copy, sizeof copy), 0) << source;
   }
+  EXPECT_FALSE(Exists(temp_ + "..\\" + mark_ + ".esc"));  // where the climbing name leads
   // A source given by its full path is fine: only its file name decides where the copy goes.
   char copy[W_MAX_PATH];
   ASSERT_EQ(INST_CopyToTemp(inside.c_str(), copy, sizeof copy), 1);
