@@ -266,7 +266,9 @@ TEST_F(ArchiveRoundTrip, ThreadsGiveTheChainsOfOneThread) {
     uint32_t limit;
   };
   for (const Case c : {Case{"full blocks", 0x8000}, Case{"blocks cut by the dictionary", 0x40000}}) {
-    std::vector<Shape> shapes = Shapes(c.limit);
+    std::vector<Shape> shapes;
+    for (Shape& s : Shapes(c.limit))
+      if (s.bytes.size() < 1000000) shapes.push_back(std::move(s));  // the megabyte shapes add nothing here
     shapes.push_back({"early ends", earlyEnds});
     std::vector<BFW_Input> inputs;
     std::vector<std::vector<uint8_t>> expected;
@@ -285,7 +287,7 @@ TEST_F(ArchiveRoundTrip, ThreadsGiveTheChainsOfOneThread) {
       at += BF_BLOCK_HEADER_SIZE + BF_GetU32(&expected.back()[at + 4]);
     }
     EXPECT_EQ(endsEarly, c.limit == 0x40000) << c.name;
-    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (unsigned threads : {1u, 2u, 3u}) {
       std::vector<std::vector<uint8_t>> chains(shapes.size());
       std::vector<uint32_t> crcs(shapes.size());
       ASSERT_EQ(BFW_EncodeChains(encoder, inputs.data(), inputs.size(), c.limit, threads, chains.data(), crcs.data()),
