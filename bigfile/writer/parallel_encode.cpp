@@ -40,6 +40,9 @@ W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t b
   auto work = [&](BFW_LzwEncoder* given) {
     EncoderPtr own;
     BFW_LzwEncoder* encoder = given;
+    // Streams are encoded into one buffer that keeps its pages, and copied out at their size:
+    // a fresh worst-case buffer for every block costs more in page faults than the copy.
+    std::vector<uint8_t> scratch;
     for (size_t i; failure.load() == W_OK && (i = next.fetch_add(1)) < tasks.size();) {
       Task& task = tasks[i];
       const BFW_Input& input = inputs[task.input];
@@ -52,9 +55,17 @@ W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t b
         encoder = own.get();
       }
       W_Result result = W_ERR_MEMORY;
+      scratch.clear();
       if (encoder)
-        result = BFW_EncodeStream(encoder, input.data + task.start, input.size - task.start, blockLimit,
-                                  &task.stream, &task.consumed);
+        result = BFW_EncodeStream(encoder, input.data + task.start, input.size - task.start, blockLimit, &scratch,
+                                  &task.consumed);
+      if (result == W_OK) {
+        try {
+          task.stream.assign(scratch.begin(), scratch.end());
+        } catch (const std::bad_alloc&) {
+          result = W_ERR_MEMORY;
+        }
+      }
       if (result != W_OK) {
         W_Result none = W_OK;
         failure.compare_exchange_strong(none, result);
