@@ -105,12 +105,16 @@ W_Result iAppendBlock(std::vector<uint8_t>* chain, const Task& task) {
 W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                        unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   std::vector<size_t> done(count, 0);  // input bytes each chain holds so far
+  // An input that had a block end early is guessed only as far ahead as there are threads, so
+  // that data whose blocks keep ending early costs no more than encoding it on one thread.
+  std::vector<bool> missed(count, false);
   bool first = true;
   for (;;) {
     std::vector<Task> tasks;
     for (size_t i = 0; i < count; ++i) {
       if (first && crcs) tasks.push_back(Task{i, 0, true, {}});
-      for (size_t start = done[i]; start < inputs[i].size; start += blockLimit) {
+      size_t ahead = missed[i] ? threads : SIZE_MAX;
+      for (size_t start = done[i]; start < inputs[i].size && ahead > 0; start += blockLimit, --ahead) {
         tasks.push_back(Task{i, start, false, {}});
         if (inputs[i].size - start <= blockLimit) break;
       }
@@ -125,6 +129,7 @@ W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t 
       if (task.input == skipFrom) continue;
       if (task.start != done[task.input]) {
         skipFrom = task.input;
+        missed[task.input] = true;
         continue;
       }
       if (const W_Result appended = iAppendBlock(&chains[task.input], task); appended != W_OK) return appended;
