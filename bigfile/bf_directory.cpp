@@ -31,6 +31,7 @@ void iStoreEntry(uint8_t* at, const BF_DirEntry& e) {
   iPut(at, e.size);
   iPut(at, e.method);
   iPut(at, e.flags);
+  iPut(at, e.checksummed);
 }
 
 // Names are NUL-terminated and hold no NUL, so the byte order of strcmp is BF_CompareNames'.
@@ -99,6 +100,7 @@ void BF_iLoadEntry(const uint8_t* at, BF_DirEntry* e) {
   iGet(at, &e->size);
   iGet(at, &e->method);
   iGet(at, &e->flags);
+  iGet(at, &e->checksummed);
 }
 
 bool BF_iDirectoryCreate(BF_Directory* dir) {
@@ -150,6 +152,7 @@ W_Result BF_iAddArchiveEntries(BF_Directory* dir, const uint8_t* directory, cons
   };
 
   const uint32_t revision = BF_Revision(header);
+  const uint8_t checksummed = BF_HasChecksums(header) ? 1 : 0;
   uint32_t cursor = 0;
   for (uint32_t i = 0; i < header.entryCount; ++i) {
     BF_EntryInfo info;
@@ -163,7 +166,7 @@ W_Result BF_iAddArchiveEntries(BF_Directory* dir, const uint8_t* directory, cons
     BF_iUpper(name);
     if (BF_iLookup(dir, name)) continue;
     iStoreEntry(at, BF_DirEntry{archive, info.dataOffset, info.attributes, info.lastWriteTime, info.reserved,
-                                info.size, info.method, info.flags});
+                                info.size, info.method, info.flags, checksummed});
     dir->used += size;
     fresh.push_back(at);
   }

@@ -140,6 +140,7 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   record->attributes = e.attributes;
   record->lastWriteTime = e.lastWriteTime;
   record->flags = e.flags;
+  record->checksummed = e.checksummed != 0;
   record->archiveSize = W_FileGetSize(os);
   if (record->archiveSize == W_INVALID_SIZE) record->archiveSize = 0;
   return handle;
@@ -378,6 +379,13 @@ uint64_t BF_Seek(BF_Handle file, int64_t offset, int origin) {
 uint64_t BF_GetSize(BF_Handle file) {
   BF_HandlePair* pair = g_BF.started ? iFindPair(file) : nullptr;
   return pair ? pair->record->size : W_INVALID_SIZE;
+}
+
+int BF_GetChecksum(BF_Handle file, uint32_t* crc) {
+  BF_HandlePair* pair = g_BF.started ? iFindPair(file) : nullptr;
+  if (!pair || !pair->record->checksummed) return 0;
+  if (crc) *crc = pair->record->reserved;
+  return 1;
 }
 
 void BF_Close(BF_Handle file) {

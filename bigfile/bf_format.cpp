@@ -68,3 +68,12 @@ void BF_EncodeEntryFixed(const BF_EntryInfo& entry, uint8_t* bytes) {
   BF_PutU32(bytes + 0x20, entry.method);
   BF_PutU32(bytes + 0x24, entry.flags);
 }
+
+bool BF_HasChecksums(const BF_ArchiveHeader& header) {
+  return std::memcmp(header.reserved, BF_CHECKSUM_MARKER, sizeof BF_CHECKSUM_MARKER) == 0;
+}
+
+void BF_SetChecksumMarker(BF_ArchiveHeader* header) {
+  std::memset(header->reserved, 0, sizeof header->reserved);
+  std::memcpy(header->reserved, BF_CHECKSUM_MARKER, sizeof BF_CHECKSUM_MARKER);
+}

@@ -91,12 +91,23 @@ struct BF_EntryInfo {
   uint32_t attributes;
   uint64_t lastWriteTime;
   uint64_t size;
-  uint32_t reserved;
+  uint32_t reserved;  // the file's CRC-32 in an archive with checksums (below)
   uint32_t method;
   uint32_t flags;
   const char* name;
   uint32_t nameLength;
 };
+
+// ---- Checksums -------------------------------------------------------------------------------
+// An archive whose header carries BF_CHECKSUM_MARKER in the first 8 of its 12 reserved bytes
+// (offset 0x20; the other 4 are written as zero) holds in every entry's reserved word the CRC-32
+// (bigfile/bf_crc.h) of the file's expanded bytes, whatever its storage method. Without the
+// marker the reserved word means nothing and no file is checked, so archives of the plain format
+// read as they always did; readers that ignore the reserved fields read marked archives too.
+inline constexpr uint8_t BF_CHECKSUM_MARKER[8] = {'C', 'R', 'C', '3', '2', ' ', 'v', '1'};
+
+bool BF_HasChecksums(const BF_ArchiveHeader& header);
+void BF_SetChecksumMarker(BF_ArchiveHeader* header);
 
 inline uint32_t BF_Revision(const BF_ArchiveHeader& header) { return header.version & 0xFF; }
 

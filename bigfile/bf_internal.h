@@ -15,7 +15,7 @@ inline constexpr size_t BF_POINTERS_STEP = 0x10000;    // the pointer array grow
 
 // A BF_DirEntry lies in the arena unaligned, so its fields are copied in and out, never
 // addressed. Layout: archive handle, data offset, attributes, last write time, reserved word,
-// size, method, flags, then the upper-cased name with its NUL.
+// size, method, flags, the checksum flag, then the upper-cased name with its NUL.
 struct BF_DirEntry {
   W_Handle archive;
   uint64_t dataOffset;
@@ -25,8 +25,11 @@ struct BF_DirEntry {
   uint64_t size;
   uint32_t method;
   uint32_t flags;
+  // Beyond the entry's own fields: 1 when its archive carries checksums, so that the reserved
+  // word is the file's CRC-32.
+  uint8_t checksummed;
 };
-inline constexpr size_t BF_ENTRY_NAME_OFFSET = sizeof(W_Handle) + 8 + 4 + 8 + 4 + 8 + 4 + 4;
+inline constexpr size_t BF_ENTRY_NAME_OFFSET = sizeof(W_Handle) + 8 + 4 + 8 + 4 + 8 + 4 + 4 + 1;
 
 inline const char* BF_iEntryName(const uint8_t* entry) {
   return reinterpret_cast<const char*>(entry + BF_ENTRY_NAME_OFFSET);
@@ -64,10 +67,12 @@ struct BF_FileRecord {
   BF_BlockCache* cache;
   // Beyond the record's own fields: the archive's size, which bounds every block read, and the
   // last block the chain walk reached (expanded start, stream offset), so that sequential reads
-  // that expand straight into the caller's buffer do not walk the chain from its start again.
+  // that expand straight into the caller's buffer do not walk the chain from its start again;
+  // whether the reserved word is the file's CRC-32 (BF_GetChecksum).
   uint64_t archiveSize;
   uint64_t walkStart;
   uint64_t walkStream;
+  bool checksummed;
 };
 
 struct BF_HandlePair {

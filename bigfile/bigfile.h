@@ -84,6 +84,10 @@ uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length);
 uint64_t BF_Seek(BF_Handle file, int64_t offset, int origin);
 uint64_t BF_GetSize(BF_Handle file);  // all ones for an unknown handle
 void BF_Close(BF_Handle file);        // an unknown handle is ignored
+// 1 when the open file comes from an archive that carries checksums; *crc (if not null) then
+// receives the CRC-32 (bigfile/bf_crc.h) its bytes must give when read whole. 0 for disk files,
+// files of other archives and unknown handles: there is nothing to check them against.
+int BF_GetChecksum(BF_Handle file, uint32_t* crc);
 // 1 if the name opens (no prompt, no notification).
 int BF_FileExists(const char* name);
 // The size of the named file, or all ones when it does not open.

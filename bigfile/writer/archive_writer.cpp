@@ -1,9 +1,11 @@
 // The archive writer: header first (written again at the end), each file's stored bytes in the
-// order given, then the directory.
+// order given, then the directory. Each entry's reserved word holds the file's CRC-32 and the
+// header's reserved bytes the marker that says so (bf_format.h), unless checksums are off.
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "bigfile/bf_crc.h"
 #include "bigfile/writer/bf_writer.h"
 
 bool BFW_MemorySink::Append(const uint8_t* data, size_t count) {
@@ -48,48 +50,109 @@ W_Result BFW_ArchiveWriter::Begin() {
 }
 
 W_Result BFW_ArchiveWriter::AddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size) {
-  if (!m_begun || m_finished || (size > 0 && !data)) return W_ERR_PARAM;
   try {
-    return iAddFile(info, data, size);
+    const BFW_File file{info, data, size};
+    return AddFiles(&file, 1);
   } catch (const std::bad_alloc&) {
     return W_ERR_MEMORY;
   }
 }
 
-W_Result BFW_ArchiveWriter::iAddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size) {
-  const std::string& name = info.name;
-  if (name.empty() || name.find('\0') != std::string::npos) return W_ERR_PARAM;
-  if (m_options.revision == 1 && name.size() > BF_NAME_MAX_REV1) return W_ERR_PARAM;
-  std::string upper = name;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (m_names.count(upper)) return W_ERR_PARAM;
-  if (m_entryCount == UINT32_MAX) return BF_ERR_FORMAT;
+W_Result BFW_ArchiveWriter::AddFiles(const BFW_File* files, size_t count, size_t* failedAt) {
+  size_t failed = count;
+  W_Result result = W_OK;
+  if (!m_begun || m_finished || (count > 0 && !files)) {
+    result = W_ERR_PARAM;
+  } else {
+    for (size_t i = 0; i < count && result == W_OK; ++i)
+      if (files[i].size > 0 && !files[i].data) {
+        result = W_ERR_PARAM;
+        failed = i;
+      }
+  }
+  if (result == W_OK) {
+    try {
+      result = iAddFiles(files, count, &failed);
+    } catch (const std::bad_alloc&) {
+      result = W_ERR_MEMORY;
+    }
+  }
+  if (failedAt) *failedAt = failed;
+  return result;
+}
 
+namespace {
+
+std::string iUpper(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+}  // namespace
+
+W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_t* failedAt) {
+  std::vector<std::string> upper(count);
+  std::set<std::string> batch;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& name = files[i].info.name;
+    upper[i] = iUpper(name);
+    if (name.empty() || name.find('\0') != std::string::npos ||
+        (m_options.revision == 1 && name.size() > BF_NAME_MAX_REV1) || m_names.count(upper[i]) ||
+        !batch.insert(upper[i]).second) {
+      *failedAt = i;
+      return W_ERR_PARAM;
+    }
+  }
+  if (count > UINT32_MAX - m_entryCount) return BF_ERR_FORMAT;
+
+  std::vector<std::vector<uint8_t>> chains(m_options.method == BF_STORE_BLOCKS ? count : 0);
+  std::vector<uint32_t> crcs(count, 0);
+  if (m_options.method == BF_STORE_BLOCKS) {
+    std::vector<BFW_Input> inputs(count);
+    for (size_t i = 0; i < count; ++i) inputs[i] = {files[i].data, files[i].size};
+    const W_Result result = BFW_EncodeChains(m_encoder, inputs.data(), count, m_options.blockLimit,
+                                             m_options.threads, chains.data(), crcs.data());
+    if (result != W_OK) return result;
+  } else {
+    for (size_t i = 0; i < count; ++i) crcs[i] = BF_Crc32(0, files[i].data, files[i].size);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const W_Result result =
+        iStoreFile(files[i], std::move(upper[i]), chains.empty() ? nullptr : &chains[i], crcs[i]);
+    if (result != W_OK) {
+      *failedAt = i;
+      return result;
+    }
+  }
+  return W_OK;
+}
+
+W_Result BFW_ArchiveWriter::iStoreFile(const BFW_File& file, std::string upperName,
+                                       const std::vector<uint8_t>* chain, uint32_t crc) {
+  const std::string& name = file.info.name;
   BF_EntryInfo entry{};
   entry.dataOffset = m_written;
-  entry.attributes = info.attributes;
-  entry.lastWriteTime = info.lastWriteTime;
-  entry.size = size;
+  entry.attributes = file.info.attributes;
+  entry.lastWriteTime = file.info.lastWriteTime;
+  entry.size = file.size;
+  entry.reserved = m_options.checksums ? crc : 0;
   entry.method = m_options.method;
 
   W_Result result = W_OK;
   if (entry.method == BF_STORE_BLOCKS) {
-    std::vector<uint8_t> chain;
-    result = BFW_EncodeBlocks(m_encoder, data, size, m_options.blockLimit, &chain);
-    if (result != W_OK) return result;
-    if (chain.size() < size) {
-      result = iAppend(chain.data(), chain.size());
+    if (chain->size() < file.size) {
+      result = iAppend(chain->data(), chain->size());
     } else {
       // Compression does not pay: keep the bytes as they are (masked where plain is not allowed).
       entry.method = m_options.revision == 0 ? BF_STORE_PLAIN : BF_STORE_MASKED;
     }
   }
   if (entry.method == BF_STORE_PLAIN) {
-    result = iAppend(data, size);
+    result = iAppend(file.data, file.size);
   } else if (entry.method == BF_STORE_MASKED) {
-    std::vector<uint8_t> masked(data, data + size);
-    BF_MaskContent(masked.data(), masked.size(), size);
+    std::vector<uint8_t> masked(file.data, file.data + file.size);
+    BF_MaskContent(masked.data(), masked.size(), file.size);
     result = iAppend(masked.data(), masked.size());
   }
   if (result != W_OK) return result;
@@ -109,7 +172,7 @@ W_Result BFW_ArchiveWriter::iAddFile(const BFW_FileInfo& info, const uint8_t* da
     BF_PutU16(m_directory.data() + at, length);
     BF_MaskEntry(body, bodySize, length);
   }
-  m_names.insert(std::move(upper));
+  m_names.insert(std::move(upperName));
   m_methods.push_back(entry.method);
   ++m_entryCount;
   return W_OK;
@@ -125,6 +188,7 @@ W_Result BFW_ArchiveWriter::Finish() {
   header.directoryOffset = m_written;
   header.directorySize = static_cast<uint32_t>(m_directory.size());
   header.orderKey = m_options.orderKey;
+  if (m_options.checksums) BF_SetChecksumMarker(&header);
   const W_Result result = iAppend(m_directory.data(), m_directory.size());
   if (result != W_OK) return result;
   header.totalSize = m_written;

@@ -1,5 +1,6 @@
 // Writing cbf archives: the LZW encoder that makes block streams the setup program's decoder
-// expands, and the archive writer (revisions 0 and 1; plain, block and masked storage).
+// expands, and the archive writer (revisions 0 and 1; plain, block and masked storage; the
+// files' checksums).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,19 @@ W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
 W_Result BFW_EncodeBlocks(BFW_LzwEncoder* encoder, const uint8_t* input, size_t size, uint32_t blockLimit,
                           std::vector<uint8_t>* out);
 
+// One input of BFW_EncodeChains.
+struct BFW_Input {
+  const uint8_t* data;
+  size_t size;
+};
+
+// Appends to chains[i] the block chain of inputs[i], byte for byte what BFW_EncodeBlocks makes
+// of it, encoding blocks on `threads` threads (0 and 1: the caller's only, with `encoder`; more
+// threads get encoders of their own). With crcs, crcs[i] receives the CRC-32 of inputs[i],
+// taken on the same threads.
+W_Result BFW_EncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                          unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs);
+
 // ---- Archive writer --------------------------------------------------------------------------
 // Where an archive's bytes go: appended in order, and the header written over its place at the
 // start once the directory is known.
@@ -57,12 +71,22 @@ struct BFW_Options {
   uint32_t method = BF_STORE_BLOCKS;
   uint64_t orderKey = 0;
   uint32_t blockLimit = BFW_DEFAULT_BLOCK_LIMIT;
+  // Store each file's CRC-32 in its entry and mark the archive as carrying them.
+  bool checksums = true;
+  // Threads that compress blocks; the archive's bytes do not depend on it.
+  unsigned threads = 1;
 };
 
 struct BFW_FileInfo {
   std::string name;  // relative path, backslash as separator
   uint32_t attributes = 0x20;
   uint64_t lastWriteTime = 0;
+};
+
+struct BFW_File {
+  BFW_FileInfo info;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
 };
 
 // Writes one archive: Begin, AddFile for each file (the directory keeps this order), Finish.
@@ -78,6 +102,11 @@ class BFW_ArchiveWriter {
 
   W_Result Begin();
   W_Result AddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size);
+  // Adds several files as AddFile one after another would, their blocks compressed together so
+  // that the threads have work while files are small. Names are checked first: one bad name
+  // adds none of them. On failure *failedAt (if given) is the index of the file concerned, or
+  // count when the failure is not one file's.
+  W_Result AddFiles(const BFW_File* files, size_t count, size_t* failedAt = nullptr);
   W_Result Finish();
 
   // Method chosen for each file added so far, in order.
@@ -85,7 +114,10 @@ class BFW_ArchiveWriter {
 
  private:
   W_Result iAppend(const uint8_t* bytes, size_t count);
-  W_Result iAddFile(const BFW_FileInfo& info, const uint8_t* data, size_t size);
+  W_Result iAddFiles(const BFW_File* files, size_t count, size_t* failedAt);
+  // The file's stored bytes and its directory entry; chain is its block chain when compressed.
+  W_Result iStoreFile(const BFW_File& file, std::string upperName, const std::vector<uint8_t>* chain,
+                      uint32_t crc);
 
   BFW_Sink* m_sink;
   BFW_Options m_options;

@@ -44,6 +44,9 @@ void ReadOneFile(const char* name, Random& random) {
   const BF_Handle file = BF_Open(name, 0);
   if (!file) return;
   const uint64_t size = BF_GetSize(file);
+  uint32_t crc = 0;
+  const int checked = BF_GetChecksum(file, &crc);
+  if (checked != 0 && checked != 1) abort();
   const uint32_t first = static_cast<uint32_t>(std::min(size, kReadCap));
   std::vector<uint8_t> whole(first);
   const uint32_t delivered = first ? BF_Read(file, whole.data(), first) : 0;

@@ -1,5 +1,7 @@
 #include "bf_fixture.h"
 
+#include <algorithm>
+
 #include "kv_test_support.h"
 #include "platform/w_file.h"
 
@@ -49,7 +51,7 @@ std::vector<uint8_t> RawArchive::Bytes() const {
     Put32(body, 0x20);                  // attributes
     Put64(body, 0x01D0000000000000ull);  // last write time
     Put64(body, e.size);
-    Put32(body, 0);  // reserved
+    Put32(body, e.reserved);
     Put32(body, e.method);
     Put32(body, 0);  // flags
     body.insert(body.end(), e.name.begin(), e.name.end());
@@ -82,6 +84,7 @@ std::vector<uint8_t> RawArchive::Bytes() const {
   Set32(out, 0x10, uint32_t(int64_t(entries.size()) + entryCountDelta));
   Set64(out, 0x14, directoryOffset);
   Set32(out, 0x1C, directorySize);
+  std::copy(reserved.begin(), reserved.end(), out.begin() + 0x20);
   Set64(out, 0x2C, orderKey);
   return out;
 }

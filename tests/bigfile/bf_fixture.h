@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ class RawArchive {
     uint32_t method = BF_STORE_PLAIN;
     std::vector<uint8_t> stored;  // the bytes as they stand in the archive
     uint64_t size = 0;            // the size the reader sees
+    uint32_t reserved = 0;        // the entry's reserved word
   };
   uint32_t revision = 0;
+  std::array<uint8_t, 12> reserved{};  // the header's reserved bytes
   uint64_t orderKey = 0;
   int64_t totalSizeDelta = 0;  // added to the true total size in the header
   int64_t entryCountDelta = 0;

@@ -256,3 +256,35 @@ TEST(BigFileFormat, EmptyDirectoryAndEmptyNamesPass) {
 }
 
 }  // namespace
+
+// Archives with checksums say so with the eight bytes "CRC32 v1" at 0x20, the start of the
+// reserved field; anything else there (the plain format leaves it uninterpreted) says nothing.
+TEST(BigFileFormat, ChecksumMarkerIsTheFirstEightReservedBytes) {
+  const std::string marker = "CRC32 v1";
+  std::vector<uint8_t> marked = Archive(0, kData, kEntries);  // reserved bytes A0..AB
+  EXPECT_FALSE(BF_HasChecksums(Parse(marked).h));
+  for (size_t i = 0; i < marker.size(); ++i) marked[0x20 + i] = static_cast<uint8_t>(marker[i]);
+  ASSERT_EQ(Parse(marked).header, W_OK);
+  EXPECT_TRUE(BF_HasChecksums(Parse(marked).h));  // the last four reserved bytes do not matter
+
+  for (size_t i = 0; i < 12; ++i) {
+    std::vector<uint8_t> near = marked;
+    near[0x20 + i] ^= 0x01;
+    EXPECT_EQ(BF_HasChecksums(Parse(near).h), i >= 8) << "byte " << i;
+  }
+  std::vector<uint8_t> shifted = Archive(0, kData, kEntries);
+  for (size_t i = 0; i < marker.size(); ++i) shifted[0x21 + i] = static_cast<uint8_t>(marker[i]);
+  EXPECT_FALSE(BF_HasChecksums(Parse(shifted).h));
+  std::vector<uint8_t> zeros = Archive(0, kData, kEntries);
+  std::fill(zeros.begin() + 0x20, zeros.begin() + 0x2C, 0);
+  EXPECT_FALSE(BF_HasChecksums(Parse(zeros).h));
+
+  // The writer's side sets the marker and zeroes the rest of the field.
+  BF_ArchiveHeader header = Parse(zeros).h;
+  BF_SetChecksumMarker(&header);
+  uint8_t encoded[BF_HEADER_SIZE];
+  BF_EncodeHeader(header, encoded);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded) + 0x20, 12), marker + std::string(4, '\0'));
+  EXPECT_EQ(std::vector<uint8_t>(encoded + 0x2C, encoded + BF_HEADER_SIZE),
+            std::vector<uint8_t>(zeros.begin() + 0x2C, zeros.begin() + BF_HEADER_SIZE));
+}

@@ -154,6 +154,66 @@ TEST_F(KvTool, ListPrintsOneTabSeparatedLinePerEntry) {
   EXPECT_EQ(Tool({"archive", "list", archive, "--other"}), 2);
 }
 
+// A changed byte that still reads to the full length is found by the checksum alone, in a
+// stored, a masked and a block file; without the marker the same archive verifies as before.
+TEST_F(KvTool, VerifyNamesTheFilesWhoseChecksumsDoNotMatch) {
+  MakeTree(dir + "/src");
+  struct Case {
+    const char* method;
+    const char* revision;
+    const char* file;  // the one damaged
+  };
+  for (const Case c : {Case{"plain", "0", "disk01\\readme.txt"}, Case{"masked", "1", "disk01\\data\\noise.bin"},
+                       Case{"blocks", "1", "disk01\\data\\maps.cbf"}}) {
+    SCOPED_TRACE(c.method);
+    const std::string archive = dir + "/" + c.method + ".cbf";
+    ASSERT_EQ(Tool({"archive", "pack", archive, dir + "/src", "--revision", c.revision, "--method", c.method}), 0);
+    EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' | grep -q 'checksums match'"), 0);
+    std::string bytes = kvtest::ReadFile(archive);
+    BFW_Image image;
+    ASSERT_EQ(BFW_OpenImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image), W_OK);
+    const BF_EntryInfo* target = nullptr;
+    for (const BF_EntryInfo& e : image.entries)
+      if (std::string(e.name) == c.file) target = &e;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->method, std::string(c.method) == "plain"    ? BF_STORE_PLAIN
+                              : std::string(c.method) == "masked" ? BF_STORE_MASKED
+                                                                  : BF_STORE_BLOCKS);
+    // In a block, the lowest bit of the stream's first byte is in its first code, a single byte:
+    // the block still expands to its full length.
+    const size_t at = target->dataOffset + (target->method == BF_STORE_BLOCKS ? BF_BLOCK_HEADER_SIZE : 3);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    kvtest::WriteFile(archive, bytes);
+    EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' 2>'" + dir + "/err'"), 1);
+    const std::string err = kvtest::ReadFile(dir + "/err");
+    EXPECT_NE(err.find(std::string("'") + c.file + "': damaged, checksum mismatch"), std::string::npos) << err;
+    EXPECT_NE(err.find("1 of 4 files damaged"), std::string::npos) << err;  // the others pass
+    EXPECT_EQ(Tool({"archive", "extract", archive, dir + "/out-" + c.method}), 1);
+
+    // The same bytes without the marker: nothing to check against, read as they always were.
+    for (size_t i = 0x20; i < 0x28; ++i) bytes[i] = 0;
+    kvtest::WriteFile(archive, bytes);
+    EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' > '" + dir + "/out'"), 0);
+    EXPECT_NE(kvtest::ReadFile(dir + "/out").find("4 files, all readable\n"), std::string::npos);
+  }
+}
+
+TEST_F(KvTool, PackOnSeveralThreadsWritesTheSameBytes) {
+  MakeTree(dir + "/src");
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "row " + std::to_string(i * 7919 % 1009) + (i % 5 ? " grass\n" : " \x01\x7f\n");
+  kvtest::WriteFile(dir + "/src/disk01/big.dat", big);  // several blocks
+  ASSERT_EQ(Tool({"archive", "pack", dir + "/j1.cbf", dir + "/src", "-j", "1"}), 0);
+  const std::string single = kvtest::ReadFile(dir + "/j1.cbf");
+  for (const std::string threads : {"2", "3"}) {
+    ASSERT_EQ(Tool({"archive", "pack", dir + "/j.cbf", dir + "/src", "-j", threads, "--force"}), 0);
+    EXPECT_TRUE(kvtest::ReadFile(dir + "/j.cbf") == single) << threads;
+  }
+  EXPECT_EQ(Tool({"archive", "verify", dir + "/j.cbf"}), 0);
+  for (const std::string bad : {"0", "x", "65"})
+    EXPECT_EQ(Tool({"archive", "pack", dir + "/bad.cbf", dir + "/src", "-j", bad}), 2) << bad;
+}
+
 TEST_F(KvTool, LzwStreamsRoundTripThroughThePipes) {
   ASSERT_EQ(Shell("printf ABABABA | '" + kTool + "' lzw encode > '" + dir + "/s'"), 0);
   EXPECT_EQ(kvtest::ReadFile(dir + "/s"), std::string("\x41\x84\x04\x1C\x08\x10", 6));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bigfile/bf_crc.h"
 #include "bigfile/lzw/lzw.h"
 #include "bigfile/writer/bf_image.h"
 #include "bigfile/writer/bf_writer.h"
@@ -227,6 +228,127 @@ TEST_F(ArchiveRoundTrip, CorruptBlockChainsAreRefused) {
     Expand(bad, image.entries[0], &result);
     EXPECT_EQ(result, BF_ERR_FORMAT) << c.name;
   }
+}
+
+TEST_F(ArchiveRoundTrip, EveryEntryCarriesTheChecksumOfItsExpandedBytes) {
+  const std::vector<Shape> shapes = Shapes(0x8000);
+  for (uint32_t method : {BF_STORE_PLAIN, BF_STORE_BLOCKS, BF_STORE_MASKED}) {
+    for (bool checksums : {true, false}) {
+      BFW_Options options;
+      options.revision = method == BF_STORE_PLAIN ? 0 : 1;
+      options.method = method;
+      options.blockLimit = 0x8000;
+      options.checksums = checksums;
+      const Written w = Write(shapes, options);
+      BFW_Image image;
+      ASSERT_EQ(BFW_OpenImage(w.archive.data(), w.archive.size(), &image), W_OK);
+      EXPECT_EQ(BF_HasChecksums(image.header), checksums);
+      for (size_t i = 0; i < shapes.size(); ++i) {
+        const std::vector<uint8_t>& bytes = shapes[i].bytes;
+        EXPECT_EQ(image.entries[i].reserved, checksums ? BF_Crc32(0, bytes.data(), bytes.size()) : 0u)
+            << shapes[i].name << " method " << method;
+      }
+      if (!checksums) {
+        EXPECT_EQ(std::vector<uint8_t>(w.archive.begin() + 0x20, w.archive.begin() + 0x2C), std::vector<uint8_t>(12, 0));
+      }
+    }
+  }
+}
+
+// Blocks start where the previous one ended, which the threads guess ahead of time: inputs whose
+// blocks end early (the dictionary fills before the limit) must give the same chains as well.
+TEST_F(ArchiveRoundTrip, ThreadsGiveTheChainsOfOneThread) {
+  std::mt19937 random(9);
+  std::vector<uint8_t> earlyEnds(700000);
+  for (auto& b : earlyEnds) b = static_cast<uint8_t>(random() % 64);
+  struct Case {
+    const char* name;
+    uint32_t limit;
+  };
+  for (const Case c : {Case{"full blocks", 0x8000}, Case{"blocks cut by the dictionary", 0x40000}}) {
+    std::vector<Shape> shapes;
+    for (Shape& s : Shapes(c.limit))
+      if (s.bytes.size() < 1000000) shapes.push_back(std::move(s));  // the megabyte shapes add nothing here
+    shapes.push_back({"early ends", earlyEnds});
+    std::vector<BFW_Input> inputs;
+    std::vector<std::vector<uint8_t>> expected;
+    BFW_LzwEncoder* encoder = BFW_CreateEncoder();
+    for (const Shape& s : shapes) {
+      inputs.push_back({s.bytes.data(), s.bytes.size()});
+      expected.emplace_back();
+      ASSERT_EQ(BFW_EncodeBlocks(encoder, s.bytes.data(), s.bytes.size(), c.limit, &expected.back()), W_OK);
+    }
+    // Whether the case holds what it is named for: a block shorter than the limit before the last.
+    bool endsEarly = false;
+    for (size_t at = 0, total = 0; at < expected.back().size();) {
+      const uint32_t u = BF_GetU32(&expected.back()[at + 8]);
+      total += u;
+      endsEarly = endsEarly || (u < c.limit && total < earlyEnds.size());
+      at += BF_BLOCK_HEADER_SIZE + BF_GetU32(&expected.back()[at + 4]);
+    }
+    EXPECT_EQ(endsEarly, c.limit == 0x40000) << c.name;
+    for (unsigned threads : {1u, 2u, 3u}) {
+      std::vector<std::vector<uint8_t>> chains(shapes.size());
+      std::vector<uint32_t> crcs(shapes.size());
+      ASSERT_EQ(BFW_EncodeChains(encoder, inputs.data(), inputs.size(), c.limit, threads, chains.data(), crcs.data()),
+                W_OK);
+      for (size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_TRUE(chains[i] == expected[i]) << c.name << ": " << shapes[i].name << ", " << threads << " threads";
+        EXPECT_EQ(crcs[i], BF_Crc32(0, inputs[i].data, inputs[i].size)) << shapes[i].name;
+      }
+    }
+    BFW_DestroyEncoder(encoder);
+  }
+}
+
+TEST_F(ArchiveRoundTrip, ArchiveBytesDoNotDependOnThreadsOrBatches) {
+  const std::vector<Shape> shapes = Shapes(0x4000);
+  BFW_Options options;
+  options.blockLimit = 0x4000;
+  const std::vector<uint8_t> single = Write(shapes, options).archive;
+  options.threads = 2;
+  EXPECT_TRUE(Write(shapes, options).archive == single);
+  // All files in one batch.
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, options);
+  ASSERT_EQ(writer.Begin(), W_OK);
+  std::vector<BFW_File> files;
+  for (const Shape& s : shapes) {
+    BFW_File file;
+    file.info.name = std::string("disk01\\") + s.name;
+    file.info.lastWriteTime = 0x01D0000000000000ull + s.bytes.size();
+    file.data = s.bytes.data();
+    file.size = s.bytes.size();
+    files.push_back(file);
+  }
+  ASSERT_EQ(writer.AddFiles(files.data(), files.size()), W_OK);
+  ASSERT_EQ(writer.Finish(), W_OK);
+  EXPECT_TRUE(sink.bytes == single);
+}
+
+TEST(ArchiveWriter, ABatchWithABadNameAddsNothingAndSaysWhich) {
+  BFW_MemorySink sink;
+  BFW_Options options;
+  options.threads = 2;
+  BFW_ArchiveWriter writer(&sink, options);
+  ASSERT_EQ(writer.Begin(), W_OK);
+  const uint8_t byte = 1;
+  std::vector<BFW_File> files(3);
+  files[0].info.name = "a.txt";
+  files[1].info.name = "b.txt";
+  files[2].info.name = "A.TXT";  // the first name again
+  for (BFW_File& f : files) {
+    f.data = &byte;
+    f.size = 1;
+  }
+  size_t failed = 99;
+  EXPECT_EQ(writer.AddFiles(files.data(), files.size(), &failed), W_ERR_PARAM);
+  EXPECT_EQ(failed, 2u);
+  EXPECT_TRUE(writer.Methods().empty());
+  files.pop_back();
+  EXPECT_EQ(writer.AddFiles(files.data(), files.size(), &failed), W_OK);
+  EXPECT_EQ(writer.Methods().size(), 2u);
+  EXPECT_EQ(writer.Finish(), W_OK);
 }
 
 TEST(ArchiveWriter, RefusesBadNamesAndOptions) {

@@ -19,10 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr unsigned kMaxThreads = 64;
+// Files are read and handed to the writer in batches of about this many bytes, so that its
+// threads share the blocks of many small files while memory stays bounded.
+constexpr uint64_t kBatchBytes = 32 << 20;
+
 int PackUsage() {
   std::fprintf(stderr,
                "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked]\n"
-               "                           [--key N] [--force]\n");
+               "                           [--key N] [-j THREADS] [--force]\n");
   return 2;
 }
 
@@ -104,6 +109,14 @@ int Pack(int argc, char** argv) {
         options.method = BF_STORE_MASKED;
       else
         return PackUsage();
+    } else if (option == "-j" && hasValue) {
+      uint64_t threads = 0;
+      if (!kvtool::ParseNumber(argv[++i], kMaxThreads, &threads) || threads == 0) {
+        std::fprintf(stderr, "kvtool archive pack: -j wants a number of threads from 1 to %u, not '%s'\n",
+                     kMaxThreads, argv[i]);
+        return 2;
+      }
+      options.threads = static_cast<unsigned>(threads);
     } else if (option == "--key" && hasValue) {
       uint64_t key = 0;
       if (!kvtool::ParseNumber(argv[++i], UINT64_MAX, &key)) {
@@ -167,19 +180,42 @@ int Pack(int argc, char** argv) {
   BFW_ArchiveWriter writer(&sink, options);
   if (writer.Begin() != W_OK) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   uint64_t inputBytes = 0;
+  std::vector<std::vector<uint8_t>> contents;
+  std::vector<BFW_File> batch;
+  uint64_t batchBytes = 0;
+  auto flush = [&]() -> std::string {
+    size_t failed = 0;
+    const W_Result result = writer.AddFiles(batch.data(), batch.size(), &failed);
+    std::string error;
+    if (result == W_ERR_PARAM && failed < batch.size())
+      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name");
+    else if (result != W_OK)
+      error = failed < batch.size() ? kvtool::Join("cannot write '", batch[failed].info.name, "' into the archive")
+                                    : std::string("cannot write the archive");
+    batch.clear();
+    contents.clear();
+    batchBytes = 0;
+    return error;
+  };
   for (const PackFile& file : files) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!kvtool::ReadWholeFile(file.path.string(), &bytes, &error)) return abandon(error);
-    BFW_FileInfo info;
-    info.name = file.name;
-    info.lastWriteTime = FileTimeOf(file.path, ec);
+    BFW_File item;
+    item.info.name = file.name;
+    item.info.lastWriteTime = FileTimeOf(file.path, ec);
     if (ec) return abandon(kvtool::Join("cannot read the time of '", file.path.string(), "'"));
-    const W_Result result = writer.AddFile(info, bytes.data(), bytes.size());
-    if (result == W_ERR_PARAM) return abandon(kvtool::Join("'", file.name, "' cannot be stored under that name"));
-    if (result != W_OK) return abandon(kvtool::Join("cannot write '", file.name, "' into the archive"));
+    item.size = bytes.size();
     inputBytes += bytes.size();
+    batchBytes += bytes.size();
+    contents.push_back(std::move(bytes));  // the bytes stay where they are when `contents` grows
+    item.data = contents.back().data();
+    batch.push_back(std::move(item));
+    if (batchBytes >= kBatchBytes) {
+      if (const std::string failure = flush(); !failure.empty()) return abandon(failure);
+    }
   }
+  if (const std::string failure = flush(); !failure.empty()) return abandon(failure);
   if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   fs::rename(tempPath, outPath, ec);
   if (ec) return abandon(kvtool::Join("cannot move the archive to '", outPath.string(), "': ", ec.message()));
@@ -193,7 +229,7 @@ int Pack(int argc, char** argv) {
 int GroupUsage() {
   std::fprintf(stderr,
                "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked] [--key N] "
-               "[--force]\n"
+               "[-j THREADS] [--force]\n"
                "       kvtool archive list ARCHIVE [--verbose]\n"
                "       kvtool archive cat ARCHIVE NAME\n"
                "       kvtool archive extract ARCHIVE DIR [--force]\n"

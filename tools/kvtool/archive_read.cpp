@@ -1,6 +1,7 @@
 // Reading archives in kvtool through the setup program's own reader: the archive is mounted
 // with BigFile, its names come from BigFile's search and every byte from BF_Open/BF_Read, so
-// what the tool accepts is what the setup program will read. The stored spelling and method of
+// what the tool accepts is what the setup program will read; files of archives with checksums
+// are checked against them as the installer checks them. The stored spelling and method of
 // each name are taken from the archive's directory for display and extraction only.
 #include "tools/kvtool/archive_read.h"
 
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bigfile/bf_crc.h"
 #include "bigfile/bf_format.h"
 #include "bigfile/bigfile.h"
 #include "tools/kvtool/archive_session.h"
@@ -111,24 +113,32 @@ class MountedArchive {
   std::vector<StoredName> m_entries;
 };
 
+enum class ReadResult { kOk, kShort, kChecksum };
+
 // Reads a whole file through BigFile in 64 KB pieces, the copy engine's pattern, handing each
-// piece on. False when the file does not open, a piece fails, or fewer bytes come than its size.
+// piece on: kShort when the file does not open, a piece fails, or fewer bytes come than its size;
+// kChecksum when its archive carries checksums and the bytes do not give the file's.
 template <typename Piece>
-bool ReadThrough(const std::string& name, Piece piece) {
+ReadResult ReadThrough(const std::string& name, Piece piece) {
   const BF_Handle file = BF_Open(name.c_str(), 0);
-  if (!file) return false;
+  if (!file) return ReadResult::kShort;
+  uint32_t expected = 0;
+  const bool checked = BF_GetChecksum(file, &expected) != 0;
+  uint32_t crc = 0;
   uint64_t remaining = BF_GetSize(file);
   std::vector<uint8_t> buffer(0x10000);
   bool ok = remaining != ~uint64_t{0};
   while (ok && remaining > 0) {
     const uint32_t chunk = remaining < buffer.size() ? static_cast<uint32_t>(remaining) : uint32_t(buffer.size());
     ok = BF_Read(file, buffer.data(), chunk) == chunk && piece(buffer.data(), chunk);
+    if (checked) crc = BF_Crc32(crc, buffer.data(), chunk);
     remaining -= chunk;
   }
   uint8_t extra;
   ok = ok && BF_Read(file, &extra, 1) == 0;
   BF_Close(file);
-  return ok;
+  if (!ok) return ReadResult::kShort;
+  return checked && crc != expected ? ReadResult::kChecksum : ReadResult::kOk;
 }
 
 // The host path of an archived name below root, or empty when the name could leave root or
@@ -161,8 +171,8 @@ int KvTool_ArchiveList(int argc, char** argv) {
   if (!archive.Mount("list", argv[1])) return 1;
   const BF_ArchiveHeader& h = archive.header;
   if (verbose)
-    std::printf("revision %u, %u entries, ordering key %llu\n", BF_Revision(h), h.entryCount,
-                static_cast<unsigned long long>(h.orderKey));
+    std::printf("revision %u, %u entries, ordering key %llu%s\n", BF_Revision(h), h.entryCount,
+                static_cast<unsigned long long>(h.orderKey), BF_HasChecksums(h) ? ", checksums" : "");
   for (const StoredName& entry : archive.Entries()) {
     std::printf(verbose ? "%-6s %12llu  %s\n" : "%s\t%llu\t%s\n", MethodName(entry.method),
                 static_cast<unsigned long long>(entry.size), entry.name.c_str());
@@ -179,7 +189,8 @@ int KvTool_ArchiveCat(int argc, char** argv) {
   if (!archive.Mount("cat", argv[1])) return 1;
   // Only archived names: BigFile would also try the name on disk.
   if (!archive.Stored(Upper(argv[2]))) return Fail("cat", kvtool::Join("no file '", argv[2], "' in the archive"));
-  if (!ReadThrough(argv[2], [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); }))
+  if (ReadThrough(argv[2], [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); }) !=
+      ReadResult::kOk)
     return Fail("cat", kvtool::Join("'", argv[2], "': damaged"));
   return 0;
 }
@@ -213,7 +224,7 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
     const bool ok = ReadThrough(names[i], [&](const uint8_t* bytes, size_t count) {
       out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
       return bool(out);
-    });
+    }) == ReadResult::kOk;
     out.close();
     if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "': damaged or cannot be written"));
   }
@@ -228,13 +239,22 @@ int KvTool_ArchiveVerify(int argc, char** argv) {
   }
   MountedArchive archive;
   if (!archive.Mount("verify", argv[1])) return 1;
+  // Every file is read; each damaged one is named.
   const std::vector<std::string> names = archive.Names();
+  size_t damaged = 0;
   for (const std::string& name : names) {
-    if (!ReadThrough(name, [](const uint8_t*, size_t) { return true; })) {
-      const StoredName* stored = archive.Stored(name);
-      return Fail("verify", kvtool::Join("'", stored ? stored->name : name, "': damaged, reads short"));
-    }
+    const ReadResult result = ReadThrough(name, [](const uint8_t*, size_t) { return true; });
+    if (result == ReadResult::kOk) continue;
+    ++damaged;
+    const StoredName* stored = archive.Stored(name);
+    Fail("verify", kvtool::Join("'", stored ? stored->name : name, "': damaged, ",
+                                result == ReadResult::kShort ? "reads short" : "checksum mismatch"));
   }
-  std::printf("%s: %zu files, all readable\n", argv[1], names.size());
+  if (damaged > 0) {
+    std::fprintf(stderr, "kvtool archive verify: %s: %zu of %zu files damaged\n", argv[1], damaged, names.size());
+    return 1;
+  }
+  std::printf("%s: %zu files, all readable%s\n", argv[1], names.size(),
+              BF_HasChecksums(archive.header) ? ", checksums match" : "");
   return 0;
 }

@@ -1,0 +1,160 @@
+// Block chains encoded on several threads. Where a block starts depends on how much the blocks
+// before it consumed, and a block consumes its whole limit unless its dictionary fills first.
+// So every block is encoded at the place it starts if all blocks before it are full, all at
+// once; the blocks are then taken in order while each starts where the one before it ended.
+// The first block that does not (its predecessor ended early) and those after it are encoded
+// again, the same way, from where the chain really stands. A stream depends only on its input,
+// its start and the limit, so the chains are exactly the ones one thread makes.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "bigfile/bf_crc.h"
+#include "bigfile/writer/bf_writer.h"
+
+namespace {
+
+struct Task {
+  size_t input;
+  size_t start;  // where the block starts if it is used, or where the input's CRC is taken
+  bool crc;
+  std::vector<uint8_t> stream;
+  size_t consumed = 0;
+};
+
+struct EncoderDeleter {
+  void operator()(BFW_LzwEncoder* encoder) const { BFW_DestroyEncoder(encoder); }
+};
+using EncoderPtr = std::unique_ptr<BFW_LzwEncoder, EncoderDeleter>;
+
+// Runs the tasks on `threads` threads: the caller's with its encoder, the others with encoders
+// of their own. The first failure stops the work and is returned.
+W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t blockLimit, unsigned threads,
+                   BFW_LzwEncoder* callerEncoder, uint32_t* crcs) {
+  std::atomic<size_t> next{0};
+  std::atomic<W_Result> failure{W_OK};
+  auto work = [&](BFW_LzwEncoder* given) {
+    EncoderPtr own;
+    BFW_LzwEncoder* encoder = given;
+    // Streams are encoded into one buffer that keeps its pages, and copied out at their size:
+    // a fresh worst-case buffer for every block costs more in page faults than the copy.
+    std::vector<uint8_t> scratch;
+    for (size_t i; failure.load() == W_OK && (i = next.fetch_add(1)) < tasks.size();) {
+      Task& task = tasks[i];
+      const BFW_Input& input = inputs[task.input];
+      if (task.crc) {
+        crcs[task.input] = BF_Crc32(0, input.data, input.size);
+        continue;
+      }
+      if (!encoder) {
+        own.reset(BFW_CreateEncoder());
+        encoder = own.get();
+      }
+      W_Result result = W_ERR_MEMORY;
+      scratch.clear();
+      if (encoder)
+        result = BFW_EncodeStream(encoder, input.data + task.start, input.size - task.start, blockLimit, &scratch,
+                                  &task.consumed);
+      if (result == W_OK) {
+        try {
+          task.stream.assign(scratch.begin(), scratch.end());
+        } catch (const std::bad_alloc&) {
+          result = W_ERR_MEMORY;
+        }
+      }
+      if (result != W_OK) {
+        W_Result none = W_OK;
+        failure.compare_exchange_strong(none, result);
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < tasks.size(); ++t) {
+    try {
+      helpers.emplace_back(work, nullptr);
+    } catch (const std::system_error&) {
+      break;  // fewer threads do the same work
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  work(callerEncoder);
+  for (std::thread& helper : helpers) helper.join();
+  return failure.load();
+}
+
+// Appends one block (header and stream) to a chain.
+W_Result iAppendBlock(std::vector<uint8_t>* chain, const Task& task) {
+  uint8_t header[BF_BLOCK_HEADER_SIZE];
+  BF_PutU32(header + 0, BF_BLOCK_MAGIC);
+  BF_PutU32(header + 4, static_cast<uint32_t>(task.stream.size()));
+  BF_PutU32(header + 8, static_cast<uint32_t>(task.consumed));
+  try {
+    chain->insert(chain->end(), header, header + sizeof header);
+    chain->insert(chain->end(), task.stream.begin(), task.stream.end());
+  } catch (const std::bad_alloc&) {
+    return W_ERR_MEMORY;
+  }
+  return W_OK;
+}
+
+W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                       unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
+  std::vector<size_t> done(count, 0);  // input bytes each chain holds so far
+  // An input that had a block end early is guessed only as far ahead as there are threads, so
+  // that data whose blocks keep ending early costs no more than encoding it on one thread.
+  std::vector<bool> missed(count, false);
+  bool first = true;
+  for (;;) {
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < count; ++i) {
+      if (first && crcs) tasks.push_back(Task{i, 0, true, {}});
+      size_t ahead = missed[i] ? threads : SIZE_MAX;
+      for (size_t start = done[i]; start < inputs[i].size && ahead > 0; start += blockLimit, --ahead) {
+        tasks.push_back(Task{i, start, false, {}});
+        if (inputs[i].size - start <= blockLimit) break;
+      }
+    }
+    first = false;
+    if (tasks.empty()) return W_OK;
+    const W_Result result = iRunTasks(tasks, inputs, blockLimit, threads, encoder, crcs);
+    if (result != W_OK) return result;
+    size_t skipFrom = SIZE_MAX;  // the input whose later blocks missed their start
+    for (const Task& task : tasks) {
+      if (task.crc) continue;
+      if (task.input == skipFrom) continue;
+      if (task.start != done[task.input]) {
+        skipFrom = task.input;
+        missed[task.input] = true;
+        continue;
+      }
+      if (const W_Result appended = iAppendBlock(&chains[task.input], task); appended != W_OK) return appended;
+      done[task.input] += task.consumed;
+    }
+  }
+}
+
+}  // namespace
+
+W_Result BFW_EncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                          unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
+  if (!encoder || (count > 0 && (!inputs || !chains)) || blockLimit == 0) return W_ERR_PARAM;
+  for (size_t i = 0; i < count; ++i)
+    if (inputs[i].size > 0 && !inputs[i].data) return W_ERR_PARAM;
+  try {
+    if (threads > 1) return iEncodeChains(encoder, inputs, count, blockLimit, threads, chains, crcs);
+    // One thread encodes each chain straight through, nothing ahead of where it stands.
+    for (size_t i = 0; i < count; ++i) {
+      if (crcs) crcs[i] = BF_Crc32(0, inputs[i].data, inputs[i].size);
+      const W_Result result = BFW_EncodeBlocks(encoder, inputs[i].data, inputs[i].size, blockLimit, &chains[i]);
+      if (result != W_OK) return result;
+    }
+    return W_OK;
+  } catch (const std::bad_alloc&) {
+    return W_ERR_MEMORY;
+  }
+}
