@@ -1,5 +1,6 @@
 // Step marker and crash record: the filter called directly, and real crashes of a child process.
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "platform/w_crash.h"
@@ -44,7 +45,30 @@ class CrashTest : public MachineTest {
     return true;
   }
   std::string MutexName() const { return "KV_CrashTest_" + testKey_.substr(testKey_.rfind('\\') + 1); }
+
+  // Runs the child in a crash mode after marking the steps, and checks that it ended by the
+  // fault and left the whole record, and that the program can start again at once.
+  void ExpectRecordAfter(const std::string& program, const std::string& mode,
+                         const std::vector<std::string>& steps, const std::string& message,
+                         uint32_t exceptionCode, int signal) {
+    W_RegDeleteTree(testKey_.c_str());
+    std::vector<std::string> args = {mode, testKey_, MutexName()};
+    args.insert(args.end(), steps.begin(), steps.end());
+    const int code = kvtest::RunProcess(program, args);
+    // Windows ends the process with the exception code; POSIX by the signal (128 + its number).
+    EXPECT_TRUE(static_cast<uint32_t>(code) == exceptionCode || code == 128 + signal) << code;
+    Record record;
+    ASSERT_TRUE(ReadRecord(&record));
+    EXPECT_EQ(message, record.message);
+    EXPECT_TRUE(LooksLikeTime(record.time)) << record.time;
+    EXPECT_EQ(exceptionCode, record.code);
+    int existed = 1;
+    const W_Handle mutex = W_NamedMutexCreate(MutexName().c_str(), &existed);
+    EXPECT_EQ(0, existed);
+    W_MutexClose(mutex);
+  }
 };
+
 
 TEST(CrashTime, FormatHasThreeBlanksBetweenDateAndTime) {
   char text[64];
@@ -108,23 +132,27 @@ TEST_F(CrashTest, ChildThatFaultsLeavesItsRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    W_RegDeleteTree(testKey_.c_str());
-    std::vector<std::string> args = {"crash", testKey_, MutexName()};
-    args.insert(args.end(), c.steps.begin(), c.steps.end());
-    const int code = kvtest::RunProcess(KV_PLATFORM_CHILD, args);
-    // Windows ends the process with the exception code; POSIX by the signal (128 + SIGSEGV).
-    EXPECT_TRUE(static_cast<uint32_t>(code) == W_EXCEPTION_ACCESS_VIOLATION || code == 128 + 11)
-        << code;
-    Record record;
-    ASSERT_TRUE(ReadRecord(&record));
-    EXPECT_EQ(c.message, record.message);
-    EXPECT_TRUE(LooksLikeTime(record.time)) << record.time;
-    EXPECT_EQ(W_EXCEPTION_ACCESS_VIOLATION, record.code);
-    // Whatever the child held, the program can start again at once.
-    int existed = 1;
-    const W_Handle mutex = W_NamedMutexCreate(MutexName().c_str(), &existed);
-    EXPECT_EQ(0, existed);
-    W_MutexClose(mutex);
+    ExpectRecordAfter(KV_PLATFORM_CHILD, "crash", c.steps, c.message, W_EXCEPTION_ACCESS_VIOLATION,
+                      11);
+  }
+}
+
+TEST_F(CrashTest, FaultsOnAnyThreadLeaveTheRecordInEveryBuild) {
+  const struct {
+    const char* mode;
+    uint32_t code;
+  } faults[] = {
+      {"crash", W_EXCEPTION_ACCESS_VIOLATION},
+      {"crash-thread", W_EXCEPTION_ACCESS_VIOLATION},
+      {"overflow", W_EXCEPTION_STACK_OVERFLOW},
+      {"overflow-thread", W_EXCEPTION_STACK_OVERFLOW},
+  };
+  for (const std::string& program : PlatformChildren()) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(program + " " + f.mode);
+      ExpectRecordAfter(program, f.mode, {"Start", "Deleting_file_list"}, "Deleting file list",
+                        f.code, 11);
+    }
   }
 }
 
