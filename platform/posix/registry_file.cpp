@@ -46,7 +46,7 @@ int HexDigit(char c) {
 }
 
 // Reads a quoted text with the escapes \\ and \" at text[*at]; moves *at past the closing quote.
-bool ReadQuoted(const std::string& text, size_t* at, std::string* out) {
+bool ReadQuoted(std::string_view text, size_t* at, std::string* out) {
   size_t i = *at;
   if (i >= text.size() || text[i] != '"') return false;
   out->clear();
@@ -78,7 +78,7 @@ void WriteQuoted(const std::string& text, std::string* out) {
 }
 
 // "hex:" or "hex(N):" data: byte pairs separated by commas (blanks allowed around them).
-bool ReadHexList(const std::string& text, size_t at, std::string* out) {
+bool ReadHexList(std::string_view text, size_t at, std::string* out) {
   out->clear();
   bool expectByte = true;
   bool any = false;
@@ -109,7 +109,7 @@ bool PlainString(const RegValue& value) {
   return true;
 }
 
-bool ParseValueLine(const std::string& line, RegValue* value) {
+bool ParseValueLine(std::string_view line, RegValue* value) {
   size_t at = 0;
   if (line[0] == '@') {
     value->name.clear();
@@ -120,7 +120,7 @@ bool ParseValueLine(const std::string& line, RegValue* value) {
   }
   if (at >= line.size() || line[at] != '=') return false;
   ++at;
-  const std::string data = line.substr(at);
+  const std::string_view data = line.substr(at);
   if (!data.empty() && data[0] == '"') {
     size_t end = 0;
     std::string text;
@@ -336,7 +336,7 @@ void RegHive::Clear() {
 
 bool RegSamePath(const std::string& a, const std::string& b) { return SameText(a, b); }
 
-bool RegPrintableName(const std::string& name) {
+bool RegPrintableName(std::string_view name) {
   for (unsigned char c : name)
     if (c < 0x20) return false;
   return true;
@@ -350,39 +350,53 @@ bool RegNormalizePath(const std::string& path, std::string* normalized) {
   const bool valid = ForEachComponent(p, [&](std::string_view name) {
     return !name.empty() && name.size() <= REG_MAX_KEY_NAME && ++depth <= REG_MAX_KEY_DEPTH;
   });
-  if (!valid || !RegPrintableName(std::string(p))) return false;
-  *normalized = p;
+  if (!valid || !RegPrintableName(p)) return false;
+  // The caller may pass the same string as path and result.
+  if (normalized == &path)
+    normalized->resize(p.size());
+  else
+    normalized->assign(p);
   return true;
 }
 
 W_Result RegParse(const std::string& text, RegHive* hive, size_t* badLine) {
   hive->Clear();
+  const std::string keyPrefix = std::string("[") + kRoot + "\\";
   size_t lineNumber = 0;
   size_t pos = 0;
   RegKey* current = nullptr;  // the key the value lines belong to
+  // Lines are looked at in place; only a value that goes on over several lines is joined, in
+  // one buffer used again for each, so the parse allocates little besides what it keeps.
+  std::string joined;
+  std::string path;
   auto fail = [&]() {
     if (badLine) *badLine = lineNumber;
     return W_ERR_GENERAL;
   };
   while (pos < text.size()) {
     // One logical line: a hex list may go on after a final ",\" on the next line.
-    std::string line;
-    for (;;) {
+    std::string_view line;
+    joined.clear();
+    for (bool first = true;; first = false) {
       ++lineNumber;
       const size_t end = text.find('\n', pos);
       // A last line without its line end is what a cut-off file looks like: refused.
       if (end == std::string::npos) return fail();
-      std::string part = text.substr(pos, end - pos);
+      std::string_view part(text.data() + pos, end - pos);
       pos = end + 1;
-      if (!part.empty() && part.back() == '\r') part.pop_back();
-      if (!line.empty()) part.erase(0, std::min(part.size(), part.find_first_not_of(" \t")));
-      const bool more = part.size() >= 2 && part.compare(part.size() - 2, 2, ",\\") == 0;
-      if (!more) {
-        line += part;
+      if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+      if (!first) part.remove_prefix(std::min(part.size(), part.find_first_not_of(" \t")));
+      const bool more = part.size() >= 2 && part.substr(part.size() - 2) == ",\\";
+      if (first && !more) {
+        line = part;
         break;
       }
-      part.pop_back();
-      line += part;
+      if (more) part.remove_suffix(1);
+      joined += part;
+      if (!more) {
+        line = joined;
+        break;
+      }
     }
     if (lineNumber == 1) {
       if (line != kHeader) return fail();
@@ -390,13 +404,11 @@ W_Result RegParse(const std::string& text, RegHive* hive, size_t* badLine) {
     }
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      const std::string prefix = std::string("[") + kRoot + "\\";
-      if (line.back() != ']' || line.size() <= prefix.size() + 1 ||
-          !SameText(std::string_view(line).substr(0, prefix.size()), prefix))
+      if (line.back() != ']' || line.size() <= keyPrefix.size() + 1 ||
+          !SameText(line.substr(0, keyPrefix.size()), keyPrefix))
         return fail();
-      std::string path;
-      if (!RegNormalizePath(line.substr(prefix.size(), line.size() - prefix.size() - 1), &path))
-        return fail();
+      path.assign(line.substr(keyPrefix.size(), line.size() - keyPrefix.size() - 1));
+      if (!RegNormalizePath(path, &path)) return fail();
       // The parents a line implies stay unlisted: a file of deep keys is written back no larger
       // than it was read.
       current = &hive->Root();

@@ -109,12 +109,13 @@ class RegHive {
 
 // A key path as the registry takes it: one final backslash dropped, no empty component, every
 // component at most REG_MAX_KEY_NAME characters, at most REG_MAX_KEY_DEPTH components and
-// REG_MAX_KEY_PATH characters. false for anything else (the empty path too).
+// REG_MAX_KEY_PATH characters. false for anything else (the empty path too). path and
+// *normalized may be the same string.
 bool RegNormalizePath(const std::string& path, std::string* normalized);
 bool RegSamePath(const std::string& a, const std::string& b);
 // Names the text form can carry: no control characters. Windows would take them; this registry
 // refuses them rather than write a file it could not read back.
-bool RegPrintableName(const std::string& name);
+bool RegPrintableName(std::string_view name);
 
 // Parses REGEDIT4 text into the hive, which it empties first. W_OK when the whole text is valid;
 // otherwise W_ERR_GENERAL, with every key and value before the first bad line kept and *badLine

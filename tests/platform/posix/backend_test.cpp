@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../machine_fixture.h"
+#include "../crash_fixture.h"
 #include "platform/posix/registry_file.h"
 #include "platform/w_crash.h"
 #include "platform/w_file.h"
@@ -25,6 +25,8 @@ class PosixBackend : public MachineTest {
   std::string DriveC() const { return Machine() + "/drive_c"; }
   std::string RegistryFile() const { return Machine() + "/system.reg"; }
 };
+
+using PosixCrash = CrashRecordTest;
 
 bool HostExists(const std::string& path) {
   struct stat st;
@@ -346,25 +348,24 @@ TEST_F(PosixBackend, RestartDeletionListsEachFileAsAPair) {
   EXPECT_EQ(expected, std::string(data, size));
 }
 
-TEST_F(PosixBackend, AbortIsRecordedAsAFatalApplicationExit) {
-  const std::string mutexName = "KV_AbortTest";
+// Faults Windows reports differently or not through the filter: a stack overflow (caught here on
+// the signal stack) and abort().
+TEST_F(PosixCrash, OverflowAndAbortOnAnyThreadLeaveTheRecordInEveryBuild) {
+  const struct {
+    const char* mode;
+    uint32_t code;
+    int signal;
+  } faults[] = {
+      {"overflow", W_EXCEPTION_STACK_OVERFLOW, 11},
+      {"overflow-thread", W_EXCEPTION_STACK_OVERFLOW, 11},
+      {"abort", W_EXCEPTION_FATAL_APP_EXIT, 6},
+      {"abort-thread", W_EXCEPTION_FATAL_APP_EXIT, 6},
+  };
   for (const std::string& program : PlatformChildren()) {
-    for (const char* mode : {"abort", "abort-thread"}) {
-      SCOPED_TRACE(program + " " + mode);
-      W_RegDeleteTree(testKey_.c_str());
-      const int code = kvtest::RunProcess(program, {mode, testKey_, mutexName, "Setup_done()"});
-      EXPECT_EQ(128 + 6, code);  // ended by SIGABRT
-      const W_Handle key = W_RegOpenKey(testKey_.c_str());
-      ASSERT_NE(0u, key);
-      uint32_t exception = 0;
-      ASSERT_EQ(W_OK, W_RegGetValue(key, "Exception code", &exception, 4));
-      EXPECT_EQ(W_EXCEPTION_FATAL_APP_EXIT, exception);
-      char text[32] = {};
-      ASSERT_EQ(W_OK, W_RegGetValue(key, "Message", text, sizeof text));
-      EXPECT_STREQ("Setup done()", text);
-      ASSERT_EQ(W_OK, W_RegGetValue(key, "Exception time", text, sizeof text));
-      EXPECT_EQ(21u, std::string(text).size());
-      W_RegCloseKey(key);
+    for (const auto& f : faults) {
+      SCOPED_TRACE(program + " " + f.mode);
+      ExpectRecordAfter(program, f.mode, {"Start", "Setup_done()"}, "Setup done()", f.code,
+                        f.signal);
     }
   }
 }
