@@ -3,6 +3,7 @@
 // its ratio to the anchor, a scan for the line ends of 256 KB of registry text (the least any
 // parse does), should grow as the argument does: 1, 2, 4.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,9 @@ std::string DeepKeys(int units) {
 }
 
 void Parse(benchmark::State& state, const std::string& text) {
+  // Freed memory stays with the process: each round then measures the parse, not the kernel
+  // handing the same pages out again.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (auto _ : state) {
     kv_posix::RegHive hive;
     if (kv_posix::RegParse(text, &hive, nullptr) != W_OK) state.SkipWithError("parse failed");
@@ -64,22 +68,22 @@ void BM_Anchor_ScanLines256K(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(std::count(text.begin(), text.end(), '\n'));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_Anchor_ScanLines256K);
+BENCHMARK(BM_Anchor_ScanLines256K)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseValuesOfOneKey(benchmark::State& state) {
   Parse(state, ManyValues(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ParseValuesOfOneKey)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseValuesOfOneKey)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSiblingKeys(benchmark::State& state) {
   Parse(state, ManyKeys(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ParseSiblingKeys)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSiblingKeys)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseDeepKeys(benchmark::State& state) {
   Parse(state, DeepKeys(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ParseDeepKeys)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDeepKeys)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // A registry call on the file of many values: the file is read each time, parsed only once.
 void BM_ReadValueFromFileOfValues(benchmark::State& state) {
@@ -103,7 +107,7 @@ void BM_ReadValueFromFileOfValues(benchmark::State& state) {
   unsetenv("KV_MACHINE");
   std::filesystem::remove_all(machine);
 }
-BENCHMARK(BM_ReadValueFromFileOfValues)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadValueFromFileOfValues)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
