@@ -22,6 +22,7 @@ inline constexpr uint32_t W_EXCEPTION_FLT_INEXACT_RESULT = 0xC000008Fu;
 inline constexpr uint32_t W_EXCEPTION_FLT_INVALID_OPERATION = 0xC0000090u;
 inline constexpr uint32_t W_EXCEPTION_FLT_OVERFLOW = 0xC0000091u;
 inline constexpr uint32_t W_EXCEPTION_FLT_UNDERFLOW = 0xC0000093u;
+inline constexpr uint32_t W_EXCEPTION_STACK_OVERFLOW = 0xC00000FDu;
 inline constexpr uint32_t W_EXCEPTION_FATAL_APP_EXIT = 0x40000015u;  // abort()
 
 // What a crash filter learns of the fault: the first field of the exception record.

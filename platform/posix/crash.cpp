@@ -1,12 +1,13 @@
 // POSIX backend of the crash filter: handlers of the fault signals on an alternate stack (so that
-// a stack overflow can be recorded too). Each signal is given the code of the Windows exception
-// that stands for the same fault. When the filter asks to end the process, the handler does so by
+// a stack overflow can be recorded too; see signal_stack.h). Each signal is given the code of the
+// Windows exception that stands for the same fault. When the filter asks to end the process, the handler does so by
 // the signal's default action, so the parent still sees how the process died.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 
+#include "platform/posix/signal_stack.h"
 #include "platform/w_crash.h"
 
 namespace {
@@ -17,12 +18,13 @@ constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 std::atomic<W_CrashFilterFunc> g_filter{nullptr};
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
-// The alternate stack of the thread that installed the filter (the main thread).
-alignas(16) char g_altStack[1 << 16];
 
-uint32_t ExceptionCode(int signal, int code) {
+uint32_t ExceptionCode(int signal, const siginfo_t* info) {
+  const int code = info ? info->si_code : 0;
   switch (signal) {
-    case SIGSEGV: return W_EXCEPTION_ACCESS_VIOLATION;
+    case SIGSEGV:
+      return info && kv_posix::IsStackOverflow(info->si_addr) ? W_EXCEPTION_STACK_OVERFLOW
+                                                               : W_EXCEPTION_ACCESS_VIOLATION;
     case SIGBUS: return code == BUS_ADRALN ? W_EXCEPTION_DATATYPE_MISALIGNMENT
                                            : W_EXCEPTION_IN_PAGE_ERROR;
     case SIGILL: return code == ILL_PRVOPC || code == ILL_PRVREG ? W_EXCEPTION_PRIV_INSTRUCTION
@@ -47,7 +49,7 @@ void OnFault(int signal, siginfo_t* info, void*) {
   alarm(10);
   const W_CrashFilterFunc filter = g_filter.load();
   if (filter) {
-    const W_CrashInfo crash{ExceptionCode(signal, info ? info->si_code : 0)};
+    const W_CrashInfo crash{ExceptionCode(signal, info)};
     filter(&crash);
   }
   // End by the signal itself: with the default action restored, the pending signal (or, for a
@@ -63,11 +65,9 @@ void OnFault(int signal, siginfo_t* info, void*) {
 
 void W_SetCrashFilter(W_CrashFilterFunc filter) {
   g_filter.store(filter);
+  // The installing thread is the main one; threads of W_ThreadCreate have their own stacks.
+  if (filter) kv_posix::EnsureSignalStack();
   if (filter && !g_installed) {
-    stack_t stack{};
-    stack.ss_sp = g_altStack;
-    stack.ss_size = sizeof g_altStack;
-    sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

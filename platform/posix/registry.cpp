@@ -3,11 +3,14 @@
 // a value operation on a key that another handle or process deleted fails.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/posix/handle.h"
@@ -52,25 +55,33 @@ class FileLock {
   int fd_ = -1;
 };
 
+// Reads straight into the string: the crash filter comes here on a signal stack that has no
+// room for a large buffer.
 bool ReadWhole(const std::string& path, std::string* text, bool* missing) {
   *missing = false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *missing = errno == ENOENT;
+    text->clear();
     return *missing;
   }
-  text->clear();
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+  struct stat st {};
+  // One byte more than the size, so that the end is seen without growing the string.
+  text->resize(fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096);
+  size_t used = 0;
+  for (;;) {
+    if (used == text->size()) text->resize(text->size() * 2);
+    const ssize_t got = read(fd, text->data() + used, text->size() - used);
+    if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       close(fd);
       return false;
     }
-    text->append(buffer, static_cast<size_t>(got));
+    used += static_cast<size_t>(got);
   }
   close(fd);
+  text->resize(used);
   return true;
 }
 
@@ -101,6 +112,21 @@ bool Store(const std::string& path, const std::string& text) {
   return true;
 }
 
+// The registry as this process last read or wrote it, and the text it came from.
+struct ParsedRegistry {
+  std::mutex lock;
+  bool valid = false;
+  bool damaged = false;
+  std::string file;
+  std::string text;
+  RegHive hive;
+};
+
+ParsedRegistry& Cache() {
+  static ParsedRegistry* cache = new ParsedRegistry;  // never destroyed: threads may outlive main
+  return *cache;
+}
+
 std::shared_ptr<KeyObject> KeyOf(W_Handle key) { return Find<KeyObject>(key); }
 
 // Runs a change on the values of an open key.
@@ -114,21 +140,12 @@ W_Result OnValues(W_Handle handle, bool write,
   });
 }
 
-std::vector<RegValue>::iterator FindValue(RegKey& key, const std::string& name) {
-  return std::find_if(key.values.begin(), key.values.end(),
-                      [&](const RegValue& v) { return RegSamePath(v.name, name); });
-}
-
 W_Result SetValue(W_Handle key, const char* name, uint32_t type, std::string data) {
   if (!name) return W_ERR_PARAM;
   const std::string text = name;
   if (text.size() > REG_MAX_VALUE_NAME || !RegPrintableName(text)) return W_ERR_GENERAL;
   return OnValues(key, true, [&](RegKey& k, bool* changed) {
-    auto it = FindValue(k, name);
-    if (it == k.values.end())
-      k.values.push_back(RegValue{name, type, std::move(data)});
-    else
-      *it = RegValue{it->name, type, std::move(data)};
+    k.SetValue(RegValue{text, type, std::move(data)});
     *changed = true;
     return W_OK;
   });
@@ -140,11 +157,11 @@ W_Handle OpenKey(const char* path, bool create) {
   std::string stored;
   const W_Result result = RegTransact(create, [&](RegHive& hive, bool* changed) {
     if (RegKey* key = hive.FindKey(normalized)) {
-      stored = key->path;
+      stored = key->Path();
       return W_OK;
     }
     if (!create) return W_ERR_GENERAL;
-    stored = hive.MakeKey(normalized).path;
+    stored = hive.MakeKey(normalized).Path();
     *changed = true;
     return W_OK;
   });
@@ -162,14 +179,43 @@ W_Result RegTransact(bool write,
   std::string text;
   bool missing = false;
   if (!ReadWhole(file, &text, &missing)) return W_ERR_GENERAL;
-  RegHive hive;
-  const bool damaged = RegParse(text, &hive, nullptr) != W_OK;
+  // The tree parsed last is used again while the file still holds the same text. A thread that
+  // finds the cache busy (another thread's transaction, or the crash filter interrupting one)
+  // parses a tree of its own.
+  ParsedRegistry& cache = Cache();
+  std::unique_lock<std::mutex> cacheGuard(cache.lock, std::try_to_lock);
+  RegHive own;
+  RegHive* hive = &own;
+  bool damaged = false;
+  if (cacheGuard.owns_lock()) {
+    hive = &cache.hive;
+    if (!cache.valid || cache.file != file || cache.text != text) {
+      cache.valid = false;
+      cache.damaged = RegParse(text, hive, nullptr) != W_OK;
+      cache.file = file;
+      cache.text = text;
+      cache.valid = true;
+    }
+    damaged = cache.damaged;
+  } else {
+    damaged = RegParse(text, hive, nullptr) != W_OK;
+  }
   bool changed = false;
-  const W_Result result = change(hive, &changed);
-  if (!write || result != W_OK || !changed) return result;
+  const W_Result result = change(*hive, &changed);
+  if (!changed) return result;
+  // From here the tree differs from the file until the file is stored.
+  if (cacheGuard.owns_lock()) cache.valid = false;
+  if (!write || result != W_OK) return result;
   // The part of a damaged file that could not be read would be lost by the rewrite: keep it.
   if (damaged && !Store(folder + "/system.reg.damaged", text)) return W_ERR_GENERAL;
-  return Store(file, RegFormat(hive)) ? W_OK : W_ERR_GENERAL;
+  std::string stored = RegFormat(*hive);
+  if (!Store(file, stored)) return W_ERR_GENERAL;
+  if (cacheGuard.owns_lock()) {
+    cache.text = std::move(stored);
+    cache.damaged = false;
+    cache.valid = true;
+  }
+  return W_OK;
 }
 
 }  // namespace kv_posix
@@ -219,9 +265,9 @@ W_Result W_RegSetDword(W_Handle key, const char* name, uint32_t value) {
 W_Result W_RegGetValue(W_Handle key, const char* name, void* buffer, uint32_t bufferSize) {
   if (!buffer) return W_ERR_GENERAL;
   return OnValues(key, false, [&](RegKey& k, bool*) {
-    const auto it = FindValue(k, name ? name : "");
-    if (it == k.values.end() || it->data.size() > bufferSize) return W_ERR_GENERAL;
-    std::copy(it->data.begin(), it->data.end(), static_cast<char*>(buffer));
+    const RegValue* value = k.FindValue(name ? name : "");
+    if (!value || value->data.size() > bufferSize) return W_ERR_GENERAL;
+    std::copy(value->data.begin(), value->data.end(), static_cast<char*>(buffer));
     return W_OK;
   });
 }
@@ -229,18 +275,16 @@ W_Result W_RegGetValue(W_Handle key, const char* name, void* buffer, uint32_t bu
 W_Result W_RegGetValueSize(W_Handle key, const char* name, uint32_t* size) {
   if (!size) return W_ERR_GENERAL;
   return OnValues(key, false, [&](RegKey& k, bool*) {
-    const auto it = FindValue(k, name ? name : "");
-    if (it == k.values.end()) return W_ERR_GENERAL;
-    *size = static_cast<uint32_t>(it->data.size());
+    const RegValue* value = k.FindValue(name ? name : "");
+    if (!value) return W_ERR_GENERAL;
+    *size = static_cast<uint32_t>(value->data.size());
     return W_OK;
   });
 }
 
 W_Result W_RegDeleteValue(W_Handle key, const char* name) {
   return OnValues(key, true, [&](RegKey& k, bool* changed) {
-    const auto it = FindValue(k, name ? name : "");
-    if (it == k.values.end()) return W_ERR_GENERAL;
-    k.values.erase(it);
+    if (!k.RemoveValue(name ? name : "")) return W_ERR_GENERAL;
     *changed = true;
     return W_OK;
   });

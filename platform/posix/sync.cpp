@@ -18,6 +18,7 @@
 
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
+#include "platform/posix/signal_stack.h"
 #include "platform/w_sync.h"
 
 namespace kv_posix {
@@ -118,6 +119,8 @@ struct EndSignal {
 thread_local EndSignal t_endSignal;
 
 void* RunThread(void* raw) {
+  // A fault on this thread, a stack overflow too, reaches the crash filter on this stack.
+  const SignalStack signalStack;
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
   t_endSignal.thread = start->thread;
   const uint32_t code = start->proc(start->argument);

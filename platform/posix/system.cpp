@@ -98,13 +98,8 @@ W_Result W_DeleteAtRestart(const char* path) {
   return kv_posix::RegTransact(true, [&](kv_posix::RegHive& hive, bool* changed) {
     kv_posix::RegKey& key = hive.MakeKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
     const std::string name = "PendingFileRenameOperations";
-    kv_posix::RegValue* value = nullptr;
-    for (auto& v : key.values)
-      if (kv_posix::RegSamePath(v.name, name)) value = &v;
-    if (!value) {
-      key.values.push_back(kv_posix::RegValue{name, kv_posix::REG_TYPE_MULTI_SZ, ""});
-      value = &key.values.back();
-    }
+    kv_posix::RegValue* value = key.FindValue(name);
+    if (!value) value = &key.SetValue(kv_posix::RegValue{name, kv_posix::REG_TYPE_MULTI_SZ, ""});
     // A list of strings, each with its terminator, and one more terminator at the end.
     std::string& data = value->data;
     if (!data.empty() && data.back() == '\0') data.pop_back();

@@ -1,50 +1,14 @@
 // Step marker and crash record: the filter called directly, and real crashes of a child process.
 #include <string>
+#include <vector>
 
-#include "machine_fixture.h"
+#include "crash_fixture.h"
 #include "platform/w_crash.h"
 #include "platform/w_sync.h"
 
 namespace {
 
-class CrashTest : public MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    APP_iSetCrashKey(testKey_.c_str());
-  }
-  void TearDown() override {
-    APP_iSetCrashKey(nullptr);
-    APP_SetCrashMutex(0);
-    MachineTest::TearDown();
-  }
-  struct Record {
-    std::string message;
-    std::string time;
-    uint32_t code = 0;
-  };
-  bool ReadRecord(Record* record) {
-    const W_Handle key = W_RegOpenKey(testKey_.c_str());
-    if (!key) return false;
-    char text[256] = {};
-    bool ok = W_RegGetValue(key, "Message", text, sizeof text) == W_OK;
-    record->message = text;
-    ok = ok && W_RegGetValue(key, "Exception time", text, sizeof text) == W_OK;
-    record->time = text;
-    ok = ok && W_RegGetValue(key, "Exception code", &record->code, 4) == W_OK;
-    W_RegCloseKey(key);
-    return ok;
-  }
-  // "YYYY-MM-DD   hh:mm:ss" with digits where digits belong.
-  static bool LooksLikeTime(const std::string& t) {
-    const std::string shape = "dddd-dd-dd   dd:dd:dd";
-    if (t.size() != shape.size()) return false;
-    for (size_t i = 0; i < t.size(); ++i)
-      if (shape[i] == 'd' ? (t[i] < '0' || t[i] > '9') : t[i] != shape[i]) return false;
-    return true;
-  }
-  std::string MutexName() const { return "KV_CrashTest_" + testKey_.substr(testKey_.rfind('\\') + 1); }
-};
+using CrashTest = CrashRecordTest;
 
 TEST(CrashTime, FormatHasThreeBlanksBetweenDateAndTime) {
   char text[64];
@@ -108,23 +72,25 @@ TEST_F(CrashTest, ChildThatFaultsLeavesItsRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    W_RegDeleteTree(testKey_.c_str());
-    std::vector<std::string> args = {"crash", testKey_, MutexName()};
-    args.insert(args.end(), c.steps.begin(), c.steps.end());
-    const int code = kvtest::RunProcess(KV_PLATFORM_CHILD, args);
-    // Windows ends the process with the exception code; POSIX by the signal (128 + SIGSEGV).
-    EXPECT_TRUE(static_cast<uint32_t>(code) == W_EXCEPTION_ACCESS_VIOLATION || code == 128 + 11)
-        << code;
-    Record record;
-    ASSERT_TRUE(ReadRecord(&record));
-    EXPECT_EQ(c.message, record.message);
-    EXPECT_TRUE(LooksLikeTime(record.time)) << record.time;
-    EXPECT_EQ(W_EXCEPTION_ACCESS_VIOLATION, record.code);
-    // Whatever the child held, the program can start again at once.
-    int existed = 1;
-    const W_Handle mutex = W_NamedMutexCreate(MutexName().c_str(), &existed);
-    EXPECT_EQ(0, existed);
-    W_MutexClose(mutex);
+    ExpectRecordAfter(KV_PLATFORM_CHILD, "crash", c.steps, c.message, W_EXCEPTION_ACCESS_VIOLATION,
+                      11);
+  }
+}
+
+TEST_F(CrashTest, AccessViolationOnAnyThreadLeavesTheRecordInEveryBuild) {
+  const struct {
+    const char* mode;
+    uint32_t code;
+  } faults[] = {
+      {"crash", W_EXCEPTION_ACCESS_VIOLATION},
+      {"crash-thread", W_EXCEPTION_ACCESS_VIOLATION},
+  };
+  for (const std::string& program : PlatformChildren()) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(program + " " + f.mode);
+      ExpectRecordAfter(program, f.mode, {"Start", "Deleting_file_list"}, "Deleting file list",
+                        f.code, 11);
+    }
   }
 }
 

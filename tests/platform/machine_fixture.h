@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kv_test_support.h"
 #include "platform/w_file.h"
@@ -42,3 +43,11 @@ class MachineTest : public ::testing::Test {
   std::string root_;
   std::string testKey_;
 };
+
+// The platform tests' child process as the tests build it and, where that build has sanitizers,
+// as the program ships without them.
+inline std::vector<std::string> PlatformChildren() {
+  std::vector<std::string> programs = {KV_PLATFORM_CHILD};
+  if (programs[0] != KV_PLATFORM_CHILD_BASE) programs.push_back(KV_PLATFORM_CHILD_BASE);
+  return programs;
+}

@@ -1,6 +1,7 @@
 // The second process of the platform tests: it writes or reads registry values, tries a file
 // operation on a file the test holds open, or installs the crash filter as the program does and
-// then faults (or ends normally).
+// then faults, on the main thread or on one of W_ThreadCreate (or ends normally).
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,7 +49,41 @@ int TryFiles(int argc, char** argv) {
   return W_FileClose(file) && r == W_OK ? 0 : 3;
 }
 
-int RunWithFilter(int argc, char** argv, bool crash, bool abortInstead) {
+enum class Fault { None, Access, Overflow, Abort };
+
+// Each frame's array is passed down, so it lives across the call and the recursion cannot be
+// turned into a loop.
+size_t Recurse(volatile char* above, size_t depth) {
+  volatile char frame[512];
+  frame[0] = above[0];
+  if (depth == 0) return static_cast<size_t>(frame[0]);
+  return Recurse(frame, depth - 1) + static_cast<size_t>(frame[1]);
+}
+
+void Commit(Fault fault) {
+  switch (fault) {
+    case Fault::Access: {
+      // Reserved address space without memory behind it: the store is an access violation.
+      auto* reserved = static_cast<volatile char*>(W_ReserveMemory(1 << 16));
+      reserved[100] = 1;
+      break;
+    }
+    case Fault::Overflow: {
+      volatile char seed = 1;
+      Recurse(&seed, SIZE_MAX);
+      break;
+    }
+    case Fault::Abort: std::abort();
+    case Fault::None: break;
+  }
+}
+
+uint32_t FaultingThread(void* fault) {
+  Commit(*static_cast<Fault*>(fault));
+  return 0;
+}
+
+int RunWithFilter(int argc, char** argv, Fault fault, bool onThread) {
   APP_iSetCrashKey(argv[2]);
   int existed = 0;
   const W_Handle mutex = W_NamedMutexCreate(argv[3], &existed);
@@ -61,13 +96,15 @@ int RunWithFilter(int argc, char** argv, bool crash, bool abortInstead) {
       if (c == '_') c = ' ';
     APP_MarkStep(step.c_str());
   }
-  if (abortInstead) std::abort();
-  if (crash) {
-    // Reserved address space without memory behind it: the store is an access violation.
-    auto* reserved = static_cast<volatile char*>(W_ReserveMemory(1 << 16));
-    reserved[100] = 1;
-    return 5;
+  if (onThread) {
+    const W_Handle thread = W_ThreadCreate(FaultingThread, &fault);
+    if (!thread) return 6;
+    W_ThreadWait(thread, W_INFINITE);
+    W_ThreadClose(thread);
+  } else {
+    Commit(fault);
   }
+  if (fault != Fault::None) return 5;
   W_SetCrashFilter(nullptr);
   APP_SetCrashMutex(0);
   W_MutexClose(mutex);
@@ -78,12 +115,22 @@ int RunWithFilter(int argc, char** argv, bool crash, bool abortInstead) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 9;
-  const std::string mode = argv[1];
+  std::string mode = argv[1];
   if (mode == "regwrite" && argc == 5) return WriteValues(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "regread" && argc == 5) return ReadValue(argv[2], argv[3], argv[4]);
   if (mode == "files" && argc >= 5 && argc % 2 == 1) return TryFiles(argc, argv);
-  if (mode == "crash" && argc >= 4) return RunWithFilter(argc, argv, true, false);
-  if (mode == "abort" && argc >= 4) return RunWithFilter(argc, argv, false, true);
-  if (mode == "clean" && argc >= 4) return RunWithFilter(argc, argv, false, false);
+  if (argc < 4) return 9;
+  // The crash modes: "crash", "overflow", "abort" or "clean", with "-thread" to fault on a thread.
+  const std::string onThread = "-thread";
+  const bool thread = mode.size() > onThread.size() &&
+                      mode.compare(mode.size() - onThread.size(), onThread.size(), onThread) == 0;
+  if (thread) mode.resize(mode.size() - onThread.size());
+  const struct {
+    const char* mode;
+    Fault fault;
+  } faults[] = {{"crash", Fault::Access}, {"overflow", Fault::Overflow}, {"abort", Fault::Abort},
+                {"clean", Fault::None}};
+  for (const auto& f : faults)
+    if (mode == f.mode) return RunWithFilter(argc, argv, f.fault, thread);
   return 9;
 }

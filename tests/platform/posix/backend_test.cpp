@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../machine_fixture.h"
+#include "../crash_fixture.h"
 #include "platform/posix/registry_file.h"
 #include "platform/w_crash.h"
 #include "platform/w_file.h"
@@ -25,6 +25,8 @@ class PosixBackend : public MachineTest {
   std::string DriveC() const { return Machine() + "/drive_c"; }
   std::string RegistryFile() const { return Machine() + "/system.reg"; }
 };
+
+using PosixCrash = CrashRecordTest;
 
 bool HostExists(const std::string& path) {
   struct stat st;
@@ -106,6 +108,78 @@ TEST_F(PosixBackend, RegistryTakesKeyNamesUpTo255Characters) {
   const W_Handle key = W_RegCreateKey("SOFTWARE\\");
   ASSERT_NE(0u, key);
   EXPECT_EQ(W_ERR_GENERAL, W_RegSetDword(key, "tab\tname", 1));
+  W_RegCloseKey(key);
+}
+
+// A key path of `depth` one-letter components.
+std::string DeepPath(size_t depth) {
+  std::string path = "p";
+  for (size_t i = 1; i < depth; ++i) path += "\\p";
+  return path;
+}
+
+TEST_F(PosixBackend, RegistryRefusesKeysDeeperOrLongerThanWindowsAllows) {
+  // Components of 255 characters up to the longest path a key can have.
+  std::string longest;
+  while (longest.size() + 256 < kv_posix::REG_MAX_KEY_PATH) longest += std::string(255, 'n') + "\\";
+  longest += std::string(kv_posix::REG_MAX_KEY_PATH - longest.size(), 'n');
+  const struct {
+    std::string path;
+    bool taken;
+  } cases[] = {
+      {DeepPath(512), true},
+      {DeepPath(513), false},
+      {longest, true},
+      {longest + "n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    const W_Handle key = W_RegCreateKey(c.path.c_str());
+    EXPECT_EQ(c.taken, key != 0);
+    W_RegCloseKey(key);
+    EXPECT_EQ(c.taken, W_RegDeleteTree(c.path.substr(0, c.path.find('\\')).c_str()) == W_OK);
+  }
+}
+
+TEST_F(PosixBackend, RegistryFileOfDeepKeysIsWrittenBackNoLarger) {
+  // One line implies 511 parents; writing them all out would make the file grow with the
+  // square of the depth.
+  const std::string deep = "[HKEY_LOCAL_MACHINE\\" + DeepPath(512) + "]\r\n\r\n";
+  kvtest::WriteFile(RegistryFile(), "REGEDIT4\r\n\r\n" + deep);
+  const W_Handle key = W_RegCreateKey("SOFTWARE\\New");
+  ASSERT_NE(0u, key);
+  W_RegCloseKey(key);
+  const std::string written = kvtest::ReadFile(RegistryFile());
+  EXPECT_EQ("REGEDIT4\r\n\r\n" + deep +
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\New]\r\n\r\n",
+            written);
+  // The implied parents exist, and one left without subkeys is written out again.
+  const W_Handle middle = W_RegOpenKey(DeepPath(300).c_str());
+  EXPECT_NE(0u, middle);
+  W_RegCloseKey(middle);
+  ASSERT_EQ(W_OK, W_RegDeleteTree(DeepPath(301).c_str()));
+  EXPECT_NE(std::string::npos,
+            kvtest::ReadFile(RegistryFile()).find("[HKEY_LOCAL_MACHINE\\" + DeepPath(300) + "]"));
+}
+
+TEST_F(PosixBackend, RegistryChangedBehindTheProcessIsReadAgain) {
+  const std::string path = testKey_;
+  const W_Handle key = W_RegCreateKey(path.c_str());
+  ASSERT_NE(0u, key);
+  ASSERT_EQ(W_OK, W_RegSetString(key, "Text", "aaa"));
+  char text[8] = {};
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Text", text, sizeof text));
+  // The same size and, often enough, the same time stamp: only the content tells.
+  std::string file = kvtest::ReadFile(RegistryFile());
+  file.replace(file.find("\"aaa\""), 5, "\"bbb\"");
+  kvtest::WriteFile(RegistryFile(), file);
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Text", text, sizeof text));
+  EXPECT_STREQ("bbb", text);
+  // Another process's rewrite.
+  ASSERT_EQ(0, kvtest::RunProcess(KV_PLATFORM_CHILD, {"regwrite", path, "v", "1"}));
+  uint32_t number = 7;
+  EXPECT_EQ(W_OK, W_RegGetValue(key, "v0", &number, sizeof number));
+  EXPECT_EQ(0u, number);
   W_RegCloseKey(key);
 }
 
@@ -211,7 +285,7 @@ TEST_F(PosixBackend, DamagedRegistryFileKeepsItsValidPart) {
     kv_posix::RegHive hive;
     ASSERT_EQ(W_OK, kv_posix::RegParse(kvtest::ReadFile(RegistryFile()), &hive, nullptr));
     ASSERT_NE(nullptr, hive.FindKey("SOFTWARE\\Good"));
-    EXPECT_EQ(2u, hive.FindKey("SOFTWARE\\Good")->values.size());
+    EXPECT_EQ(2u, hive.FindKey("SOFTWARE\\Good")->Values().size());
   }
 }
 
@@ -234,6 +308,9 @@ TEST(RegistryParser, LinesAreCheckedStrictly) {
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:61,\\\n", W_ERR_GENERAL, 4, 1},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:fffffffff\n", W_ERR_GENERAL, 3, 1},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n", W_ERR_GENERAL, 2, 0},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + DeepPath(512) + "]\n", W_OK, 0, 512},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + DeepPath(513) + "]\n", W_ERR_GENERAL, 2, 0},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + DeepPath(16000) + "]\n", W_ERR_GENERAL, 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -243,12 +320,12 @@ TEST(RegistryParser, LinesAreCheckedStrictly) {
     if (c.result != W_OK) {
       EXPECT_EQ(c.badLine, badLine);
     }
-    EXPECT_EQ(c.keys, hive.keys.size());
+    EXPECT_EQ(c.keys, hive.KeyCount());
   }
   // Values the quoted form cannot carry go out as hex and come back unchanged.
   kv_posix::RegHive hive;
-  hive.MakeKey("K").values.push_back({"lines", kv_posix::REG_TYPE_SZ, std::string("a\nb\0", 4)});
-  hive.MakeKey("K").values.push_back({"multi", kv_posix::REG_TYPE_MULTI_SZ, std::string("x\0\0", 3)});
+  hive.MakeKey("K").SetValue({"lines", kv_posix::REG_TYPE_SZ, std::string("a\nb\0", 4)});
+  hive.MakeKey("K").SetValue({"multi", kv_posix::REG_TYPE_MULTI_SZ, std::string("x\0\0", 3)});
   const std::string text = kv_posix::RegFormat(hive);
   EXPECT_NE(std::string::npos, text.find("\"lines\"=hex(1):61,0a,62,00\r\n"));
   EXPECT_NE(std::string::npos, text.find("\"multi\"=hex(7):78,00,00\r\n"));
@@ -271,19 +348,26 @@ TEST_F(PosixBackend, RestartDeletionListsEachFileAsAPair) {
   EXPECT_EQ(expected, std::string(data, size));
 }
 
-TEST_F(PosixBackend, AbortIsRecordedAsAFatalApplicationExit) {
-  const std::string mutexName = "KV_AbortTest";
-  const int code = kvtest::RunProcess(KV_PLATFORM_CHILD, {"abort", testKey_, mutexName, "Setup_done()"});
-  EXPECT_EQ(128 + 6, code);  // ended by SIGABRT
-  const W_Handle key = W_RegOpenKey(testKey_.c_str());
-  ASSERT_NE(0u, key);
-  uint32_t exception = 0;
-  ASSERT_EQ(W_OK, W_RegGetValue(key, "Exception code", &exception, 4));
-  EXPECT_EQ(W_EXCEPTION_FATAL_APP_EXIT, exception);
-  char text[32] = {};
-  ASSERT_EQ(W_OK, W_RegGetValue(key, "Message", text, sizeof text));
-  EXPECT_STREQ("Setup done()", text);
-  W_RegCloseKey(key);
+// Faults Windows reports differently or not through the filter: a stack overflow (caught here on
+// the signal stack) and abort().
+TEST_F(PosixCrash, OverflowAndAbortOnAnyThreadLeaveTheRecordInEveryBuild) {
+  const struct {
+    const char* mode;
+    uint32_t code;
+    int signal;
+  } faults[] = {
+      {"overflow", W_EXCEPTION_STACK_OVERFLOW, 11},
+      {"overflow-thread", W_EXCEPTION_STACK_OVERFLOW, 11},
+      {"abort", W_EXCEPTION_FATAL_APP_EXIT, 6},
+      {"abort-thread", W_EXCEPTION_FATAL_APP_EXIT, 6},
+  };
+  for (const std::string& program : PlatformChildren()) {
+    for (const auto& f : faults) {
+      SCOPED_TRACE(program + " " + f.mode);
+      ExpectRecordAfter(program, f.mode, {"Start", "Setup_done()"}, "Setup done()", f.code,
+                        f.signal);
+    }
+  }
 }
 
 TEST(PosixSystem, TheNatHelperNeverExistsHere) { EXPECT_EQ(0, INST_HasNatHelper()); }
