@@ -65,6 +65,7 @@ int Probe::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
       break;
     }
     case GUIB_MSG_HIDE_HINT: m_Log->push_back(m_Name + ":hidehint"); break;
+    case GUIB_MSG_TICK: ++ticks; break;
     case GUIB_MSG_COMPOSE:
       if (logCompose) {
         const GUIB_Rect& d = *reinterpret_cast<const GUIB_ComposeRecord*>(param1)->dirty;

@@ -47,6 +47,7 @@ class Probe : public c_GUIB_Window {
   }
   const std::string& Name() const { return m_Name; }
   int renders = 0;
+  int ticks = 0;
   // Logs the dirty rectangle of every composition that reaches the widget.
   bool logCompose = false;
   // Answer of OnMessage for the message codes the test chooses (0 otherwise).
