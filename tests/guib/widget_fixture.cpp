@@ -91,6 +91,10 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  if (HasFailure() && host) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    SaveSurface(std::string(test->test_suite_name()) + "." + test->name());
+  }
   if (host) host->Release();
   host = nullptr;
   GUIB_Exit();
