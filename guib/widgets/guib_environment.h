@@ -84,6 +84,8 @@ class c_GUIB_Environment {
   void UnregisterWindow(c_GUIB_Window* widget, uint32_t id);
   // The registered widget, without a reference (the widget core's FindById adds one), or null.
   c_GUIB_Window* FindRegistered(uint32_t id) const;
+  // The registered widget with a new reference, or null (defined with the widget core).
+  c_GUIB_Window* FindById(uint32_t id) const;
   uint32_t NewId() { return ++m_IdCounter; }
 
   // Stores a copy of the bitmap under the key (replacing what was there): the caller keeps its

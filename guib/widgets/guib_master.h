@@ -1,0 +1,172 @@
+// GUI library: the desktop host, root of a widget tree. It owns the window (or none: tests and
+// tools drive it through its mouse and key entry points), turns window input into GUI events,
+// keeps the hovered, captured and focused widget, collects dirty rectangles, recomposes them
+// into its surface and shows them; Update runs one frame.
+#pragma once
+
+#include <cstdint>
+
+#include "guib/widgets/guib_window.h"
+
+// The GUI library's result for a window that could not be made.
+inline constexpr W_Result GUIB_ERR_WINDOW = 4;
+
+// Output modes of SetOutput.
+inline constexpr int GUIB_OUTPUT_NONE = 0;
+inline constexpr int GUIB_OUTPUT_WINDOW = 1;
+
+// Window styles the callers pass (the Win32 values).
+inline constexpr uint32_t GUIB_WS_POPUPWINDOW = 0x80880000;
+inline constexpr uint32_t GUIB_WS_CAPTION = 0x00C00000;
+inline constexpr uint32_t GUIB_WS_SYSMENU = 0x00080000;
+inline constexpr uint32_t GUIB_WS_MINIMIZEBOX = 0x00020000;
+
+struct GUIB_OutputParams {
+  uint32_t style;
+  uint32_t exStyle;
+  const char* className;   // null: "Class_%x" of the tick count
+  const char* title;       // narrow title, or null
+  const W_WChar* titleW;   // wide title, or null (preferred)
+  void* icon;              // icon handle, or null
+};
+
+// Window messages the host understands, with the Win32 numbers; a backend that is not Win32
+// translates its events into these.
+inline constexpr uint32_t GUIB_WM_PAINT = 0x000F;
+inline constexpr uint32_t GUIB_WM_CLOSE = 0x0010;
+inline constexpr uint32_t GUIB_WM_ERASEBKGND = 0x0014;
+inline constexpr uint32_t GUIB_WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t GUIB_WM_KEYUP = 0x0101;
+inline constexpr uint32_t GUIB_WM_CHAR = 0x0102;
+inline constexpr uint32_t GUIB_WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t GUIB_WM_LBUTTONDOWN = 0x0201;
+inline constexpr uint32_t GUIB_WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t GUIB_WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr uint32_t GUIB_WM_RBUTTONDOWN = 0x0204;
+inline constexpr uint32_t GUIB_WM_RBUTTONUP = 0x0205;
+inline constexpr uint32_t GUIB_WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr uint32_t GUIB_WM_MBUTTONDOWN = 0x0207;
+inline constexpr uint32_t GUIB_WM_MBUTTONUP = 0x0208;
+inline constexpr uint32_t GUIB_WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr uint32_t GUIB_WM_MOUSEWHEEL = 0x020A;
+
+// Virtual keys the host reads the state of (the Win32 values).
+inline constexpr int GUIB_VK_SHIFT = 0x10;
+inline constexpr int GUIB_VK_CONTROL = 0x11;
+inline constexpr int GUIB_VK_MENU = 0x12;  // Alt
+inline constexpr int GUIB_VK_CAPITAL = 0x14;
+inline constexpr int GUIB_VK_NUMLOCK = 0x90;
+inline constexpr int GUIB_VK_SCROLL = 0x91;
+inline constexpr int GUIB_VK_LSHIFT = 0xA0;
+inline constexpr int GUIB_VK_RSHIFT = 0xA1;
+inline constexpr int GUIB_VK_LCONTROL = 0xA2;
+inline constexpr int GUIB_VK_RCONTROL = 0xA3;
+inline constexpr int GUIB_VK_LMENU = 0xA4;
+inline constexpr int GUIB_VK_RMENU = 0xA5;
+
+// ---- Key code word: param1 of GUIB_MSG_KEYDOWN and GUIB_MSG_KEYUP ----------------------------
+inline constexpr uint32_t GUIB_KEY_CODE = 0x0000FFFF;   // virtual key, or character with GUIB_KEY_CHAR
+inline constexpr uint32_t GUIB_KEY_CHAR = 0x00010000;
+inline constexpr uint32_t GUIB_KEY_ALT = 0x00020000;    // either Alt
+inline constexpr uint32_t GUIB_KEY_CTRL = 0x00040000;   // either Ctrl
+inline constexpr uint32_t GUIB_KEY_SHIFT = 0x00080000;  // either Shift
+inline constexpr uint32_t GUIB_KEY_SCROLL_LOCK = 0x00200000;
+inline constexpr uint32_t GUIB_KEY_NUM_LOCK = 0x00400000;
+inline constexpr uint32_t GUIB_KEY_CAPS_LOCK = 0x00800000;
+inline constexpr uint32_t GUIB_KEY_RALT = 0x04000000;
+inline constexpr uint32_t GUIB_KEY_LALT = 0x08000000;
+inline constexpr uint32_t GUIB_KEY_RCTRL = 0x10000000;
+inline constexpr uint32_t GUIB_KEY_LCTRL = 0x20000000;
+inline constexpr uint32_t GUIB_KEY_RSHIFT = 0x40000000;
+inline constexpr uint32_t GUIB_KEY_LSHIFT = 0x80000000;
+
+// Reads a key as Win32's GetKeyState does: bit 15 held, bit 0 toggled on.
+using GUIB_KeyStateReader = int16_t (*)(int virtualKey);
+
+// The modifier state word (no key code) from the key state.
+uint32_t GUIB_ModifierState(GUIB_KeyStateReader keyState);
+// 1 when the virtual key is one whose character arrives as a character message instead.
+int GUIB_IsTypingKey(int virtualKey, uint32_t modifiers);
+// The key code word of a pressed or released virtual key under the modifier state.
+uint32_t GUIB_MakeKeyCode(int virtualKey, uint32_t modifiers);
+
+struct GUIB_HostWindow;
+
+class c_GUIB_MasterWindow : public c_GUIB_Window {
+ public:
+  explicit c_GUIB_MasterWindow(const GUIB_WindowParams* params);
+  ~c_GUIB_MasterWindow() override;
+  void OnMouse(int event, const int32_t* point, uint32_t buttons, const GUIB_Rect* clip) override;
+  void Render() override {}
+  int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
+
+  // Mode 0: no output; mode 1: a window with a client area of the host's size. The old output
+  // goes first. W_ERR_BADCODE for another mode, GUIB_ERR_WINDOW (mode 0 then) on failure.
+  W_Result SetOutput(int mode, const GUIB_OutputParams* params);
+  int GetOutputMode() const { return m_OutputMode; }
+  // The window's handle (HWND on Win32), or null without a window.
+  void* GetWindowHandle() const;
+  // One frame: deferred closes, tick, rendering, recomposition, output, the window's queue.
+  // 1 while the window is open, 0 once it was closed.
+  int Update();
+
+  // ---- Input entry points, in client coordinates ----------------------------------------------
+  // A mouse event (GUIB_ME_MOVE to GUIB_ME_WHEEL); wheelSteps counts for GUIB_ME_WHEEL only.
+  // 1 when it was dropped as a repeated move or a widget took it.
+  int MouseEvent(int event, int32_t x, int32_t y, int32_t wheelSteps);
+  void KeyDown(int virtualKey);
+  void KeyUp(int virtualKey);
+  void Char(uint32_t character);
+  // The window message table: a Win32-shaped message from the backend (or a test). The result
+  // is 0 when the message is left to the system's default handling.
+  int HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // The backend's repaint of a damaged client area: the surface part, without recomposing.
+  void PaintWindow(const GUIB_Rect& clientRect);
+
+  // Where the key state comes from: the window system by default; tests put in their own.
+  void SetKeyStateReader(GUIB_KeyStateReader reader);
+  uint32_t GetModifierState() const { return GUIB_ModifierState(m_KeyState); }
+
+  // The composed picture, as the window shows it.
+  const c_GUIB_Bitmap* GetComposedSurface() const { return m_Surface; }
+  c_GUIB_Window* GetHovered() const { return m_Hovered; }
+  c_GUIB_Window* GetCaptured() const { return m_Captured; }
+  c_GUIB_Window* GetFocused() const { return m_Focused; }
+  uint32_t GetButtons() const { return m_Buttons; }
+  int IsClosed() const { return m_Closed; }
+  // The registered window class (not GetClassName: Win32 headers make that a macro).
+  const char* GetWindowClassName() const { return m_ClassName; }
+
+ private:
+  struct DirtyNode {
+    GUIB_Rect rect;
+    DirtyNode* next;
+  };
+
+  void iRemoveOutput();
+  void iDispatch(int event, int32_t x, int32_t y);
+  void iRunCloses();
+  void iAddDirty(const GUIB_Rect& rect);
+  void iMergeDirty();
+  void iRecompose();
+  void iFreeDirty();
+  void iPresent(const GUIB_Rect& rect);
+  void iHideHint();
+  void iSendKey(int code, uint32_t keyCode, uint32_t mode);
+
+  GUIB_HostWindow* m_Window = nullptr;
+  int32_t m_OutputMode = GUIB_OUTPUT_NONE;
+  int32_t m_LastMouseX = -1;
+  int32_t m_LastMouseY = -1;
+  uint32_t m_TickStart = 0;
+  uint32_t m_Buttons = 0;
+  c_GUIB_Window* m_Captured = nullptr;
+  c_GUIB_Window* m_Focused = nullptr;
+  c_GUIB_Window* m_Hovered = nullptr;
+  DirtyNode* m_DirtyRects = nullptr;
+  int32_t m_Closed = 0;
+  W_List* m_PendingCloses = nullptr;
+  int32_t m_HostHintShown = 0;
+  char* m_ClassName = nullptr;
+  GUIB_KeyStateReader m_KeyState = nullptr;
+};
