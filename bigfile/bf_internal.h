@@ -112,6 +112,9 @@ struct BF_State {
   uint32_t requiredVersion = 0;
   BF_OpenNotify notify = nullptr;
   BF_Directory directory;
+  // Where a rebuild reads the archives: it becomes the directory only when every archive was
+  // read, so that a refused change leaves the directory as it was. Reserved at the first rebuild.
+  BF_Directory spare;
   BF_HandleTable handles;
   BF_Handle nextArchiveHandle = BF_FIRST_ARCHIVE_HANDLE;
   W_List* mounts = nullptr;

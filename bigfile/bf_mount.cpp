@@ -1,7 +1,11 @@
 // BigFile's start and end, and the mounting, ordering and unmounting of archives. The mount
 // list and the merged directory always change together: every change of the list but a mount
 // at its end in mode 3 (or into an empty list) re-reads the directory from the archives in list
-// order, so that of two archives holding a name the earlier one wins.
+// order, so that of two archives holding a name the earlier one wins. A change that cannot be
+// made whole is not made at all: the list and the directory stay as they were.
+#include <algorithm>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "bigfile/bf_internal.h"
@@ -78,8 +82,8 @@ W_Result iReadHeader(W_Handle os, BF_ArchiveHeader* header) {
   return BF_ParseHeader(bytes, got, fileSize, g_BF.requiredVersion, header);
 }
 
-// Reads the archive's directory in one request and adds its entries; all or nothing.
-W_Result iReadArchive(W_Handle os, BF_ArchiveHeader* header) {
+// Reads the archive's directory in one request and adds its entries to `dir`; all or nothing.
+W_Result iReadArchive(BF_Directory* dir, W_Handle os, BF_ArchiveHeader* header) {
   if (W_FileSeek(os, 0, W_SEEK_BEGIN) != 0) return BF_ERR_IO;
   W_Result result = iReadHeader(os, header);
   if (result != W_OK) return result;
@@ -96,7 +100,7 @@ W_Result iReadArchive(W_Handle os, BF_ArchiveHeader* header) {
     return BF_ERR_IO;
   }
   result = BF_PrepareDirectory(directory, *header, header->totalSize);
-  if (result == W_OK) result = BF_iAddArchiveEntries(&g_BF.directory, directory, *header, os);
+  if (result == W_OK) result = BF_iAddArchiveEntries(dir, directory, *header, os);
   W_Free(directory);
   return result;
 }
@@ -121,27 +125,9 @@ W_WChar* iFullPathUpper(const W_WChar* path) {
   return copy;
 }
 
-// Re-reads every archive of the list in order. Stops at the first failure, which leaves the
-// directory with the archives read before it.
-W_Result iRebuild() {
-  BF_iDirectoryClear(&g_BF.directory);
-  uint32_t count = 0;
-  if (W_ListCount(g_BF.mounts, &count) != W_OK) return BF_ERR_LIST;
-  for (uint32_t i = 0; i < count; ++i) {
-    uintptr_t key = 0;
-    uintptr_t data = 0;
-    if (W_ListGet(g_BF.mounts, static_cast<int32_t>(i), &key, &data) != W_OK) return BF_ERR_LIST;
-    auto* archive = reinterpret_cast<BF_Archive*>(data);
-    const W_Result result = iReadArchive(archive->os, &archive->header);
-    W_ListRelease(g_BF.mounts, key);
-    if (result != W_OK) return result;
-  }
-  return W_OK;
-}
-
-// Opens the archive, reads it into the directory and puts it into the mount list at `position`
-// (W_LIST_HEAD, W_LIST_TAIL or an index).
-int iMount(const W_WChar* path, int mode, int32_t position) {
+// Opens an archive and makes its record, with the header read and checked; nothing is added to
+// the directory or the list yet. -1 when the file does not open.
+int iOpenArchive(const W_WChar* path, int mode, BF_Archive** out) {
   const W_Handle os = BF_iOpenPathW(path, W_ACCESS_READ, 0);
   if (!os) return -1;
   auto* archive = static_cast<BF_Archive*>(W_AllocNamed(sizeof(BF_Archive), "BF archive", W_TAG_BIGFILE));
@@ -153,31 +139,84 @@ int iMount(const W_WChar* path, int mode, int32_t position) {
     return BF_ERR_MEMORY;
   }
   *archive = BF_Archive{os, 0, mode, fullPath, {}};
-  const W_Result result = iReadArchive(os, &archive->header);
+  const W_Result result = iReadHeader(os, &archive->header);
   if (result != W_OK) {
-    archive->os = 0;
     iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
-    W_FileClose(os);
     return result;
   }
-  if (W_ListInsert(g_BF.mounts, os, reinterpret_cast<uintptr_t>(archive), position) != W_OK) {
-    // Its entries are in the directory already; without its record they must go again.
-    iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
-    iRebuild();
-    return BF_ERR_MEMORY;
-  }
+  *out = archive;
   return 0;
 }
 
-// The ordering key of an archive not yet mounted: the file must open and its header hold.
-W_Result iPeekOrderKey(const W_WChar* path, uint64_t* key) {
-  const W_Handle os = BF_iOpenPathW(path, W_ACCESS_READ, 0);
-  if (!os) return -1;
-  BF_ArchiveHeader header;
-  const W_Result result = iReadHeader(os, &header);
-  W_FileClose(os);
-  if (result == W_OK) *key = header.orderKey;
+// The records of the mount list in list order. The list keeps owning them; BigFile runs on one
+// thread at a time, so nothing removes one while the caller uses it.
+W_Result iMountOrder(std::vector<BF_Archive*>* order) {
+  uintptr_t* keys = nullptr;
+  uint32_t count = 0;
+  if (W_ListKeys(g_BF.mounts, &keys, &count) != W_OK) return BF_ERR_LIST;
+  W_Result result = W_OK;
+  try {
+    for (uint32_t i = 0; i < count && result == W_OK; ++i) {
+      uintptr_t data = 0;
+      if (W_ListFind(g_BF.mounts, keys[i], &data) != W_OK) {
+        result = BF_ERR_LIST;
+        break;
+      }
+      W_ListRelease(g_BF.mounts, keys[i]);
+      order->push_back(reinterpret_cast<BF_Archive*>(data));
+    }
+  } catch (const std::bad_alloc&) {
+    result = BF_ERR_MEMORY;
+  }
+  W_ListFreeKeys(keys);
   return result;
+}
+
+// A rebuild in two steps. iRebuildSpare reads the archives in the given order into the spare
+// directory, their headers into `headers`; it changes nothing the other calls see. Once the
+// mount list holds that order, iCommitSpare makes the spare the directory.
+W_Result iRebuildSpare(const std::vector<BF_Archive*>& order, std::vector<BF_ArchiveHeader>* headers) {
+  if (!g_BF.spare.arena && !BF_iDirectoryCreate(&g_BF.spare)) return BF_ERR_MEMORY;
+  BF_iDirectoryClear(&g_BF.spare);
+  try {
+    headers->resize(order.size());
+  } catch (const std::bad_alloc&) {
+    return BF_ERR_MEMORY;
+  }
+  for (size_t i = 0; i < order.size(); ++i)
+    if (const W_Result result = iReadArchive(&g_BF.spare, order[i]->os, &(*headers)[i]); result != W_OK)
+      return result;
+  return W_OK;
+}
+
+void iCommitSpare(const std::vector<BF_Archive*>& order, const std::vector<BF_ArchiveHeader>& headers) {
+  for (size_t i = 0; i < order.size(); ++i) order[i]->header = headers[i];
+  std::swap(g_BF.directory, g_BF.spare);
+}
+
+// Mode 3, or the first archive: its entries are added to the directory as it stands (all or
+// nothing), and it goes to the end of the list.
+int iMountAtEnd(const W_WChar* path, int mode) {
+  BF_Archive* archive = nullptr;
+  if (const int result = iOpenArchive(path, mode, &archive); result != 0) return result;
+  // In the list first, so that a refused read only has to take it out again.
+  if (W_ListInsert(g_BF.mounts, archive->os, reinterpret_cast<uintptr_t>(archive), W_LIST_TAIL) != W_OK) {
+    iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
+    return BF_ERR_MEMORY;
+  }
+  const W_Result result = iReadArchive(&g_BF.directory, archive->os, &archive->header);
+  if (result != W_OK) W_ListRelease(g_BF.mounts, archive->os);  // it leaves the list again
+  return result;
+}
+
+// Where a new archive goes in the list: mode 1 first, mode 2 before the first archive of mode 3
+// or of mode 2 with a key not greater than its own, anything else last.
+size_t iPlaceOf(const std::vector<BF_Archive*>& order, int mode, uint64_t key) {
+  if (mode == BF_MOUNT_FIRST) return 0;
+  for (size_t i = 0; mode == BF_MOUNT_BY_KEY && i < order.size(); ++i)
+    if (order[i]->mode == BF_MOUNT_LAST || (order[i]->mode == BF_MOUNT_BY_KEY && order[i]->header.orderKey <= key))
+      return i;
+  return order.size();
 }
 
 // Every archive's list record, for a walk of the mount list.
@@ -256,6 +295,7 @@ void BF_Exit() {
   if (!g_BF.started || --g_BF.startCount > 0) return;
   BF_iCloseFilesOf(0);
   BF_iDirectoryDestroy(&g_BF.directory);
+  BF_iDirectoryDestroy(&g_BF.spare);
   BF_iHandlesDestroy(&g_BF.handles);
   W_ListDestroy(g_BF.mounts, 1, 0);
   g_BF.mounts = nullptr;
@@ -272,47 +312,34 @@ int BF_LoadArchiveW(const W_WChar* path, int mode) {
   if (!path) return -1;
   uint32_t count = 0;
   if (W_ListCount(g_BF.mounts, &count) != W_OK) return BF_ERR_LIST;
-  if (mode == BF_MOUNT_LAST || count == 0) return iMount(path, mode, count == 0 ? W_LIST_HEAD : W_LIST_TAIL);
+  if (mode == BF_MOUNT_LAST || count == 0) return iMountAtEnd(path, mode);
 
-  // A rebuild: the archives are read again in their new order.
-  uintptr_t* keys = nullptr;
-  if (W_ListKeys(g_BF.mounts, &keys, &count) != W_OK) return BF_ERR_LIST;
-  std::vector<uintptr_t> snapshot(keys, keys + count);
-  W_ListFreeKeys(keys);
-  BF_iDirectoryClear(&g_BF.directory);
-
-  int result = 0;
-  bool placed = false;
-  uint64_t newKey = 0;
-  if (mode == BF_MOUNT_FIRST) {
-    result = iMount(path, mode, W_LIST_HEAD);
-    placed = true;
-  } else if (mode == BF_MOUNT_BY_KEY) {
-    const W_Result peek = iPeekOrderKey(path, &newKey);
-    if (peek != W_OK) {
-      result = peek;
-      placed = true;  // it is never mounted
-    }
+  // A rebuild: every archive is read again in the new order, the new one in its place. Only
+  // when all of them are read does the list take the new archive and the directory change.
+  std::vector<BF_Archive*> order;
+  if (const W_Result result = iMountOrder(&order); result != W_OK) return result;
+  BF_Archive* archive = nullptr;
+  if (const int result = iOpenArchive(path, mode, &archive); result != 0) return result;
+  const size_t place = iPlaceOf(order, mode, archive->header.orderKey);
+  std::vector<BF_ArchiveHeader> headers;
+  W_Result result = W_OK;
+  try {
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(place), archive);
+  } catch (const std::bad_alloc&) {
+    result = BF_ERR_MEMORY;
   }
-  // Each archive keeps its index in the list; one placed before it moves the rest back by one.
-  int32_t index = mode == BF_MOUNT_FIRST && result == 0 ? 1 : 0;
-  for (const uintptr_t key : snapshot) {
-    uintptr_t data = 0;
-    if (W_ListFind(g_BF.mounts, key, &data) != W_OK) return BF_ERR_LIST;
-    auto* archive = reinterpret_cast<BF_Archive*>(data);
-    if (mode == BF_MOUNT_BY_KEY && !placed &&
-        (archive->mode == BF_MOUNT_LAST || (archive->mode == BF_MOUNT_BY_KEY && archive->header.orderKey <= newKey))) {
-      placed = true;
-      result = iMount(path, mode, index);
-      if (result == 0) ++index;
-    }
-    const W_Result reread = iReadArchive(archive->os, &archive->header);
-    W_ListRelease(g_BF.mounts, key);
-    if (reread != W_OK) return reread;
-    ++index;
+  if (result == W_OK) result = iRebuildSpare(order, &headers);
+  if (result == W_OK) {
+    const int32_t position = place == count ? W_LIST_TAIL : static_cast<int32_t>(place);
+    if (W_ListInsert(g_BF.mounts, archive->os, reinterpret_cast<uintptr_t>(archive), position) != W_OK)
+      result = BF_ERR_MEMORY;
   }
-  if (!placed) result = iMount(path, mode, W_LIST_TAIL);
-  return result;
+  if (result != W_OK) {
+    iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
+    return result;
+  }
+  iCommitSpare(order, headers);
+  return 0;
 }
 
 int BF_LoadArchive(const char* path, int mode) {
@@ -347,16 +374,25 @@ int BF_UnloadArchiveW(const W_WChar* path) {
   }
   W_Free(full);
   if (!found.archive) return -1;
-
-  // Files reading through the archive's own handle go with it; private handles stay readable.
-  BF_iCloseFilesOf(found.archive->os);
   W_ListRelease(g_BF.mounts, found.key);  // the fetch
-  W_ListRelease(g_BF.mounts, found.key);  // the list's own reference: it leaves the list
-  const W_Result result = iRebuild();
+
+  // The directory without the archive is read first: if a remaining archive cannot be read
+  // again, the archive stays mounted and nothing changes.
+  std::vector<BF_Archive*> order;
+  std::vector<BF_ArchiveHeader> headers;
+  W_Result result = iMountOrder(&order);
+  if (result == W_OK) {
+    order.erase(std::find(order.begin(), order.end(), found.archive));
+    result = iRebuildSpare(order, &headers);
+  }
   if (result != W_OK) {
     if (g_BF.messages) W_MessageBox("Cannot reload BF file", "UnloadBF Error", W_MB_OK);
     return result;
   }
+  // Files reading through the archive's own handle go with it; private handles stay readable.
+  BF_iCloseFilesOf(found.archive->os);
+  W_ListRelease(g_BF.mounts, found.key);  // the list's own reference: it leaves the list
+  iCommitSpare(order, headers);
   return 0;
 }
 

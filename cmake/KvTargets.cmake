@@ -27,6 +27,8 @@ function(kv_library name)
 endfunction()
 if(KV_FUZZ)
   # Instrument every library the fuzz targets link; the targets add the libFuzzer driver.
-  target_compile_options(kv_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
-  target_link_options(kv_options INTERFACE -fsanitize=address)
+  # Undefined behaviour stops a run like a memory error does, so that it counts as a finding.
+  target_compile_options(kv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                              -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(kv_options INTERFACE -fsanitize=address,undefined)
 endif()

@@ -37,13 +37,22 @@ class Output {
   bool overflow_ = false;
 };
 
+// The widest field and the longest precision obeyed: beyond any buffer the system uses, they
+// would only be a way to stall the writer.
+constexpr int kLargestField = 4096;
+
 struct Directive {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
   enum Length { kNone, kShort, kChar, kLong, kLongLong, kSize } length = kNone;
   char conversion = 0;
-  int stars = 0;  // widths and precisions taken from the arguments
+  bool starWidth = false, starPrecision = false;  // taken from the arguments
+  // Whether the directive reads arguments at all: its '*' values and then its own value. A
+  // letter the engine does not know reads nothing, not even its stars, so that what a check
+  // lists and what the engine takes are the same by construction.
+  bool reads = false;
+  int Stars() const { return int(starWidth) + int(starPrecision); }
 };
 
 // The conversions that read an argument; any other letter is printed as text.
@@ -51,10 +60,20 @@ bool ReadsArgument(char conversion) {
   return conversion && std::strchr("diuxXocs", conversion) != nullptr;
 }
 
-// Reads flags, width, precision and length after a '%'; `p` is left on the conversion letter.
-// With no argument list, a '*' is only counted.
+// Digits of a width or precision, clamped: reading stops counting once past the clamp, so that
+// no run of digits can overflow.
 template <typename Ch>
-Directive ParseDirective(const Ch*& p, va_list* args) {
+int ReadCount(const Ch*& p) {
+  int value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value <= kLargestField) value = value * 10 + (*p - '0');
+  return value > kLargestField ? kLargestField : value;
+}
+
+// Reads flags, width, precision and length after a '%'; `p` is left on the conversion letter
+// (or on the terminator). Reads no argument: TakeStars does that for a directive that reads.
+template <typename Ch>
+Directive ParseDirective(const Ch*& p) {
   Directive directive;
   for (;; ++p) {
     if (*p == '-') directive.left = true;
@@ -65,25 +84,19 @@ Directive ParseDirective(const Ch*& p, va_list* args) {
     else break;
   }
   if (*p == '*') {
-    ++directive.stars;
-    directive.width = args ? va_arg(*args, int) : 0;
-    if (directive.width < 0) {
-      directive.left = true;
-      directive.width = -directive.width;
-    }
+    directive.starWidth = true;
     ++p;
   } else {
-    for (; *p >= '0' && *p <= '9'; ++p) directive.width = directive.width * 10 + (*p - '0');
+    directive.width = ReadCount(p);
   }
   if (*p == '.') {
     ++p;
     directive.precision = 0;
     if (*p == '*') {
-      ++directive.stars;
-      directive.precision = args ? va_arg(*args, int) : 0;
+      directive.starPrecision = true;
       ++p;
     } else {
-      for (; *p >= '0' && *p <= '9'; ++p) directive.precision = directive.precision * 10 + (*p - '0');
+      directive.precision = ReadCount(p);
     }
   }
   if (*p == 'h') {
@@ -104,11 +117,24 @@ Directive ParseDirective(const Ch*& p, va_list* args) {
     ++p;
     directive.length = Directive::kSize;
   }
-  // Widths beyond any buffer the system uses would only be a way to stall the writer.
-  if (directive.width > 4096) directive.width = 4096;
-  if (directive.precision > 4096) directive.precision = 4096;
   directive.conversion = (*p > 0 && *p < 128) ? static_cast<char>(*p) : 0;
+  directive.reads = ReadsArgument(directive.conversion);
   return directive;
+}
+
+// The '*' width and precision of a directive that reads, taken from the arguments in order.
+// A negative width means left alignment (clamped like written digits); a negative precision
+// means none.
+void TakeStars(Directive& directive, va_list& args) {
+  if (directive.starWidth) {
+    const int width = va_arg(args, int);
+    if (width < 0) directive.left = true;
+    directive.width = width < -kLargestField || width > kLargestField ? kLargestField : width < 0 ? -width : width;
+  }
+  if (directive.starPrecision) {
+    const int precision = va_arg(args, int);
+    directive.precision = precision < 0 ? -1 : precision > kLargestField ? kLargestField : precision;
+  }
 }
 
 template <typename Ch>
@@ -169,7 +195,8 @@ int FormatEngine(Ch* dst, size_t capacity, const Ch* format, va_list args) {
       continue;
     }
     const Ch* start = p++;
-    const Directive directive = ParseDirective(p, &ap);
+    Directive directive = ParseDirective(p);
+    if (directive.reads) TakeStars(directive, ap);
     switch (directive.conversion) {
       case '%':
         out.Put('%');
@@ -247,11 +274,11 @@ int Conversions(char* dst, size_t capacity, const Ch* format) {
   for (const Ch* p = format; p && *p; ++p) {
     if (*p != '%') continue;
     ++p;
-    const Directive directive = ParseDirective<Ch>(p, nullptr);
+    const Directive directive = ParseDirective(p);
     if (!*p) break;
-    if (!ReadsArgument(directive.conversion)) continue;
+    if (!directive.reads) continue;
     bool fits = true;
-    for (int i = 0; i < directive.stars; ++i) fits = fits && put('*');
+    for (int i = 0; i < directive.Stars(); ++i) fits = fits && put('*');
     for (const char* l = kLengthText[directive.length]; *l; ++l) fits = fits && put(*l);
     if (!(fits && put(directive.conversion))) {
       dst[n] = 0;

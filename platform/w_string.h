@@ -45,7 +45,7 @@ void W_WStripComments(W_WChar* dst, const W_WChar* src, uint8_t* inBlock);
 // Conversions: d i u x X o c s % with flags (- + space # 0), width and precision (also *), and the
 // length modifiers h l ll z. In a narrow format %s takes a narrow string and %ls a wide one; in a
 // wide format %s takes a wide string and %hs a narrow one. An unknown conversion is copied as text
-// and consumes no argument. Returns the units written without the terminator, or -1 when the text
+// and consumes no argument, not even for a '*'. Widths and precisions stop at 4096. Returns the units written without the terminator, or -1 when the text
 // did not fit (the buffer then holds the cut text, terminated).
 int W_Format(char* dst, size_t capacity, const char* format, ...);
 int W_VFormat(char* dst, size_t capacity, const char* format, va_list args);

@@ -22,6 +22,13 @@ inline constexpr uint64_t GUIB_IMAGE_MAX_BYTES = uint64_t(256) << 20;
 // coefficients), and the most scans a progressive file may have.
 inline constexpr uint64_t GUIB_IMAGE_MAX_JPEG_MEMORY = uint64_t(512) << 20;
 inline constexpr int GUIB_IMAGE_MAX_JPEG_SCANS = 1000;
+// Every scan of a multi-scan file is a pass over the coefficient blocks of its components, so
+// the decoding work is bounded as a whole: the blocks all scans pass over may add up to this
+// many passes over the whole picture (the usual progressions make about six), or, for small
+// pictures, to the whole scan cap over 1024 blocks (a 256 x 256 component). A file asking for
+// more is refused when the scan that passes the bound begins.
+inline constexpr uint64_t GUIB_IMAGE_MAX_JPEG_PASSES = 32;
+inline constexpr uint64_t GUIB_IMAGE_MIN_JPEG_WORK = uint64_t(GUIB_IMAGE_MAX_JPEG_SCANS) * 1024;
 
 // GUIB_ImageTypeOf results.
 inline constexpr int GUIB_IMAGE_UNKNOWN = 0;

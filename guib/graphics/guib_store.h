@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "guib/graphics/guib_object.h"
@@ -100,6 +101,12 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   void iWrite32(uint32_t offset, uint32_t value);
   // Makes the container current, remembering the one before; W_ERR_MEMORY when it cannot.
   W_Result iEnter(uint32_t container);
+  // The records a walk of the current scope reaches, walking it the first time only.
+  struct iWalk {
+    std::vector<uint32_t> offsets;  // in block order
+    uint32_t corruptAt;             // where the walk met a corrupt record, else kNone
+  };
+  W_Result iWalkScope(const iWalk** walk);
 
   static constexpr uint32_t kNone = UINT32_MAX;
 
@@ -108,6 +115,10 @@ class c_GUIB_RecordStore : public c_GUIB_BasicObject {
   // The containers that were current before each one entered, innermost last (kNone: the
   // top level), as offsets into the block.
   std::vector<uint32_t> m_Scopes;
+  // The walks made so far, by scope (its container's offset, kNone for the top level), so
+  // that entering every container of a scope costs one walk of it, not one each. Any change
+  // of the block drops them.
+  std::map<uint32_t, iWalk> m_Walks;
   int m_Writing = 0;
   uint32_t m_OpenData = kNone;
   uint32_t m_Current = kNone;

@@ -31,10 +31,37 @@ void iOutputMessage(j_common_ptr cinfo) {
   W_Report(W_TAG_GUIB_OBJECTS, cinfo->err->msg_code, text);
 }
 
-// A progressive file may have any number of scans, each a pass over all coefficients.
+// The progress monitor runs before each step of the input side, so it sees every scan begin
+// before any of its data is decoded: there the scan's blocks are added to the work done.
+struct iWorkBound {
+  jpeg_progress_mgr pub;  // first: libjpeg knows only this part
+  int scan;               // the last scan counted
+  uint64_t blocks;        // blocks of all scans counted so far
+  uint64_t limit;
+};
+
+void iRefuse(j_common_ptr cinfo, const char* why) {
+  W_Report(W_TAG_GUIB_OBJECTS, 0, why);
+  iErrorExit(cinfo);
+}
+
 void iProgress(j_common_ptr cinfo) {
   const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (dinfo->input_scan_number > GUIB_IMAGE_MAX_JPEG_SCANS) iErrorExit(cinfo);
+  auto* bound = reinterpret_cast<iWorkBound*>(cinfo->progress);
+  if (dinfo->input_scan_number > GUIB_IMAGE_MAX_JPEG_SCANS) iRefuse(cinfo, "JPEG: too many scans");
+  if (dinfo->input_scan_number == bound->scan) return;
+  bound->scan = dinfo->input_scan_number;
+  bound->blocks += uint64_t(dinfo->MCUs_per_row) * dinfo->MCU_rows_in_scan * uint64_t(dinfo->blocks_in_MCU);
+  if (bound->blocks > bound->limit) iRefuse(cinfo, "JPEG: scans pass over the picture too often");
+}
+
+// The work bound of a picture whose header has been read.
+uint64_t iWorkLimit(j_decompress_ptr cinfo) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < cinfo->num_components; ++i)
+    blocks += uint64_t(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
+  const uint64_t passes = blocks * GUIB_IMAGE_MAX_JPEG_PASSES;
+  return passes > GUIB_IMAGE_MIN_JPEG_WORK ? passes : GUIB_IMAGE_MIN_JPEG_WORK;
 }
 
 struct iSourceManager {
@@ -101,7 +128,7 @@ int GUIB_LoadJPEG(c_GUIB_ImageSource& source, GUIB_ImageData* out) {
   if (!out) return 0;
   jpeg_decompress_struct cinfo{};
   iErrorManager error;
-  jpeg_progress_mgr progress;
+  iWorkBound bound{};
   cinfo.err = jpeg_std_error(&error.pub);
   error.pub.error_exit = iErrorExit;
   error.pub.output_message = iOutputMessage;
@@ -114,13 +141,16 @@ int GUIB_LoadJPEG(c_GUIB_ImageSource& source, GUIB_ImageData* out) {
   jpeg_create_decompress(&cinfo);
   // Without backing store, a limit makes an oversized request a decoding error.
   cinfo.mem->max_memory_to_use = long(GUIB_IMAGE_MAX_JPEG_MEMORY);
-  progress.progress_monitor = iProgress;
-  cinfo.progress = &progress;
+  bound.pub.progress_monitor = iProgress;
+  bound.limit = GUIB_IMAGE_MIN_JPEG_WORK;
+  cinfo.progress = &bound.pub;
   iAttachSource(&cinfo, &source);
 
   uint32_t size = 0;
-  if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK)
+  if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+    bound.limit = iWorkLimit(&cinfo);
     pixels = GUIB_iAllocImage(cinfo.image_width, cinfo.image_height, 3, &size);
+  }
   if (!pixels) iErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
   // Greyscale files are expanded to RGB as well; colour spaces without a conversion to RGB
   // (CMYK) fail in jpeg_start_decompress.

@@ -1,6 +1,7 @@
 // The record store. A store read from a file is outside input: every record a walk meets is
 // checked to lie wholly inside its scope (and every scope inside its parent) before anything in
 // it is used, so a corrupt block gives GUIB_ERR_STORE_CORRUPT instead of being followed.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -45,7 +46,10 @@ uint8_t* c_GUIB_RecordStore::iPrepareBlock(size_t size) {
   return m_Region.base;
 }
 
-void c_GUIB_RecordStore::iAcceptBlock(size_t size) { m_Used = uint32_t(size); }
+void c_GUIB_RecordStore::iAcceptBlock(size_t size) {
+  m_Used = uint32_t(size);
+  m_Walks.clear();
+}
 
 uint32_t c_GUIB_RecordStore::iRead32(uint32_t offset) const {
   const uint8_t* p = m_Region.base + offset;
@@ -88,6 +92,29 @@ W_Result c_GUIB_RecordStore::iNext(uint32_t* pos, uint32_t end, GUIB_RecordInfo*
   *info = {at,         iRead32(at + 0x04), iRead32(at + 0x08), headerSize, contentSize, flags, name,
            record + headerSize};
   *pos = at + headerSize + contentSize;
+  return W_OK;
+}
+
+W_Result c_GUIB_RecordStore::iWalkScope(const iWalk** walk) {
+  try {
+    const auto [it, fresh] = m_Walks.try_emplace(m_Current, iWalk{{}, kNone});
+    *walk = &it->second;
+    if (!fresh) return W_OK;
+    uint32_t pos, end;
+    iScope(&pos, &end);
+    GUIB_RecordInfo info;
+    while (pos < end) {
+      const uint32_t at = pos;
+      if (iNext(&pos, end, &info) != W_OK) {
+        it->second.corruptAt = at;
+        break;
+      }
+      it->second.offsets.push_back(at);
+    }
+  } catch (const std::bad_alloc&) {
+    m_Walks.erase(m_Current);
+    return W_ERR_MEMORY;
+  }
   return W_OK;
 }
 
@@ -147,16 +174,17 @@ W_Result c_GUIB_RecordStore::NextRecord(uint32_t* cursor, GUIB_RecordInfo* info)
 W_Result c_GUIB_RecordStore::OpenRecordAt(const GUIB_RecordInfo& wanted) {
   if (m_Writing) return GUIB_ERR_STORE_MODE;
   // Only a record that the walk of this scope reaches, so that no offset is taken on trust.
-  uint32_t pos, end;
-  iScope(&pos, &end);
+  const iWalk* walk = nullptr;
+  if (const W_Result r = iWalkScope(&walk); r != W_OK) return r;
+  const auto found = std::lower_bound(walk->offsets.begin(), walk->offsets.end(), wanted.offset);
+  if (found == walk->offsets.end() || *found != wanted.offset)
+    return walk->corruptAt != kNone && wanted.offset >= walk->corruptAt ? GUIB_ERR_STORE_CORRUPT
+                                                                        : GUIB_ERR_STORE_NOT_FOUND;
+  uint32_t pos = wanted.offset, begin, end;
+  iScope(&begin, &end);
   GUIB_RecordInfo info;
-  while (pos < end && pos <= wanted.offset) {
-    if (const W_Result r = iNext(&pos, end, &info); r != W_OK) return r;
-    if (info.offset == wanted.offset && (info.flags & GUIB_RF_CONTAINER)) {
-      return iEnter(info.offset);
-    }
-  }
-  return GUIB_ERR_STORE_NOT_FOUND;
+  if (const W_Result r = iNext(&pos, end, &info); r != W_OK) return r;
+  return (info.flags & GUIB_RF_CONTAINER) ? iEnter(info.offset) : GUIB_ERR_STORE_NOT_FOUND;
 }
 
 W_Result c_GUIB_RecordStore::CloseRecord() {
@@ -174,6 +202,7 @@ W_Result c_GUIB_RecordStore::CloseRecord() {
 
 W_Result c_GUIB_RecordStore::iAppend(const void* bytes, size_t count) {
   if (count > m_Region.reserved - m_Used) return W_ERR_MEMORY;
+  m_Walks.clear();
   const size_t needed = m_Used + count;
   if (needed > m_Region.committed) {
     const size_t more = iStepAbove(needed - m_Region.committed, kPage);

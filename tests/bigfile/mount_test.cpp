@@ -1,6 +1,7 @@
 // Mounting: the order of the mount list decides which archive a name comes from, refused
 // archives leave nothing behind, names compare in upper case.
 #include "bf_fixture.h"
+#include "bigfile/bf_internal.h"
 
 namespace {
 
@@ -125,6 +126,61 @@ TEST_F(Mount, RefusedArchivesLeaveNothingBehind) {
   EXPECT_EQ(BF_LoadArchive(Path("missing.cbf").c_str(), BF_MOUNT_NORMAL), -1);
   EXPECT_EQ(BF_LoadArchive(Path("missing.cbf").c_str(), BF_MOUNT_FIRST), -1);
   EXPECT_EQ(Shared(), "good");
+}
+
+// A refused rebuild, in every mode that rebuilds: two archives whose names fill more than half
+// of the directory arena each cannot be mounted together. The one that would not fit is not in
+// the list (a second try fails the same way, and it cannot be unmounted), and every name reads
+// from the archive it came from before.
+TEST_F(Mount, RefusedRebuildLeavesListAndDirectoryAsTheyWere) {
+  ASSERT_TRUE(Start());
+  auto huge = [&](const std::string& tag) {
+    RawArchive raw;
+    raw.entries = {{tag + ".txt", BF_STORE_PLAIN, {'h'}, 1},
+                   {std::string(BF_ARENA_RESERVE / 2 + 0x10000, 'N') + tag, BF_STORE_PLAIN, {}, 0}};
+    WriteDiskBytes(tag + ".cbf", raw.Bytes());
+    return Path(tag + ".cbf");
+  };
+  const std::string a = Tagged("a"), big1 = huge("big1"), big2 = huge("big2");
+  ASSERT_EQ(BF_LoadArchive(a.c_str(), BF_MOUNT_NORMAL), 0);
+  ASSERT_EQ(BF_LoadArchive(big1.c_str(), BF_MOUNT_NORMAL), 0);
+  auto expectBefore = [&] {
+    EXPECT_EQ(Shared(), "a");
+    EXPECT_EQ(ReadAll("A.TXT"), "a only");
+    EXPECT_EQ(ReadAll("BIG1.TXT"), "h");
+    EXPECT_EQ(ReadAll("BIG2.TXT"), "<missing>");
+  };
+  for (int mode : {BF_MOUNT_FIRST, BF_MOUNT_FIRST, BF_MOUNT_BY_KEY, BF_MOUNT_NORMAL}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    EXPECT_EQ(BF_LoadArchive(big2.c_str(), mode), BF_ERR_DIRECTORY);
+    expectBefore();
+  }
+  EXPECT_EQ(BF_UnloadArchive(big2.c_str()), -1);
+  // The list is a, big1: without big1, big2 fits, and goes first.
+  ASSERT_EQ(BF_UnloadArchive(big1.c_str()), 0);
+  ASSERT_EQ(BF_LoadArchive(big2.c_str(), BF_MOUNT_FIRST), 0);
+  EXPECT_EQ(ReadAll("BIG2.TXT"), "h");
+  EXPECT_EQ(ReadAll("BIG1.TXT"), "<missing>");
+  EXPECT_EQ(Shared(), "a");
+}
+
+// An unmount whose rebuild fails (another archive changed on disk meanwhile) keeps the archive
+// mounted and the directory as it was; once the other archive reads again, it goes.
+TEST_F(Mount, RefusedUnmountKeepsTheArchive) {
+  ASSERT_TRUE(Start());
+  const std::string a = Tagged("a"), b = Tagged("b");
+  ASSERT_EQ(BF_LoadArchive(a.c_str(), BF_MOUNT_NORMAL), 0);
+  ASSERT_EQ(BF_LoadArchive(b.c_str(), BF_MOUNT_NORMAL), 0);
+  const std::string intact = ReadAll("B.CBF");
+  WriteDiskFile("b.cbf", "no longer an archive");
+  EXPECT_EQ(BF_UnloadArchive(a.c_str()), BF_ERR_FORMAT);
+  EXPECT_EQ(ReadAll("A.TXT"), "a only");
+  EXPECT_EQ(BF_FileExists("B.TXT"), 1);
+  WriteDiskFile("b.cbf", intact);
+  EXPECT_EQ(BF_UnloadArchive(a.c_str()), 0);
+  EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+  EXPECT_EQ(Shared(), "b");
+  EXPECT_EQ(BF_UnloadArchive(a.c_str()), -1);
 }
 
 TEST_F(Mount, RequiredVersionRefusesTheOtherRevision) {

@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "tests/guib/image_test_util.h"
+#include "tests/guib/jpeg_scans.h"
 
 using imagetest::Decode;
 using imagetest::Decoded;
@@ -122,5 +123,34 @@ TEST(JpegReader, FatalErrorsReturnZeroWithNothingLeft) {
   ExpectClose(d, rgb, 16, 16);
 }
 
+// Scans without data cost a few bytes each but a pass over the picture each: the passes over
+// the whole picture are bounded (and the scans of small pictures by the scan cap), and a file
+// asking for more is refused whole.
+TEST(JpegReader, DecodingWorkIsBoundedAcrossScans) {
+  const struct {
+    uint16_t width, height;
+    int acScans;
+    int ok;
+  } cases[] = {
+      {2048, 2048, GUIB_IMAGE_MAX_JPEG_PASSES - 1, 1},  // with the DC scan: exactly the bound
+      {2048, 2048, GUIB_IMAGE_MAX_JPEG_PASSES, 0},
+      {256, 256, GUIB_IMAGE_MAX_JPEG_SCANS - 1, 1},  // small: the scan cap
+      {256, 256, GUIB_IMAGE_MAX_JPEG_SCANS, 0},
+      {9000, 9000, 990, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.acScans << " AC scans");
+    Decoded d;
+    Decode(&d, imagetest::EmptyScansJpeg(c.width, c.height, c.acScans), GUIB_IMAGE_JPEG);
+    ASSERT_EQ(d.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(d.data.pixels, nullptr);
+      continue;
+    }
+    ASSERT_EQ(d.data.width, c.width);
+    ASSERT_EQ(d.data.size, uint32_t(c.width) * c.height * 3);
+    for (uint32_t i = 0; i < d.data.size; i += 4099) ASSERT_EQ(d.data.pixels[i], 128) << i;
+  }
+}
 
 }  // namespace

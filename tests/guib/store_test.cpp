@@ -111,6 +111,50 @@ TEST(Store, ListsTheRecordsOfAScope) {
   EXPECT_EQ(store->OpenRecordAt(made), GUIB_ERR_STORE_NOT_FOUND);
 }
 
+// Entering by a listed record takes only containers that a walk of the current scope reaches:
+// not a record nested deeper, not a data record, not one behind a corrupt record; and a walk
+// made before the block grew is not reused after it.
+TEST(Store, OpenRecordAtEntersOnlyContainersOfTheScope) {
+  auto bytes = Fixture();
+  const uint32_t inner = 27 + 40 + 32;  // the nested container's offset
+  Bytes tail;
+  tail.raw("junk").container(0x3000, 2, "", 0);
+  bytes.insert(bytes.end(), tail.v.begin(), tail.v.end());
+  auto store = Load(bytes);
+  std::vector<GUIB_RecordInfo> top;
+  uint32_t cursor = 0;
+  GUIB_RecordInfo info;
+  while (store->NextRecord(&cursor, &info) == W_OK) top.push_back(info);
+  ASSERT_EQ(top.size(), 2u);
+  GUIB_RecordInfo nested = top[0];
+  nested.offset = inner;
+  GUIB_RecordInfo behindJunk = top[0];
+  behindJunk.offset = uint32_t(bytes.size() - 25);
+  EXPECT_EQ(store->OpenRecordAt(nested), GUIB_ERR_STORE_NOT_FOUND);
+  EXPECT_EQ(store->OpenRecordAt(top[1]), GUIB_ERR_STORE_NOT_FOUND);  // data record 5
+  EXPECT_EQ(store->OpenRecordAt(behindJunk), GUIB_ERR_STORE_CORRUPT);
+  for (int round = 0; round < 2; ++round) {  // the second time from the walk kept
+    ASSERT_EQ(store->OpenRecordAt(top[0]), W_OK);
+    EXPECT_EQ(store->OpenRecordAt(nested), W_OK);
+    EXPECT_EQ(DataOf(store.get(), 9), "hi");
+    EXPECT_EQ(store->CloseRecord(), W_OK);
+    EXPECT_EQ(store->CloseRecord(), W_OK);
+  }
+
+  Ref<c_GUIB_RecordStore> written(new c_GUIB_RecordStore());
+  ASSERT_EQ(written->BeginRecord(0x1001, 1, nullptr), W_OK);
+  ASSERT_EQ(written->CloseRecord(), W_OK);
+  cursor = 0;
+  ASSERT_EQ(written->NextRecord(&cursor, &info), W_OK);
+  ASSERT_EQ(written->OpenRecordAt(info), W_OK);
+  ASSERT_EQ(written->CloseRecord(), W_OK);
+  ASSERT_EQ(written->BeginRecord(0x1001, 2, nullptr), W_OK);
+  ASSERT_EQ(written->CloseRecord(), W_OK);
+  ASSERT_EQ(written->NextRecord(&cursor, &info), W_OK);
+  EXPECT_EQ(info.id, 2u);
+  EXPECT_EQ(written->OpenRecordAt(info), W_OK);
+}
+
 TEST(Store, WriterProducesTheFormatsBytes) {
   Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore());
   ASSERT_EQ(store->BeginRecord(0x1001, 7, "ab"), W_OK);

@@ -66,3 +66,44 @@ TEST(Format, ConversionsListTheLettersWithoutReadingArguments) {
   char tiny[2];
   EXPECT_EQ(-1, W_FormatConversions(tiny, sizeof tiny, "%d%d"));
 }
+
+// Formats from data files: the engine takes exactly the arguments the conversion list names, so
+// a format called with just those prints them where the list says; and runs of digits or '*'
+// values too large for an int are clamped, never overflowed.
+TEST(Format, HostileFormatsReadOnlyWhatTheListNames) {
+  const struct {
+    const char* format;
+    const char* letters;
+    std::string shown;  // formatted with the single int 7 where the list names "d"
+  } cases[] = {
+      {"%*8 %*8 %*8 %d", "d", "%*8 %*8 %*8 7"},
+      {"%.*8|%*.*q%d", "d", "%.*8|%*.*q7"},
+      {"%d trailing %*", "d", "7 trailing %*"},
+      {"%d%.*", "d", "7%.*"},
+      {"%*%%d", "d", "%7"},
+      {"%99999999999d", "d", std::string(4095, ' ') + "7"},
+      {"%-99999999999d|", "d", "7" + std::string(4095, ' ') + "|"},
+      {"%.99999999999d", "d", std::string(4095, '0') + "7"},
+      {"%.99999999999s%d", "sd", ""},
+  };
+  for (const auto& c : cases) {
+    char letters[8];
+    ASSERT_GE(W_FormatConversions(letters, sizeof letters, c.format), 0) << c.format;
+    EXPECT_STREQ(c.letters, letters) << c.format;
+    if (std::strcmp(c.letters, "d") != 0) continue;
+    std::string out(5000, '#');
+    EXPECT_EQ(static_cast<int>(c.shown.size()), W_Format(out.data(), out.size(), c.format, 7)) << c.format;
+    EXPECT_EQ(c.shown, out.c_str()) << c.format;
+    W_WChar wideFormat[64], wideOut[5000];
+    W_StrToWStr(wideFormat, c.format);
+    EXPECT_EQ(static_cast<int>(c.shown.size()), W_WFormat(wideOut, 5000, wideFormat, 7)) << c.format;
+  }
+  char out[5000];
+  EXPECT_EQ(4096, W_Format(out, sizeof out, "%.99999999999s", std::string(4200, 'x').c_str()));
+  // '*' values at the ends of int: the most negative width is a left-aligned clamped field.
+  EXPECT_EQ(4096, W_Format(out, sizeof out, "%*d", -2147483647 - 1, 1));
+  EXPECT_EQ('1', out[0]);
+  EXPECT_EQ(4096, W_Format(out, sizeof out, "%*d", 2147483647, 1));
+  EXPECT_EQ(2, W_Format(out, sizeof out, "%.*d", -5, 42));  // a negative precision is none
+  EXPECT_STREQ("42", out);
+}

@@ -132,13 +132,18 @@ TEST_F(Table, FormatSlotAcceptsOnlyOneIntConversion) {
       {u"%5%% %d", 0, u"%%d"},  // "%5%" and "% %" each print a percent sign
       {u"%-08.3d|", 1, u"2000    |"},
       {u"%\u00E9%d", 1, u"%\u00E92000"},
+      // A '*' before a letter the formatter does not know reads nothing, like the letter.
+      {u"%*8 %*8 %*8 %d", 1, u"%*8 %*8 %*8 2000"},
+      {u"%d trailing %*", 1, u"2000 trailing %*"},
+      {u"%.*", 0, u"%.*"},
+      {u"%99999999999x|%.99999999999z", 1, std::u16string(4093, u' ') + u"7d0|%.99999999999z"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.conversions, ML_CheckIntFormat(c.format.c_str())) << Utf8(c.format);
     std::string narrow(c.format.begin(), c.format.end());
     ML_SetString(ML_SLOT_DISK_SPACE_FORMAT, narrow.c_str());
-    W_WChar out[64];
-    EXPECT_EQ(static_cast<int>(c.shown.size()), ML_FormatSlotInt(out, 64, ML_SLOT_DISK_SPACE_FORMAT, 2000))
+    W_WChar out[4200];
+    EXPECT_EQ(static_cast<int>(c.shown.size()), ML_FormatSlotInt(out, 4200, ML_SLOT_DISK_SPACE_FORMAT, 2000))
         << Utf8(c.format);
     EXPECT_EQ(c.shown, std::u16string(out)) << Utf8(c.format);
   }
