@@ -5,7 +5,6 @@
 //   font render FONT.fnt TEXT OUT.png [--width W] [--force]
 //       draws the text with the system's own layout (wrapped at W with the ellipsis routine)
 //       black on white into a PNG
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "guib/graphics/posix/glyph_raster_file.h"
 #include "tools/kvtool/commands.h"
 #include "tools/kvtool/tool_io.h"
+#include "tools/png/kv_png.h"
 
 namespace {
 
@@ -193,27 +193,6 @@ std::u16string FromUtf8(const std::string& s) {
   return out;
 }
 
-// libpng reports errors by longjmp: nothing with a destructor lives in this frame.
-bool WritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t height) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgba + size_t(y) * width * 4);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
-}
-
 int Render(const std::vector<std::string>& args) {
   uint64_t width = 0;
   bool haveWidth = false, force = false;
@@ -265,17 +244,7 @@ int Render(const std::vector<std::string>& args) {
   else
     font->OutTextW(picture.get(), 0xFF000000, area.left, area.top, text.c_str());
 
-  std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t p = picture->ReadPixel(x, y);
-      uint8_t* o = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      o[0] = uint8_t(p >> 16);
-      o[1] = uint8_t(p >> 8);
-      o[2] = uint8_t(p);
-      o[3] = uint8_t(p >> 24);
-    }
-  if (!WritePng(output.c_str(), rgba.data(), uint32_t(w), uint32_t(h))) return Fail(Join("cannot write ", output));
+  if (!kvpng::WriteBitmap(output, *picture)) return Fail(Join("cannot write ", output));
   std::printf("%s: %d x %d pixels\n", output.c_str(), w, h);
   return 0;
 }
