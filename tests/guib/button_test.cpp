@@ -2,6 +2,9 @@
 // and its table setters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_button.h"
 #include "tests/guib/guib_test_util.h"
 #include "tests/guib/widget_fixture.h"
@@ -195,6 +198,65 @@ TEST_F(Button, TablesHoldReferencesAndRejectBadIndices) {
   EXPECT_EQ(icon->GetRefCount(), 19);
   button->ReleaseFromParent();
   EXPECT_EQ(icon->GetRefCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A bold system font: its glyphs take the colour asked for, and a thick stem leaves pixels that
+// show that colour unmixed.
+Ref<c_GUIB_Font> TintedFont() {
+  GUIB_LogFont logFont{};
+  logFont.height = -24;
+  logFont.weight = 700;
+  std::snprintf(logFont.faceName, sizeof logFont.faceName, "%s", "Tahoma");
+  Ref<c_GUIB_Font> font(new c_GUIB_Font());
+  const GUIB_FontOptions options{0, 1, 0};
+  if (font->CreateFontFromWindows(&logFont, 'I', 1, &options) != W_OK || font->GetGlyphCount() == 0) return nullptr;
+  return font;
+}
+
+int CountPixels(const c_GUIB_Bitmap* surface, GUIB_Colour colour) {
+  int n = 0;
+  for (int32_t y = 0; y < surface->GetHeight(); ++y)
+    for (int32_t x = 0; x < surface->GetWidth(); ++x) n += surface->ReadPixel(x, y) == colour;
+  return n;
+}
+
+TEST_F(Button, TheCaptionTakesTheColourOfTheState) {
+  Ref<c_GUIB_Font> font = TintedFont();
+  if (!font) GTEST_SKIP() << "no system font to draw with";
+  const GUIB_Colour text[] = {0xFF102030, 0, 0, 0, 0xFF405060, 0, 0xFF708090, 0xFFA0B0C0};
+  const struct {
+    const char* state;
+    uint32_t index;
+  } cases[] = {{"normal", 0}, {"hovered", 4}, {"pressed", 7}, {"armed away", 4}, {"disabled", 6}};
+  for (const auto& c : cases) {
+    c_GUIB_Button* button = Make();
+    button->SetFont(font.get(), 0);
+    button->SetText("I");
+    for (uint32_t i : {0u, 4u, 6u, 7u}) {
+      button->SetTextColour(i, text[i]);
+      button->SetBgColour(i, 0xFF000000 | (0x111111 * i));
+    }
+    const std::string state = c.state;
+    if (state == "hovered" || state == "pressed") Mouse(GUIB_ME_MOVE, kIn[0], kIn[1]);
+    if (state == "pressed") Mouse(GUIB_ME_LDOWN, kIn[0], kIn[1]);
+    if (state == "armed away") {
+      const int32_t point[2] = {5, 5};
+      button->OnMouse(GUIB_ME_LDOWN, point, GUIB_BUTTON_LEFT, nullptr);
+    }
+    if (state == "disabled") button->Enable(0);
+    host->Update();
+    for (uint32_t i : {0u, 4u, 6u, 7u}) {
+      if (i == c.index) EXPECT_GT(CountPixels(button->GetSurface(), text[i]), 0) << c.state;
+      else EXPECT_EQ(CountPixels(button->GetSurface(), text[i]), 0) << c.state << " shows colour " << i;
+    }
+    Mouse(GUIB_ME_LUP, kOut[0], kOut[1]);
+    Mouse(GUIB_ME_MOVE, kOut[0], kOut[1] + 1);
+    button->ReleaseFromParent();
+  }
 }
 
 }  // namespace
