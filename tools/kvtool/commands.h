@@ -13,3 +13,5 @@ int KvTool_Archive(int argc, char** argv);
 int KvTool_Font(int argc, char** argv);
 // image info IN | image convert IN OUT.png: a picture as the setup program's loaders decode it.
 int KvTool_Image(int argc, char** argv);
+// gui gallery OUT.png: every look and state of the button, label, panel and scroll bar.
+int KvTool_Gui(int argc, char** argv);

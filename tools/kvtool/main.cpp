@@ -23,6 +23,7 @@ const CommandGroup kGroups[] = {
                           "  kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]"},
     {"image", KvTool_Image, "image info IN                print width, height, bytes per pixel and alpha flag\n"
                             "  kvtool image convert IN OUT.png      decode a BMP, TGA or JPEG file and write a PNG"},
+    {"gui", KvTool_Gui, "gui gallery OUT.png          draw every state of the button, label, panel and scroll bar"},
 };
 
 int Usage() {

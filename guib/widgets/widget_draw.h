@@ -1,0 +1,62 @@
+// Helpers the widget classes share: the caption font of object slot 0, the frame, fills, and the
+// creation record of the inner widgets they make (arrows, scroll bars).
+#pragma once
+
+#include "guib/graphics/guib_font.h"
+#include "guib/widgets/guib_window.h"
+
+// The font in a widget's object slot 0, held while the widget draws; null when the slot is empty
+// or holds another kind of shared object.
+class c_GUIB_iCaptionFont {
+ public:
+  explicit c_GUIB_iCaptionFont(const c_GUIB_Window* widget) {
+    c_GUIB_BasicObject* object = nullptr;
+    if (widget->GetFont(0, &object) != W_OK || !object) return;
+    m_Font = dynamic_cast<c_GUIB_Font*>(object);
+    if (!m_Font) object->Release();
+  }
+  ~c_GUIB_iCaptionFont() {
+    if (m_Font) m_Font->Release();
+  }
+  c_GUIB_iCaptionFont(const c_GUIB_iCaptionFont&) = delete;
+  c_GUIB_iCaptionFont& operator=(const c_GUIB_iCaptionFont&) = delete;
+
+  c_GUIB_Font* Get() const { return m_Font; }
+  int32_t LineHeight() const {
+    int32_t line = 0, ascent = 0;
+    if (m_Font) m_Font->GetMetrics(&line, &ascent);
+    return line;
+  }
+
+ private:
+  c_GUIB_Font* m_Font = nullptr;
+};
+
+// The one-pixel frame of look bit 31 around the whole surface.
+inline void GUIB_iDrawFrame(c_GUIB_Bitmap* surface, const GUIB_Rect& rect, GUIB_Colour colour) {
+  surface->SetColour(colour);
+  surface->DrawRect(rect);
+}
+
+// Fills a rectangle with one colour (written, not blended).
+inline void GUIB_iFill(c_GUIB_Bitmap* surface, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom, GUIB_Colour colour) {
+  surface->SetColour(colour);
+  surface->FillRect(left, top, right, bottom);
+}
+
+// The creation record of an inner widget: a child of parent in its environment, with an automatic
+// ID and the parent's handler for it.
+inline GUIB_WindowParams GUIB_iChildParams(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h,
+                                           GUIB_Handler handler, void* data) {
+  GUIB_WindowParams params{};
+  params.x = x;
+  params.y = y;
+  params.width = w;
+  params.height = h;
+  params.parent = parent;
+  params.environment = parent->GetEnvironment();
+  params.handler = handler;
+  params.handlerData = data;
+  return params;
+}

@@ -1,0 +1,344 @@
+// The scenes: each builds its widget in a fresh host and drives it with mouse input.
+#include "tools/gallery/widget_scenes.h"
+
+#include "guib/widgets/guib_button.h"
+#include "guib/widgets/guib_label.h"
+#include "guib/widgets/guib_panel.h"
+#include "guib/widgets/guib_scrollbar.h"
+
+namespace kvscenes {
+
+namespace {
+
+// ---- Known pictures ---------------------------------------------------------------------------
+
+// A picture whose every pixel tells its place: red grows to the right, green downwards, with a
+// dark ring so that cut edges and centring are easy to see.
+c_GUIB_Bitmap* NewPicture(int32_t w, int32_t h) {
+  auto* picture = new c_GUIB_Bitmap(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const bool ring = x == 2 || y == 2 || x == w - 3 || y == h - 3;
+      const uint32_t r = uint32_t(40 + 200 * x / (w > 1 ? w - 1 : 1));
+      const uint32_t g = uint32_t(40 + 200 * y / (h > 1 ? h - 1 : 1));
+      picture->WritePixel(x, y, ring ? 0xFF202020 : 0xFF000000 | r << 16 | g << 8 | 0x90);
+    }
+  return picture;
+}
+
+// A 6 x 6 diamond in one colour on transparency.
+c_GUIB_Bitmap* NewIcon(uint32_t rgb) {
+  auto* icon = new c_GUIB_Bitmap(6, 6);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 6; ++x) {
+      const int32_t dx = x < 3 ? 2 - x : x - 3, dy = y < 3 ? 2 - y : y - 3;
+      icon->WritePixel(x, y, dx + dy <= 2 ? 0xFF000000 | rgb : 0);
+    }
+  return icon;
+}
+
+// A 7 x 7 arrow head pointing up, down, left or right (0 to 3), on transparency.
+c_GUIB_Bitmap* NewArrow(int direction, uint32_t rgb) {
+  auto* arrow = new c_GUIB_Bitmap(7, 7);
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 7; ++x) {
+      // An upward head: row r (2 to 5) covers the columns closer than r - 1 to the middle.
+      const bool vertical = direction < 2;
+      const int32_t row = vertical ? (direction == 0 ? y : 6 - y) : (direction == 2 ? x : 6 - x);
+      const int32_t column = vertical ? x : y;
+      const int32_t off = column > 3 ? column - 3 : 3 - column;
+      arrow->WritePixel(x, y, row >= 2 && row <= 5 && off < row - 1 ? 0xFF000000 | rgb : 0);
+    }
+  return arrow;
+}
+
+void Release(c_GUIB_BasicObject* object) {
+  if (object) object->Release();
+}
+
+GUIB_WindowParams Params(c_GUIB_Window* parent, c_GUIB_Environment* env, int32_t x, int32_t y, int32_t w,
+                         int32_t h) {
+  GUIB_WindowParams params{};
+  params.x = x;
+  params.y = y;
+  params.width = w;
+  params.height = h;
+  params.parent = parent;
+  params.environment = env;
+  return params;
+}
+
+void Move(c_GUIB_MasterWindow* host, int32_t x, int32_t y) { host->MouseEvent(GUIB_ME_MOVE, x, y, 0); }
+void Press(c_GUIB_MasterWindow* host, int32_t x, int32_t y) {
+  Move(host, x, y);
+  host->MouseEvent(GUIB_ME_LDOWN, x, y, 0);
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+constexpr int32_t kButtonW = 48, kButtonH = 18;
+
+// A framed button with the caption "ok" and a differently coloured icon per state.
+c_GUIB_Button* NewButton(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kButtonW, kButtonH);
+  auto* button = new c_GUIB_Button(&params);
+  button->SetText("ok");
+  const struct {
+    uint32_t index;
+    uint32_t rgb;
+  } icons[] = {{GUIB_COL_NORMAL, 0x2050F0}, {GUIB_COL_HOVER, 0xF0F020}, {GUIB_COL_DISABLED, 0x808080},
+               {GUIB_COL_PRESSED, 0xF03020}};
+  for (const auto& i : icons) {
+    c_GUIB_Bitmap* icon = NewIcon(i.rgb);
+    button->SetIcon(icon, i.index);
+    icon->Release();
+  }
+  return button;
+}
+
+void ButtonNormal(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewButton(host, env); }
+void ButtonHover(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewButton(host, env);
+  Move(host, 10, 9);
+}
+void ButtonPressed(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewButton(host, env);
+  Press(host, 10, 9);
+}
+// Pressed, then dragged off while held: disarmed, still hovered through the capture.
+void ButtonDraggedOut(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewButton(host, env);
+  Press(host, 10, 9);
+  Move(host, kButtonW + 20, 9);
+}
+// Armed without the mouse over it: the press reaches the button directly.
+void ButtonArmedAway(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_Button* button = NewButton(host, env);
+  const int32_t point[2] = {10, 9};
+  button->OnMouse(GUIB_ME_LDOWN, point, GUIB_BUTTON_LEFT, nullptr);
+}
+void ButtonDisabled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewButton(host, env)->Enable(0);
+}
+void ButtonPlain(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kButtonW, kButtonH);
+  auto* button = new c_GUIB_Button(&params);
+  button->SetText("quit");
+  button->SetLook(0);
+  button->SetOptions(GUIB_BO_CUT_CORNERS);
+  button->SetBgColour(GUIB_COL_NORMAL, 0xFF7A8F4A);
+}
+void ButtonPicture(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_Button* button = NewButton(host, env);
+  c_GUIB_Bitmap* picture = NewPicture(40, 14);
+  button->SetImage(picture, GUIB_COL_NORMAL);
+  picture->Release();
+}
+// A caption but no font: nothing is written, the icon sits in the middle.
+void ButtonNoFont(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewButton(host, env)->SetFont(nullptr, 0);
+}
+
+// ---- Labels -----------------------------------------------------------------------------------
+
+c_GUIB_Label* NewLabel(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int32_t w, int32_t h,
+                       uint32_t format, const char* text) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, w, h);
+  auto* label = new c_GUIB_Label(&params);
+  label->SetTextFormat(format);
+  label->SetText(text);
+  return label;
+}
+
+void LabelLeft(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 16, GUIB_TA_LEFT | GUIB_TA_TOP, "text");
+}
+void LabelCentred(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 16, GUIB_TA_HCENTRE | GUIB_TA_VCENTRE, "text");
+}
+void LabelRightBottom(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 22, GUIB_TA_RIGHT | GUIB_TA_BOTTOM, "text")->SetLook(0);
+}
+// Lower than a line: centred vertically whatever the format says.
+void LabelLow(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 8, GUIB_TA_LEFT | GUIB_TA_TOP, "low")->SetLook(0);
+}
+void LabelDisabled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 16, GUIB_TA_LEFT | GUIB_TA_TOP, "text")->Enable(0);
+}
+void LabelWrapped(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 30, GUIB_TF_WRAP, "some words that do not fit in the two lines of this label");
+}
+void LabelEmpty(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewLabel(host, env, 64, 16, GUIB_TA_LEFT, nullptr);
+}
+
+// ---- Panels -----------------------------------------------------------------------------------
+
+c_GUIB_Panel* NewPanel(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int32_t w, int32_t h, int32_t pw,
+                       int32_t ph, uint32_t mode) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, w, h);
+  auto* panel = new c_GUIB_Panel(&params);
+  c_GUIB_Bitmap* picture = pw > 0 ? NewPicture(pw, ph) : nullptr;
+  const GUIB_PanelPicture record{0xFF3A4A6A, picture, mode, 0, 0};
+  panel->SetPicture(&record);
+  Release(picture);
+  return panel;
+}
+
+void PanelPlain(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewPanel(host, env, 48, 32, 0, 0, 0); }
+void PanelTopLeft(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 24, 16, GUIB_PM_TOP_LEFT);
+}
+void PanelCut(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 64, 40, GUIB_PM_TOP_LEFT);
+}
+void PanelTiled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 20, 12, GUIB_PM_TILE);
+}
+void PanelCentred(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 24, 16, GUIB_PM_CENTRE);
+}
+void PanelStretched(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 12, 8, GUIB_PM_STRETCH);
+}
+void PanelShrunk(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 96, 40, GUIB_PM_SHRINK);
+}
+void PanelNoFrame(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 24, 16, GUIB_PM_TOP_LEFT)->SetLook(0);
+}
+// Both bars; scrolled two wheel notches down and one arrow step right.
+void PanelScrolled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_Panel* panel = NewPanel(host, env, 72, 56, 100, 60, GUIB_PM_SCROLL);
+  host->MouseEvent(GUIB_ME_WHEEL, 10, 10, -2);
+  if (c_GUIB_ScrollBar* bar = panel->GetHorizontalBar()) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    bar->GetPosition(&x, &y);
+    bar->GetSize(&w, &h);
+    Press(host, x + w - 4, y + 4);
+    host->MouseEvent(GUIB_ME_LUP, x + w - 4, y + 4, 0);
+  }
+  Move(host, 1, 1);
+}
+// Wider than the panel only: one bar.
+void PanelScrollOneBar(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 72, 56, 100, 30, GUIB_PM_SCROLL);
+}
+void PanelSurface(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewPanel(host, env, 48, 32, 48, 32, GUIB_PM_SURFACE);
+}
+
+// ---- Scroll bars --------------------------------------------------------------------------------
+
+// Range 0 to 100, page 20, at 30.
+c_GUIB_ScrollBar* NewBar(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int32_t w, int32_t h,
+                         float page = 20) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, w, h);
+  auto* bar = new c_GUIB_ScrollBar(&params);
+  const GUIB_ScrollInfo info{0, 100, 30, page, 5, 0};
+  bar->SetScrollInfo(&info);
+  return bar;
+}
+
+constexpr int32_t kBarLength = 80;
+// The thumb of NewBar lies at 16 + round(30 / 80 * (48 - 10)) = 30, 10 long.
+constexpr int32_t kOnThumb = 33;
+
+void BarVertical(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewBar(host, env, 16, kBarLength); }
+void BarHorizontal(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewBar(host, env, kBarLength, 16); }
+void BarThumbHover(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewBar(host, env, 16, kBarLength);
+  Move(host, 8, kOnThumb);
+}
+void BarDragging(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewBar(host, env, 16, kBarLength);
+  Press(host, 8, kOnThumb);
+  Move(host, 8, kOnThumb + 12);
+}
+void BarArrowHover(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewBar(host, env, 16, kBarLength);
+  Move(host, 8, kBarLength - 8);
+}
+void BarArrowPressed(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewBar(host, env, 16, kBarLength);
+  Press(host, 8, 8);
+}
+void BarDisabled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewBar(host, env, 16, kBarLength)->Enable(0);
+}
+void BarNoThumb(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewBar(host, env, 16, kBarLength, 100); }
+
+const Scene kScenes[] = {
+    {"button_normal", "button", "normal", kButtonW, kButtonH, ButtonNormal},
+    {"button_hover", "button", "under the mouse", kButtonW, kButtonH, ButtonHover},
+    {"button_pressed", "button", "pressed", kButtonW, kButtonH, ButtonPressed},
+    {"button_dragged_out", "button", "pressed, dragged off", kButtonW, kButtonH, ButtonDraggedOut},
+    {"button_armed_away", "button", "armed, mouse away", kButtonW, kButtonH, ButtonArmedAway},
+    {"button_disabled", "button", "disabled", kButtonW, kButtonH, ButtonDisabled},
+    {"button_plain", "button", "no frame, cut corners", kButtonW, kButtonH, ButtonPlain},
+    {"button_picture", "button", "state picture", kButtonW, kButtonH, ButtonPicture},
+    {"button_no_font", "button", "no font", kButtonW, kButtonH, ButtonNoFont},
+    {"label_left", "label", "left, top", 64, 16, LabelLeft},
+    {"label_centred", "label", "centred", 64, 16, LabelCentred},
+    {"label_right_bottom", "label", "right, bottom", 64, 22, LabelRightBottom},
+    {"label_low", "label", "lower than a line", 64, 8, LabelLow},
+    {"label_disabled", "label", "disabled", 64, 16, LabelDisabled},
+    {"label_wrapped", "label", "wrapped, ellipsis", 64, 30, LabelWrapped},
+    {"label_empty", "label", "no caption", 64, 16, LabelEmpty},
+    {"panel_plain", "panel", "no picture", 48, 32, PanelPlain},
+    {"panel_top_left", "panel", "top left", 48, 32, PanelTopLeft},
+    {"panel_cut", "panel", "larger, cut", 48, 32, PanelCut},
+    {"panel_tiled", "panel", "tiled", 48, 32, PanelTiled},
+    {"panel_centred", "panel", "centred", 48, 32, PanelCentred},
+    {"panel_stretched", "panel", "stretched", 48, 32, PanelStretched},
+    {"panel_shrunk", "panel", "shrunk to fit", 48, 32, PanelShrunk},
+    {"panel_no_frame", "panel", "no frame", 48, 32, PanelNoFrame},
+    {"panel_surface", "panel", "picture as surface", 48, 32, PanelSurface},
+    {"panel_scrolled", "panel", "scrolled, two bars", 72, 56, PanelScrolled},
+    {"panel_one_bar", "panel", "one bar", 72, 56, PanelScrollOneBar},
+    {"scrollbar_vertical", "scroll bar", "vertical", 16, kBarLength, BarVertical},
+    {"scrollbar_thumb_hover", "scroll bar", "thumb under mouse", 16, kBarLength, BarThumbHover},
+    {"scrollbar_dragging", "scroll bar", "dragging", 16, kBarLength, BarDragging},
+    {"scrollbar_arrow_hover", "scroll bar", "arrow under mouse", 16, kBarLength, BarArrowHover},
+    {"scrollbar_arrow_pressed", "scroll bar", "arrow pressed", 16, kBarLength, BarArrowPressed},
+    {"scrollbar_disabled", "scroll bar", "disabled", 16, kBarLength, BarDisabled},
+    {"scrollbar_no_thumb", "scroll bar", "page covers range", 16, kBarLength, BarNoThumb},
+    {"scrollbar_horizontal", "scroll bar", "horizontal", kBarLength, 16, BarHorizontal},
+};
+
+int16_t NoKeys(int) { return 0; }
+
+}  // namespace
+
+const Scene* Scenes(int* count) {
+  *count = int(sizeof kScenes / sizeof kScenes[0]);
+  return kScenes;
+}
+
+void PrepareEnvironment(c_GUIB_Environment* env) {
+  // Up, down, left, right: plain pale, brighter under the mouse.
+  for (int direction = 0; direction < 4; ++direction) {
+    const int32_t key = 1 + 2 * direction;
+    c_GUIB_Bitmap* plain = NewArrow(direction, 0x1C2410);
+    c_GUIB_Bitmap* hover = NewArrow(direction, 0xF8F8D0);
+    env->SetImage(key, plain);
+    env->SetImage(key + 1, hover);
+    plain->Release();
+    hover->Release();
+  }
+}
+
+c_GUIB_Bitmap* Render(const Scene& scene, c_GUIB_Environment* env) {
+  const GUIB_WindowParams params = Params(nullptr, env, 0, 0, scene.width, scene.height);
+  auto* host = new c_GUIB_MasterWindow(&params);
+  host->SetKeyStateReader(NoKeys);
+  scene.build(host, env);
+  host->Update();
+  const c_GUIB_Bitmap* composed = host->GetComposedSurface();
+  c_GUIB_Bitmap* copy = composed ? new c_GUIB_Bitmap(composed) : nullptr;
+  host->Release();
+  return copy;
+}
+
+}  // namespace kvscenes
