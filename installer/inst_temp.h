@@ -1,5 +1,7 @@
 // Installer engine: the temporary files the program makes for itself (its copy of the data
-// archive, programs started from the medium), all remembered in one list and deleted at the end.
+// archive, programs started from the medium), all remembered in one list and deleted at the end;
+// the launch of programs from the medium; shell links on the desktop and in the Start menu; the
+// default installation folder.
 #pragma once
 
 #include "platform/w_base.h"
@@ -21,8 +23,46 @@ int INST_AddTempFile(const char* path);
 int INST_DeleteTempFile(uintptr_t key, uintptr_t path);
 
 // Copies a file that BigFile can open (disk or mounted archive) to a new disk file in pieces of
-// 64 KB. 1 on success; 0 leaves a partial target behind.
+// 64 KB. 1 on success; on failure 0, and the target is removed so that no partial file remains
+// that a later step could take for a whole one.
 int INST_CopyFile(const char* target, const char* source);
-// Copies the source into the temporary directory under its own file name; *out (capacity
-// bytes) gets the copy's full path. 1 on success, 0 when the path does not fit or the copy fails.
+// Copies the source into the temporary directory under its own file name (the part after its
+// last backslash); *out (capacity bytes) gets the copy's full path. 0 when the path does not fit,
+// the copy fails, or the name would leave the temporary directory (a drive, "..", an absolute
+// path, an empty name).
 int INST_CopyToTemp(const char* source, char* out, size_t capacity);
+
+// ---- Program launch --------------------------------------------------------------------------
+// While a launched program runs, the launcher calls this after every wait of up to 100 ms to take
+// the host window's pending messages off its queue. It returns nonzero when one of them closed
+// the window, which ends the wait (the program keeps running). The GUI sets it; without one the
+// launcher only waits.
+using INST_MessageDrain = int (*)(void* context);
+void INST_SetMessageDrain(INST_MessageDrain drain, void* context);
+
+// Copies the program from the medium into the temporary directory (with a directory: every file
+// of that directory, flat, the program among them), registers the copies in the temporary-file
+// list, starts the program there and waits until it ends. 1 when it was started.
+int INST_RunProgram(const char* program, const char* directory);
+
+// ---- Shell links and folders -----------------------------------------------------------------
+// The optional texts (description, working directory, icon location, arguments) may be null.
+// 1 when the link file was written.
+int INST_CreateLink(const char* linkPath, const char* target, const char* description,
+                    const char* workingDirectory, const char* iconLocation, int iconIndex,
+                    const char* arguments);
+// A link of that file name in the user's desktop folder.
+int INST_DesktopLink(const char* linkName, const char* target, const char* description,
+                     const char* workingDirectory, const char* iconLocation, int iconIndex,
+                     const char* arguments);
+// The full path a desktop link of that file name has (capacity bytes). 1/0.
+int INST_DesktopPath(const char* linkName, char* out, size_t capacity);
+// A link in the folder of the Start menu's Programs folder, which is made when missing.
+int INST_ProgramsLink(const char* linkName, const char* folder, const char* target,
+                      const char* description, const char* workingDirectory,
+                      const char* iconLocation, int iconIndex, const char* arguments);
+// The full path of an entry (folder or file) of the Programs folder. 1/0.
+int INST_ProgramsPath(const char* name, char* out, size_t capacity);
+// The Program Files folder, or "<system drive>:\Program Files" when the system does not name
+// one. Nonzero when *out holds it.
+int INST_DefaultProgramFiles(char* out, size_t capacity);
