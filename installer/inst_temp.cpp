@@ -70,14 +70,32 @@ int INST_CopyFile(const char* target, const char* source) {
   W_Free(buffer);
   W_FileClose(to);
   BF_Close(from);
+  // A cut copy must not stay where a later step would take it for the whole file.
+  if (!ok) W_FileDelete(target);
   return ok ? 1 : 0;
 }
+
+namespace {
+
+// The file name part of a source comes from the medium's data: it must name a file inside the
+// temporary directory, not a drive, a parent, the directory itself or a path of its own.
+bool IsPlainFileName(const char* name) {
+  bool onlyDots = true;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '/' || *p == ':') return false;
+    if (*p != '.' && *p != ' ') onlyDots = false;
+  }
+  return !onlyDots;
+}
+
+}  // namespace
 
 int INST_CopyToTemp(const char* source, char* out, size_t capacity) {
   if (!source || !out || capacity == 0) return 0;
   const char* slash = source;
   for (const char* p = source; *p; ++p)
     if (*p == '\\') slash = p + 1;
+  if (!IsPlainFileName(slash)) return 0;
   char path[W_MAX_PATH];
   const int dirLength = W_GetTempPath(path, sizeof path);
   if (dirLength <= 0) return 0;

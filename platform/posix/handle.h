@@ -1,6 +1,6 @@
 // Handles of the POSIX backend. Every object the backend hands out (file, find, registry key,
-// event, mutex, named mutex, thread) lives in one table under a number that is never reused, so
-// a stale handle or one of the wrong kind is refused instead of reaching freed memory.
+// event, mutex, named mutex, thread, process) lives in one table under a number that is never
+// reused, so a stale handle or one of the wrong kind is refused instead of reaching freed memory.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 
 namespace kv_posix {
 
-enum class HandleKind { File, Find, Key, Event, Mutex, NamedMutex, Thread };
+enum class HandleKind { File, Find, Key, Event, Mutex, NamedMutex, Thread, Process };
 
 struct HandleObject {
   explicit HandleObject(HandleKind k) : kind(k) {}

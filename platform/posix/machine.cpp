@@ -12,14 +12,14 @@
 
 namespace kv_posix {
 
-namespace {
-
 void MakeDirectories(const std::string& path) {
   for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0755);
     if (slash == std::string::npos) break;
   }
 }
+
+namespace {
 
 std::string DriveC() { return MachineFolder() + "/drive_c"; }
 

@@ -11,6 +11,9 @@ namespace kv_posix {
 
 // The machine folder (with its drive_c), created when missing.
 std::string MachineFolder();
+// Makes the host folder and every missing parent.
+void MakeDirectories(const std::string& hostPath);
+
 // A host path (absolute) as the program sees it: "C:\..." inside the machine's drive_c,
 // otherwise "Z:\..." with backslashes.
 std::string HostToWindowsPath(const std::string& hostPath);

@@ -1,6 +1,5 @@
 // POSIX backend of the process-level services.
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,10 +73,7 @@ namespace {
 // A folder of drive C: (made when missing) as a Windows path.
 int MachineDirectory(char* dst, size_t capacity, const char* hostBelowDriveC,
                      const char* windowsPath) {
-  const std::string host = kv_posix::MachineFolder() + "/drive_c/" + hostBelowDriveC;
-  for (size_t slash = host.find('/', 1); slash != std::string::npos; slash = host.find('/', slash + 1))
-    mkdir(host.substr(0, slash).c_str(), 0755);
-  mkdir(host.c_str(), 0755);
+  kv_posix::MakeDirectories(kv_posix::MachineFolder() + "/drive_c/" + hostBelowDriveC);
   const int n = dst ? W_StrCopyN(dst, capacity, windowsPath) : -1;
   if (n < 0 && dst && capacity) dst[0] = 0;
   return n < 0 ? 0 : n;

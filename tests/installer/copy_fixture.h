@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bf_fixture.h"
+#include "tests/bigfile/bf_fixture.h"
 #include "installer/inst_copy.h"
 
 class CopyTest : public BigFileTest {
