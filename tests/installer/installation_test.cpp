@@ -248,7 +248,7 @@ TEST_F(Installation, BothKeepChoicesLeaveCfgAndSavesInAnyLetterCase) {
   Install({{"Korvanta.exe", "game"}});
   Put("Saves\\slot2.sav", "saved");
   INST_Uninstall(&installation_, 1, 0);
-  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"saves"}));
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Saves"}));
   EXPECT_FALSE(KeyExists(editionKey_));
 }
 
