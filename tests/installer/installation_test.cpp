@@ -9,6 +9,7 @@
 #include "kv_test_support.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
+#include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "textdb/ml_text.h"
 
@@ -24,6 +25,7 @@ class Installation : public CopyTest {
  protected:
   void SetUp() override {
     CopyTest::SetUp();
+    ASSERT_EQ(W_ComInit(), W_OK);  // the shell's link object needs it, as the program starts it
     // Wine's registry and folders are shared by every run: names of this run only.
     unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
     name_ = "Korvanta " + unique_;
@@ -47,6 +49,7 @@ class Installation : public CopyTest {
     char path[W_MAX_PATH];
     if (INST_ProgramsPath(folder_.c_str(), path, sizeof path)) INST_DeleteTree(path, 1, nullptr, 0);
     if (INST_DesktopPath((name_ + ".lnk").c_str(), path, sizeof path)) W_FileDelete(path);
+    W_ComExit();
     CopyTest::TearDown();
   }
 
