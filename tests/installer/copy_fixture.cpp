@@ -1,6 +1,7 @@
 #include "copy_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -49,6 +50,27 @@ int CopyTest::RunDisk(int disk, INST_CopyProgress* result) {
   INST_JoinCopyThread();
   if (result) *result = Progress();
   return started;
+}
+
+int CopyTest::RunDiskWith(W_WriteHook hook, int disk, INST_CopyProgress* result) {
+  W_SetWriteHook(hook);
+  const int started = RunDisk(disk, result);
+  W_SetWriteHook(nullptr);
+  return started;
+}
+
+namespace {
+std::atomic<int> g_chunks{0}, g_cancelChunk{0};
+W_Result CancelHook(W_Handle, uint32_t bytes) {
+  if (bytes == INST_COPY_CHUNK && ++g_chunks == g_cancelChunk) INST_CopyCancel.store(1);
+  return W_OK;
+}
+}  // namespace
+
+W_WriteHook CopyTest::CancelDuringChunk(int n) {
+  g_chunks = 0;
+  g_cancelChunk = n;
+  return CancelHook;
 }
 
 INST_CopyProgress CopyTest::Progress() const {

@@ -8,6 +8,7 @@
 
 #include "tests/bigfile/bf_fixture.h"
 #include "installer/inst_copy.h"
+#include "platform/w_file.h"
 
 class CopyTest : public BigFileTest {
  protected:
@@ -19,6 +20,10 @@ class CopyTest : public BigFileTest {
   // INST_StartDiskCopy, then the wait for the worker; the progress fields as it left them.
   int RunDisk(int disk, INST_CopyProgress* result = nullptr);
   INST_CopyProgress Progress() const;
+  // RunDisk with a write hook in place for the copy.
+  int RunDiskWith(W_WriteHook hook, int disk, INST_CopyProgress* result);
+  // A write hook that sets INST_CopyCancel while the n-th 64 KB chunk is written.
+  static W_WriteHook CancelDuringChunk(int n);
 
   // A path below the installation directory, and what the file there holds ("<missing>").
   std::string Target(const std::string& relative) const { return installDir_ + "\\" + relative; }

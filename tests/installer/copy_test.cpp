@@ -208,10 +208,8 @@ TEST_F(Copy, FullDiskEndsTheCopyNamingTheFileThatDidNotFit) {
   const std::string a = MixedBytes(1000, 4), b = MixedBytes(100000, 5);
   WriteDisk(1, {{"a.bin", a}, {"b.bin", b}});
   g_budget = 50000;
-  W_SetWriteHook(Budget);
   INST_CopyProgress p;
-  ASSERT_EQ(RunDisk(1, &p), 1);
-  W_SetWriteHook(nullptr);
+  ASSERT_EQ(RunDiskWith(Budget, 1, &p), 1);
   EXPECT_EQ(p.state, INST_COPY_ERROR);
   EXPECT_EQ(p.failure, INST_COPY_FAIL_WRITE);
   EXPECT_STREQ(p.currentName, "b.bin");
@@ -220,20 +218,11 @@ TEST_F(Copy, FullDiskEndsTheCopyNamingTheFileThatDidNotFit) {
   EXPECT_FALSE(Exists(Target("b.bin")));
 }
 
-std::atomic<int> g_chunks{0};
-W_Result CancelOnThirdChunk(W_Handle, uint32_t bytes) {
-  if (bytes == INST_COPY_CHUNK && ++g_chunks == 3) INST_CopyCancel.store(1);
-  return W_OK;
-}
-
 TEST_F(Copy, CancelStopsWithinOneChunkAndKeepsTheRunningState) {
   const std::string big = MixedBytes(40 * INST_COPY_CHUNK + 17, 6);
   WriteDisk(1, {{"Big.bin", big}, {"Zz.txt", "after"}});
-  g_chunks = 0;
-  W_SetWriteHook(CancelOnThirdChunk);
   INST_CopyProgress p;
-  ASSERT_EQ(RunDisk(1, &p), 1);
-  W_SetWriteHook(nullptr);
+  ASSERT_EQ(RunDiskWith(CancelDuringChunk(3), 1, &p), 1);
   EXPECT_EQ(p.state, INST_COPY_RUNNING);
   EXPECT_EQ(p.fileDone, 3 * INST_COPY_CHUNK);
   EXPECT_EQ(p.totalDone, 3 * INST_COPY_CHUNK);

@@ -281,23 +281,14 @@ TEST_F(Installation, RemovalFromAFolderWithOtherFilesLeavesThem) {
   EXPECT_FALSE(Exists(installDir_));
 }
 
-std::atomic<int> g_chunks{0};
-W_Result CancelOnSecondChunk(W_Handle, uint32_t bytes) {
-  if (bytes == INST_COPY_CHUNK && ++g_chunks == 2) INST_CopyCancel.store(1);
-  return W_OK;
-}
-
 TEST_F(Installation, CancelMidFileRemovesOnlyThisRunsFiles) {
   ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
   ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
   Put("mine.txt", "mine");
   Put("saves\\slot1.sav", "saved");
   WriteDisk(1, {{"Aaa.txt", "first"}, {"Data\\Big.bin", MixedBytes(10 * INST_COPY_CHUNK, 7)}, {"Zzz.txt", "last"}});
-  g_chunks = 0;
-  W_SetWriteHook(CancelOnSecondChunk);
   INST_CopyProgress p;
-  ASSERT_EQ(RunDisk(1, &p), 1);
-  W_SetWriteHook(nullptr);
+  ASSERT_EQ(RunDiskWith(CancelDuringChunk(2), 1, &p), 1);
   ASSERT_EQ(p.state, INST_COPY_RUNNING);
   ASSERT_EQ(Installed("aaa.txt"), "first");
   INST_Uninstall(&installation_, 0, 0);
