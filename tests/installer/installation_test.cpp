@@ -102,7 +102,7 @@ class Installation : public CopyTest {
       W_RegGetValue(key, "PendingFileRenameOperations", data.data(), size);
     }
     if (key) W_RegCloseKey(key);
-    std::string mine = unique_;
+    std::string mine = unique_ + "\\";
     W_StrUpper(mine.data());
     std::vector<std::string> out;
     for (size_t start = 0; start < data.size();) {
@@ -243,8 +243,8 @@ TEST_F(Installation, BothKeepChoicesLeaveCfgAndSavesInAnyLetterCase) {
   EXPECT_FALSE(Exists(DesktopLink()));
   EXPECT_FALSE(Exists(ProgramsEntry(name_ + ".lnk")));
   // What stays is handed to the restart deletion: the uninstaller, the data archive, the folder.
-  EXPECT_EQ(PendingRestart(), (std::vector<std::string>{"\\GAMES\\KORVANTA\\UNINSTALL.EXE",
-                                                         "\\GAMES\\KORVANTA\\SETUP.CBF", "\\GAMES\\KORVANTA\\"}));
+  EXPECT_EQ(PendingRestart(), (std::vector<std::string>{"GAMES\\KORVANTA\\UNINSTALL.EXE", "GAMES\\KORVANTA\\SETUP.CBF",
+                                                         "GAMES\\KORVANTA\\"}));
 
   // Saved games alone, in another letter case, in a folder the installation makes anew.
   ASSERT_EQ(INST_DeleteTree(installDir_.c_str(), 1, nullptr, 0), 1);
