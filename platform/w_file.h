@@ -94,3 +94,12 @@ int W_GetFullPathW(W_WChar* dst, size_t capacity, const W_WChar* path);
 // does not fit in capacity (the buffer then holds an empty string).
 int W_WideToOem(char* dst, size_t capacity, const W_WChar* src);
 int W_OemToWide(W_WChar* dst, size_t capacity, const char* src);
+
+// ---- Write hook ------------------------------------------------------------------------------
+// Tests stand in for a full disk or watch a copy: when a hook is set, every W_FileWrite of one
+// or more bytes asks it first, and a result other than W_OK fails the write (nothing is
+// written). Null removes it. The hook may be called from any thread.
+using W_WriteHook = W_Result (*)(W_Handle file, uint32_t bytes);
+void W_SetWriteHook(W_WriteHook hook);
+// The backends' side: W_OK when no hook is set.
+W_Result W_iCheckWrite(W_Handle file, uint32_t bytes);

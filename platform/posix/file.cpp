@@ -159,6 +159,7 @@ W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes) {
   const auto f = Find<FileObject>(file);
   if (!f || (bytes && !data)) return W_ERR_NOTDONE;
   if (bytes == 0) return W_OK;
+  if (W_iCheckWrite(file, bytes) != W_OK) return W_ERR_NOTDONE;
   ssize_t written;
   do {
     written = write(f->fd, data, bytes);

@@ -26,8 +26,14 @@ std::string DriveC() { return MachineFolder() + "/drive_c"; }
 // The drive C: folder as getcwd and realpath report it, so that a host path can be recognised.
 std::string ResolvedDriveC() {
   const std::string drive = DriveC();
+  // Asked for on every relative path: resolved once per machine folder and thread.
+  thread_local std::string cachedDrive, cachedResolved;
+  if (drive == cachedDrive && !cachedResolved.empty()) return cachedResolved;
   char resolved[PATH_MAX];
-  return realpath(drive.c_str(), resolved) ? std::string(resolved) : drive;
+  if (!realpath(drive.c_str(), resolved)) return drive;
+  cachedDrive = drive;
+  cachedResolved = resolved;
+  return cachedResolved;
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
@@ -74,7 +80,9 @@ std::string MachineFolder() {
     path = std::string(home && *home ? home : "/tmp") + "/.local/share/korvanta-setup/machine";
   }
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  MakeDirectories(path + "/drive_c");
+  // Every path the program names comes through here: one look before making anything.
+  struct stat st;
+  if (stat((path + "/drive_c").c_str(), &st) != 0) MakeDirectories(path + "/drive_c");
   return path;
 }
 
@@ -95,8 +103,11 @@ std::string HostToWindowsPath(const std::string& hostPath) {
 bool FullWindowsPath(const std::string& path, std::string* full) {
   if (path.empty() || path.size() >= W_MAX_PATH) return false;
   if (IsSeparator(path[0]) && path.size() > 1 && IsSeparator(path[1])) return false;  // UNC
+  // The current directory matters only to a path that is not absolute with its drive.
+  const bool absolute = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+  std::string cwd = absolute ? path.substr(0, 3) : "C:\\";
   char cwdHost[PATH_MAX];
-  const std::string cwd = getcwd(cwdHost, sizeof cwdHost) ? HostToWindowsPath(cwdHost) : "C:\\";
+  if (!absolute && getcwd(cwdHost, sizeof cwdHost)) cwd = HostToWindowsPath(cwdHost);
   // Split into a drive and a path below it.
   char drive = Upper(cwd[0]);
   std::string rest;
@@ -150,6 +161,7 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
   }
   size_t start = 3;
   bool root = true;
+  bool missing = false;  // below a component that is not there, nothing is to be found
   while (start < full.size()) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
@@ -160,7 +172,13 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
     root = false;
     struct stat st;
     const std::string exact = out + "/" + part;
-    out = lstat(exact.c_str(), &st) == 0 ? exact : out + "/" + MatchInFolder(out, part);
+    if (missing || lstat(exact.c_str(), &st) == 0) {
+      out = exact;
+      continue;
+    }
+    const std::string found = MatchInFolder(out, part);
+    missing = found == part;
+    out += "/" + found;
   }
   if (out.empty()) out.push_back('/');  // not = "/": g++ 12 -O3 warns wrongly (-Wrestrict)
   if (isDriveRoot) *isDriveRoot = root;

@@ -54,6 +54,7 @@ int W_FileClose(W_Handle file) { return file && CloseHandle(ToHandle(file)) ? 1 
 
 W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes) {
   DWORD written = 0;
+  if (bytes && W_iCheckWrite(file, bytes) != W_OK) return W_ERR_NOTDONE;
   if (!WriteFile(ToHandle(file), data, bytes, &written, nullptr)) return W_ERR_NOTDONE;
   return written == bytes ? W_OK : W_ERR_NOTDONE;
 }

@@ -1,0 +1,281 @@
+// The copy engine: installing a generated disk (the mixed data of the LZW benchmark cut into a
+// tree of a few thousand files) from its archive into a folder, the way the copy page does it.
+// The block-stored disk is measured against the LZW decoder alone expanding the same blocks from
+// memory, the plain-stored disk against `cp -r` of the expanded tree, and both against writing
+// the expanded files from memory through the same platform layer (the floor of the target side).
+//
+// KV_BENCH_INSTALL_MB sets the disk's size (default 200). The generated files are kept in the
+// temporary folder between runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bigfile/mixed_data.h"
+#include "bigfile/bigfile.h"
+#include "bigfile/lzw/lzw.h"
+#include "bigfile/writer/bf_writer.h"
+#include "installer/inst_copy.h"
+#include "platform/w_file.h"
+#include "platform/w_sync.h"
+#include "textdb/ml_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t DiskBytes() {
+  const char* mb = std::getenv("KV_BENCH_INSTALL_MB");
+  const long value = mb ? std::atol(mb) : 0;
+  return size_t(value > 0 ? value : 200) << 20;
+}
+
+struct FileSpec {
+  std::string name;  // below the disk's directory, backslashes
+  size_t offset, size;
+};
+
+// Mostly small files, some of a few hundred kilobytes, a few of megabytes, in 64 folders.
+std::vector<FileSpec> Layout(size_t total) {
+  std::vector<FileSpec> files;
+  uint32_t state = 7;
+  auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+  for (size_t at = 0; at < total;) {
+    const uint32_t kind = next() % 100;
+    size_t size = kind < 75 ? 1024 + next() % 32768 : kind < 98 ? 32768 + next() % 229376 : 262144 + next() % 3932160;
+    size = std::min(size, total - at);
+    const size_t n = files.size();
+    files.push_back({"Data\\Area" + std::to_string(n % 8) + "\\Zone" + std::to_string(n / 8 % 8) + "\\file" +
+                         std::to_string(n) + ".dat",
+                     at, size});
+    at += size;
+  }
+  return files;
+}
+
+std::string HostToWindows(const fs::path& path) {
+  std::string out = "Z:" + path.string();
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+void WriteBytes(const fs::path& path, const uint8_t* data, size_t size) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+struct Span {
+  size_t offset;  // in the archive
+  uint32_t compressed, expanded;  // compressed 0: stored plain
+};
+
+// The disk in three forms: a block-stored and a plain-stored archive (each as disk01.cbf in a
+// start folder of its own) and the expanded tree; the data in memory for the anchors.
+struct Fixture {
+  size_t total = DiskBytes();
+  fs::path dir = fs::temp_directory_path() / ("kv-bench-install-" + std::to_string(total >> 20));
+  fs::path blocks = dir / "blocks", plain = dir / "plain", tree = dir / "tree", target = dir / "target";
+  std::vector<FileSpec> files;
+  std::vector<uint8_t> data, archive;
+  std::vector<Span> spans;
+
+  Fixture() {
+    const fs::path ready = dir / "ready";
+    if (fs::exists(ready)) {
+      // The expanded tree holds the data, file after file: reading it back beats making it anew.
+      files = Layout(std::stoull(ReadText(ready)));
+      data.resize(files.back().offset + files.back().size);
+      for (const FileSpec& f : files)
+        std::ifstream(HostPath(f), std::ios::binary).read(reinterpret_cast<char*>(&data[f.offset]), f.size);
+    } else {
+      data = MakeMixedData(total);
+      files = Layout(data.size());
+      fs::remove_all(dir);
+      Write(blocks, BF_STORE_BLOCKS, 0);
+      Write(plain, BF_STORE_PLAIN, 0);
+      for (const FileSpec& f : files) WriteBytes(HostPath(f), data.data() + f.offset, f.size);
+      for (const fs::path& start : {blocks, plain}) {
+        WriteBytes(start / "setup.exe", data.data(), 1 << 20);
+        WriteBytes(start / "setup.cbf", data.data(), 1 << 16);
+      }
+      std::ofstream(ready) << data.size();
+    }
+    archive.resize(fs::file_size(blocks / "disk01.cbf"));
+    std::ifstream(blocks / "disk01.cbf", std::ios::binary)
+        .read(reinterpret_cast<char*>(archive.data()), std::streamsize(archive.size()));
+    FindSpans();
+    const BF_Config config{"*.cbf", nullptr, nullptr, 1, 1, 0, 0, 0, nullptr};
+    BF_Init(&config);
+    ML_SetString(407, "Uninstall.exe");
+  }
+
+  fs::path HostPath(const FileSpec& f) const {
+    std::string host = f.name;
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    return tree / "disk01" / host;
+  }
+  static std::string ReadText(const fs::path& path) {
+    std::string text;
+    std::getline(std::ifstream(path), text);
+    return text;
+  }
+
+  void Write(const fs::path& start, uint32_t method, uint32_t revision) {
+    BFW_MemorySink sink;
+    BFW_Options options;
+    options.revision = revision;
+    options.method = method;
+    BFW_ArchiveWriter writer(&sink, options);
+    writer.Begin();
+    for (const FileSpec& f : files) {
+      BFW_FileInfo info;
+      info.name = "DISK01\\" + f.name;
+      writer.AddFile(info, data.data() + f.offset, f.size);
+    }
+    writer.Finish();
+    WriteBytes(start / "disk01.cbf", sink.bytes.data(), sink.bytes.size());
+  }
+
+  // The stored files follow the header in the order they were added: a chain of blocks each,
+  // or the plain bytes of a file that did not shrink.
+  void FindSpans() {
+    size_t at = BF_HEADER_SIZE;
+    for (const FileSpec& f : files) {
+      if (f.size >= 12 && at + 12 <= archive.size() && BF_GetU32(&archive[at]) == BF_BLOCK_MAGIC) {
+        for (size_t expanded = 0; expanded < f.size;) {
+          const Span s{at + 12, BF_GetU32(&archive[at + 4]), BF_GetU32(&archive[at + 8])};
+          spans.push_back(s);
+          expanded += s.expanded;
+          at += 12 + s.compressed;
+        }
+      } else {
+        spans.push_back({at, 0, uint32_t(f.size)});
+        at += f.size;
+      }
+    }
+  }
+};
+
+Fixture& Data() {
+  static Fixture fixture;
+  return fixture;
+}
+
+// Processor time of the whole process (the copy's worker thread included) over the timed parts;
+// set beside the wall time, it shows how much of an install is waiting rather than working.
+struct CpuTime {
+  std::clock_t total = 0, started = 0;
+  void Start() { started = std::clock(); }
+  void Stop() { total += std::clock() - started; }
+};
+
+void Finish(benchmark::State& state, const Fixture& f, const CpuTime& cpu) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.data.size()));
+  state.counters["files"] = double(f.files.size());
+  state.counters["cpu_ms"] = 1000.0 * double(cpu.total) / CLOCKS_PER_SEC / double(state.iterations());
+}
+
+void BM_Anchor_lzw(benchmark::State& state) {
+  Fixture& f = Data();
+  std::vector<uint8_t> out(INST_COPY_CHUNK);
+  CpuTime cpu;
+  for (auto _ : state) {
+    cpu.Start();
+    for (const Span& s : f.spans) {
+      if (!s.compressed) {
+        for (uint32_t done = 0; done < s.expanded; done += INST_COPY_CHUNK)
+          std::memcpy(out.data(), &f.archive[s.offset + done], std::min(INST_COPY_CHUNK, s.expanded - done));
+        continue;
+      }
+      LZW_Decoder* decoder = LZW_CreateDecoder(out.data(), s.expanded, &f.archive[s.offset], s.compressed);
+      if (!LZW_Decode(decoder)) state.SkipWithError("decode failed");
+      LZW_DestroyDecoder(decoder);
+    }
+    benchmark::DoNotOptimize(out.data());
+    cpu.Stop();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_lzw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Anchor_cp(benchmark::State& state) {
+  Fixture& f = Data();
+  const std::string command = "cp -r '" + (f.tree / "disk01").string() + "' '" + f.target.string() + "'";
+  CpuTime cpu;  // cp's own time is its process's, not counted here
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    fs::remove_all(f.target);
+    state.ResumeTiming();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The target side alone: the same files written from memory in 64 KB pieces.
+void BM_Anchor_write(benchmark::State& state) {
+  Fixture& f = Data();
+  const std::string target = HostToWindows(f.target) + "\\";
+  CpuTime cpu;
+  for (auto _ : state) {
+    cpu.Start();
+    for (const FileSpec& file : f.files) {
+      const W_Handle out = INST_CreateFileWithDirs((target + file.name).c_str());
+      for (size_t done = 0; done < file.size; done += INST_COPY_CHUNK)
+        W_FileWrite(out, &f.data[file.offset + done], uint32_t(std::min<size_t>(INST_COPY_CHUNK, file.size - done)));
+      W_FileClose(out);
+    }
+    cpu.Stop();
+    state.PauseTiming();
+    fs::remove_all(f.target);
+    state.ResumeTiming();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_write)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Install(benchmark::State& state, const fs::path& start) {
+  Fixture& f = Data();
+  char startDir[W_MAX_PATH];
+  const std::string startText = HostToWindows(start) + "\\";
+  std::strcpy(startDir, startText.c_str());
+  const std::string program = startText + "setup.exe", archive = startText + "setup.cbf";
+  const std::string installDir = HostToWindows(f.target);
+  // Started from its medium, the program runs in its start folder, where BigFile looks first.
+  W_SetCurrentDirectory(startText.c_str());
+  const W_Handle mutex = W_MutexCreate(0), started = W_EventCreate(0);
+  INST_CopyProgress progress{};
+  CpuTime cpu;
+  for (auto _ : state) {
+    cpu.Start();
+    INST_DiskSet disks{startDir, sizeof startDir, int(startText.size()), program.c_str(), archive.c_str(),
+                       installDir.c_str(), 1};
+    if (!INST_StartDiskCopy(&disks, 1, &progress, started, mutex)) state.SkipWithError("mount failed");
+    INST_JoinCopyThread();
+    if (progress.state != INST_COPY_DONE) state.SkipWithError("copy failed");
+    cpu.Stop();
+    state.PauseTiming();
+    BF_UnloadArchive(startDir);
+    fs::remove_all(f.target);
+    state.ResumeTiming();
+  }
+  W_MutexClose(mutex);
+  W_EventClose(started);
+  Finish(state, f, cpu);
+}
+void BM_InstallBlocks(benchmark::State& state) { Install(state, Data().blocks); }
+void BM_InstallPlain(benchmark::State& state) { Install(state, Data().plain); }
+BENCHMARK(BM_InstallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,14 @@
+// The installation record's parser over any bytes: whatever it keeps must be a name that stays
+// below the installation directory.
+#include <cstdint>
+
+#include "installer/inst_record.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  INST_Record record;
+  INST_ParseRecord(data, size, &record);
+  for (const auto* names : {&record.dirs, &record.files})
+    for (const std::string& name : *names)
+      if (!INST_IsSafeName(name.c_str())) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,128 @@
+// Installer engine: the copy of the distribution disks. Each disk is one archive beside the
+// installer (disk01.cbf, disk02.cbf, ...) whose top-level directory of the same name (disk01)
+// holds the product's files in their installed tree. One worker thread per disk copies them into
+// the installation directory in 64 KB chunks and publishes its progress under a mutex; the copy
+// page polls it. Disk 1 also carries the running program (the uninstaller) and the data archive.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/w_base.h"
+#include "platform/w_list.h"
+
+struct INST_RecordWriter;
+
+// Worker states.
+inline constexpr int32_t INST_COPY_RUNNING = 1;  // copying; also left in place by a cancel
+inline constexpr int32_t INST_COPY_DONE = 2;     // every file of the disk arrived whole
+inline constexpr int32_t INST_COPY_ERROR = 3;    // see the failure field
+inline constexpr int32_t INST_COPY_JOINED = 4;   // set by the page once it waited for the worker
+
+// Why a copy ended in INST_COPY_ERROR; the current name then holds the file concerned.
+inline constexpr int32_t INST_COPY_FAIL_NONE = 0;
+inline constexpr int32_t INST_COPY_FAIL_NAME = 1;    // the disk holds a name that would leave the
+                                                     // installation directory: the disk is damaged
+inline constexpr int32_t INST_COPY_FAIL_SOURCE = 2;  // a file of the disk does not open
+inline constexpr int32_t INST_COPY_FAIL_TARGET = 3;  // a target file cannot be made
+inline constexpr int32_t INST_COPY_FAIL_READ = 4;    // a file of the disk ended early: damaged
+inline constexpr int32_t INST_COPY_FAIL_WRITE = 5;   // a write failed, as on a full disk
+inline constexpr int32_t INST_COPY_FAIL_MEMORY = 6;
+
+inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
+
+// One file to copy. Items are W_AllocNamed blocks ("FileItem", "Src FileName", "Dest FileName").
+struct INST_FileItem {
+  char* srcName;   // the name BigFile finds it under
+  char* destName;  // relative to the installation directory
+  uint32_t size;
+};
+
+// An unlocked W_List of INST_FileItem, keys 0, 1, 2, ... in order; it frees its items.
+using INST_FileList = W_List;
+
+INST_FileList* INST_CreateFileList();
+// Appends copies of both names under the key = current count.
+W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size);
+
+// The page's progress fields. The worker writes them and the page reads them, both only under
+// the progress mutex.
+struct INST_CopyProgress {
+  char currentName[W_MAX_PATH];  // destName of the file being copied
+  int32_t state;
+  uint32_t fileSize;   // of the file being copied
+  uint32_t fileDone;   // bytes of that file copied
+  uint32_t totalSize;  // of all files of this disk
+  uint32_t totalDone;  // bytes of this disk copied
+  int32_t failure;     // INST_COPY_FAIL_*
+};
+
+// The record handed to the worker: it copies it and sets startedEvent, after which the record
+// (on the starter's stack) may vanish.
+struct INST_CopyParams {
+  W_Handle startedEvent;
+  W_Handle progressMutex;
+  const char* destDir;
+  INST_FileList* fileList;  // the worker takes it over and frees it however it ends
+  char* currentName;        // the progress fields; currentName holds W_MAX_PATH bytes
+  int32_t* state;
+  uint32_t* fileSize;
+  uint32_t* fileDone;
+  uint32_t* totalSize;
+  uint32_t* totalDone;
+  int32_t* failure;
+  int32_t diskNumber;       // disk 1 starts the installation record anew, later disks add to it
+  const char* refusedName;  // or null: the disk was refused for this name, nothing is copied
+};
+
+// Set to 1 by the wizard to stop the worker; cleared by the worker when it starts. Read afresh
+// between chunks and between files.
+extern std::atomic<int32_t> INST_CopyCancel;
+
+// The worker thread's entry (W_ThreadProc). Returns 1.
+uint32_t INST_CopyThread(void* params);
+
+// The shell's side of the copy: where the disks are, where the files go, what travels with
+// disk 1, and how many disk archives the copy page has mounted (from 1).
+struct INST_DiskSet {
+  char* startDir;  // ends in a backslash; disk names are written behind startDirLength
+  size_t startDirCapacity;
+  int startDirLength;
+  const char* programPath;      // the running program: it becomes the uninstaller (text 407)
+  const char* dataArchivePath;  // the temporary copy of setup.cbf
+  const char* installDir;
+  int mountedCount;
+};
+
+// The number in text 309, or 1 when it holds none.
+int INST_DiskCount();
+// Writes disk N's archive name ("disk%02d.cbf") behind the start directory, so that
+// disks->startDir is its path, and its directory ("disk%02d") into dirName. 0 when either does
+// not fit (the start directory then keeps its own text).
+int INST_DiskNames(INST_DiskSet* disks, int disk, char* dirName, size_t dirCapacity);
+
+// Lists every file below the directory (recursively, through BigFile), with the part below the
+// directory lower-cased as its destination name. 1 with the list and the sum of the sizes
+// (total may be null). 0 when a name would leave the installation directory (INST_IsSafeName):
+// the list is freed and *list is null; refusedName (W_MAX_PATH bytes, may be null) gets the name.
+int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* total, char* refusedName);
+
+// Creates the file; when that fails, makes the missing directories of its path and tries once
+// more. Each directory made is recorded in `record` (may be null). The handle, or 0.
+W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record = nullptr);
+// Makes each directory of `dir` (a path up to a final backslash) from the top, leaving out a
+// drive; returns whether the last (deepest) one was made. Each one made is recorded.
+int INST_MakeDirectories(const char* dir, INST_RecordWriter* record);
+
+// Mounts disk N (after unmounting the previous disk's archive once), lists it, and starts its
+// worker with the progress fields; waits until the worker has taken its parameters. 1 when the
+// worker runs (a refused disk too: its worker ends at once in INST_COPY_ERROR), 0 when the
+// archive could not be mounted (the page asks for the disk and may call again for the same N).
+int INST_StartDiskCopy(INST_DiskSet* disks, int disk, INST_CopyProgress* progress, W_Handle startedEvent,
+                       W_Handle progressMutex);
+// The running or last worker's thread handle, or 0.
+W_Handle INST_CopyThreadHandle();
+// Waits without time-out for the worker to end and closes its handle. Nothing without one.
+void INST_JoinCopyThread();
+// Copies the progress fields under the mutex.
+void INST_ReadProgress(W_Handle progressMutex, const INST_CopyProgress* live, INST_CopyProgress* out);

@@ -1,0 +1,179 @@
+// The copy's worker thread: copies one disk's files in 64 KB chunks, records what it makes, and
+// publishes its progress under the page's mutex. Also the target side: files with their folders.
+#include <cstring>
+
+#include "bigfile/bigfile.h"
+#include "installer/inst_copy.h"
+#include "installer/inst_record.h"
+#include "platform/w_file.h"
+#include "platform/w_string.h"
+#include "platform/w_sync.h"
+
+namespace {
+
+class iCopyWorker {
+ public:
+  iCopyWorker(const INST_CopyParams& params, uint8_t* buffer) : p_(params), buffer_(buffer) {}
+
+  // Everything after the parameters were taken: the copy, then the end state.
+  void Run(const char* refusedName) {
+    int32_t failure = INST_COPY_FAIL_NONE;
+    if (refusedName) {
+      Publish([&] { W_StrCopyN(p_.currentName, W_MAX_PATH, refusedName); });
+      failure = INST_COPY_FAIL_NAME;
+    } else if (!buffer_ || !p_.fileList) {
+      failure = INST_COPY_FAIL_MEMORY;
+    } else {
+      failure = CopyAll();
+    }
+    INST_RecordClose(&record_);
+    if (failure != INST_COPY_FAIL_NONE) {
+      Publish([&] {
+        *p_.state = INST_COPY_ERROR;
+        *p_.failure = failure;
+      });
+    } else if (!INST_CopyCancel.load()) {
+      Publish([&] { *p_.state = INST_COPY_DONE; });
+    }
+  }
+
+  const INST_CopyParams& Params() const { return p_; }
+
+ private:
+  template <typename F>
+  void Publish(F change) {
+    W_MutexLock(p_.progressMutex, W_INFINITE);
+    change();
+    W_MutexUnlock(p_.progressMutex);
+  }
+
+  int32_t CopyAll() {
+    const int length = W_StrCopyN(prefix_, sizeof prefix_, p_.destDir ? p_.destDir : "");
+    if (length <= 0 || (prefix_[length - 1] != '\\' && W_StrCopyN(prefix_ + length, sizeof prefix_ - length, "\\") < 0))
+      return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
+    // The installation directory holds the record, so it is made first; made now, it is ours.
+    const int rootMade = INST_MakeDirectories(prefix_, nullptr);
+    if (!INST_RecordOpen(&record_, prefix_, p_.diskNumber == 1) ||
+        (rootMade && !INST_RecordAdd(&record_, 'D', prefix_)))
+      return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
+
+    for (int32_t index = 0; !INST_CopyCancel.load(); ++index) {
+      uintptr_t key = 0, data = 0;
+      if (W_ListGet(p_.fileList, index, &key, &data) != W_OK) break;
+      const int32_t failure = CopyItem(*reinterpret_cast<const INST_FileItem*>(data));
+      W_ListRelease(p_.fileList, key);
+      if (failure != INST_COPY_FAIL_NONE) return failure;
+    }
+    return INST_COPY_FAIL_NONE;
+  }
+
+  int32_t Fail(const char* name, int32_t failure) {
+    Publish([&] { W_StrCopyN(p_.currentName, W_MAX_PATH, name); });
+    return failure;
+  }
+
+  int32_t CopyItem(const INST_FileItem& item) {
+    Publish([&] {
+      *p_.fileDone = 0;
+      *p_.fileSize = item.size;
+      W_StrCopyN(p_.currentName, W_MAX_PATH, item.destName);
+    });
+    char path[W_MAX_PATH];
+    if (W_Format(path, sizeof path, "%s%s", prefix_, item.destName) < 0) return INST_COPY_FAIL_TARGET;
+    const BF_Handle source = BF_Open(item.srcName, 0);
+    if (!source) return INST_COPY_FAIL_SOURCE;
+    const W_Handle target = INST_CreateFileWithDirs(path, &record_);
+    if (!target) {
+      BF_Close(source);
+      return INST_COPY_FAIL_TARGET;
+    }
+    int32_t failure = INST_RecordAdd(&record_, 'F', path) ? INST_COPY_FAIL_NONE : INST_COPY_FAIL_WRITE;
+    for (uint32_t remaining = item.size; failure == INST_COPY_FAIL_NONE && remaining > 0 && !INST_CopyCancel.load();) {
+      const uint32_t chunk = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
+      if (BF_Read(source, buffer_, chunk) != chunk) {
+        failure = INST_COPY_FAIL_READ;
+      } else if (W_FileWrite(target, buffer_, chunk) != W_OK) {
+        failure = INST_COPY_FAIL_WRITE;
+      } else {
+        remaining -= chunk;
+        Publish([&] {
+          *p_.totalDone += chunk;
+          *p_.fileDone = item.size - remaining;
+        });
+      }
+    }
+    BF_Close(source);
+    W_FileClose(target);
+    // A file that did not arrive whole is not left looking installed.
+    if (failure != INST_COPY_FAIL_NONE) W_FileDelete(path);
+    return failure;
+  }
+
+  INST_CopyParams p_;
+  uint8_t* buffer_;
+  char prefix_[W_MAX_PATH] = "";
+  INST_RecordWriter record_;
+};
+
+}  // namespace
+
+uint32_t INST_CopyThread(void* argument) {
+  auto* buffer = static_cast<uint8_t*>(W_AllocNamed(INST_COPY_CHUNK, "Copy block", W_TAG_INST));
+  const auto* params = static_cast<const INST_CopyParams*>(argument);
+  iCopyWorker worker(*params, buffer);
+  const INST_CopyParams& p = worker.Params();
+  // The refused name lives with the starter, as the record does: keep a copy.
+  char refused[W_MAX_PATH];
+  const bool isRefused = p.refusedName != nullptr;
+  if (isRefused) W_StrCopyN(refused, sizeof refused, p.refusedName);
+
+  uint32_t total = 0;
+  uint32_t count = 0;
+  if (p.fileList && W_ListCount(p.fileList, &count) == W_OK) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uintptr_t key = 0, data = 0;
+      if (W_ListGet(p.fileList, static_cast<int32_t>(i), &key, &data) != W_OK) break;
+      total += reinterpret_cast<const INST_FileItem*>(data)->size;
+      W_ListRelease(p.fileList, key);
+    }
+  }
+  W_MutexLock(p.progressMutex, W_INFINITE);
+  p.currentName[0] = 0;
+  *p.state = INST_COPY_RUNNING;
+  *p.totalDone = 0;
+  *p.fileDone = 0;
+  *p.fileSize = 0;
+  *p.totalSize = total;
+  *p.failure = INST_COPY_FAIL_NONE;
+  W_MutexUnlock(p.progressMutex);
+  INST_CopyCancel.store(0);
+  W_EventSet(p.startedEvent, 1);  // from here on *params may vanish
+
+  worker.Run(isRefused ? refused : nullptr);
+  // The worker owns the list and the buffer however the copy ended.
+  if (p.fileList) W_ListDestroy(p.fileList, 1, 0);
+  W_Free(buffer);
+  return 1;
+}
+
+int INST_MakeDirectories(const char* dir, INST_RecordWriter* record) {
+  char cut[W_MAX_PATH];
+  if (!dir || W_StrCopyN(cut, sizeof cut, dir) < 0) return 0;
+  int made = 0;
+  for (size_t i = 2, n = std::strlen(cut); i < n; ++i) {
+    if (cut[i] != '\\' || cut[i - 1] == ':') continue;
+    cut[i] = 0;
+    made = W_DirCreate(cut, nullptr) == W_OK;
+    if (made && record) INST_RecordAdd(record, 'D', cut);
+    cut[i] = '\\';
+  }
+  return made;
+}
+
+W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record) {
+  const W_Handle file = W_FileCreate(path);
+  if (file) return file;
+  char dir[W_MAX_PATH];
+  if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, path) == 0) return 0;
+  return INST_MakeDirectories(dir, record) ? W_FileCreate(path) : 0;
+}

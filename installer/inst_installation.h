@@ -1,0 +1,41 @@
+// Installer engine: the registration of a finished installation (the Uninstall entry, the shell
+// links, the product key with the installation directory, the version record) and the removal
+// of an installation, which keeps the player's configuration and saved games when asked.
+#pragma once
+
+#include "platform/w_base.h"
+
+// The key of the Windows list of installed programs; the product's entry is text 401 below it.
+inline constexpr const char* INST_UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// What registration and removal are told by the shell: the installation and the wizard's choices.
+struct INST_Installation {
+  const char* installDir;   // the directory the product was copied into
+  const char* mainProgram;  // installDir, a backslash and text 400
+  const char* editionKey;   // the edition's product key (INST_EditionKey)
+  int desktopLink;          // a link on the desktop was chosen
+  int programLinks;         // links in the Start menu were chosen
+  int languageNumber;       // the chosen language
+  int distributionCode;     // the chosen language's distribution code, 0 for none
+};
+
+// 0 for a null or empty text and for "NONE" in any letter case, else 1.
+int INST_TextIsSet(const char* text);
+
+// Registers the finished installation. Failures of single keys, links or copies are passed over;
+// the result is always 1. Files it copies into the installation directory are added to the
+// installation record.
+int INST_Register(const INST_Installation* installation);
+
+// Removes the Start-menu folder, the desktop link, the Uninstall entry, the product key (unless
+// the configuration is kept) and what the installation record lists below the directory of the
+// main program; the top-level directories CFG and SAVES stay when asked. An installation without
+// a record is removed as a whole tree, but only where its directory holds the uninstaller. What
+// cannot be deleted now is left to the next restart on the NT family.
+void INST_Uninstall(const INST_Installation* installation, int keepSaves, int keepConfig);
+
+// Removes the directory with everything in it except, at its top level, the directories named in
+// keep (upper case). clearReadOnly: read-only entries lose the flag first. 1 when everything,
+// the directory itself included, is gone; 0 otherwise, and without touching anything for an
+// empty path, a single backslash or a drive ("C:" or "C:\").
+int INST_DeleteTree(const char* path, int clearReadOnly, const char* const* keep, int keepCount);

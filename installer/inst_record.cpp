@@ -1,0 +1,152 @@
+// The installation record: safe relative names, and the record file's writing and reading.
+#include "installer/inst_record.h"
+
+#include <cstring>
+
+#include "platform/w_file.h"
+#include "platform/w_string.h"
+
+namespace {
+
+constexpr char kHeader[] = "KVINST 1";
+
+char iUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$: Windows opens the device whatever
+// extension follows and whatever directory the name stands in.
+bool iIsDeviceName(const char* part, size_t length) {
+  size_t base = 0;
+  while (base < length && part[base] != '.') ++base;
+  while (base > 0 && part[base - 1] == ' ') --base;
+  char upper[8] = "";
+  if (base >= sizeof upper) return false;
+  for (size_t i = 0; i < base; ++i) upper[i] = iUpper(part[i]);
+  upper[base] = 0;
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices)
+    if (std::strcmp(upper, device) == 0) return true;
+  return base == 4 && (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool iIsSafePart(const char* part, size_t length) {
+  if (length == 0) return false;                                     // leading, doubled or final "\"
+  if (part[length - 1] == '.' || part[length - 1] == ' ') return false;  // also "." and ".."
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    if (c < 0x20 || std::strchr("<>:\"/|?*", c)) return false;
+  }
+  return !iIsDeviceName(part, length);
+}
+
+// The record file's path in `path` (W_MAX_PATH bytes); false when it does not fit.
+bool iRecordPath(char* path, const char* installDir) {
+  const int length = W_StrCopyN(path, W_MAX_PATH, installDir);
+  if (length <= 0) return false;
+  const char* separator = path[length - 1] == '\\' ? "" : "\\";
+  return W_Format(path + length, W_MAX_PATH - length, "%s%s", separator, INST_RECORD_NAME) >= 0;
+}
+
+bool iWriteText(W_Handle file, const char* text) {
+  return W_FileWrite(file, text, static_cast<uint32_t>(std::strlen(text))) == W_OK;
+}
+
+}  // namespace
+
+int INST_IsSafeName(const char* name) {
+  if (!name) return 0;
+  const size_t length = std::strlen(name);
+  if (length == 0 || length >= W_MAX_PATH) return 0;
+  for (size_t start = 0;;) {
+    size_t end = start;
+    while (end < length && name[end] != '\\') ++end;
+    if (!iIsSafePart(name + start, end - start)) return 0;
+    if (end == length) return 1;
+    start = end + 1;
+  }
+}
+
+bool INST_ParseRecord(const uint8_t* bytes, size_t size, INST_Record* out) {
+  *out = INST_Record{};
+  const char* text = reinterpret_cast<const char*>(bytes);
+  bool first = true;
+  for (size_t start = 0; start < size;) {
+    size_t end = start;
+    while (end < size && text[end] != '\n') ++end;
+    size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    const std::string line(text + start, stop - start);
+    start = end + 1;
+    if (first) {
+      if (line != kHeader) return false;
+      first = false;
+    } else if (line == "R") {
+      out->rootMade = true;
+    } else if (line.size() > 2 && (line[0] == 'D' || line[0] == 'F') && line[1] == ' ' &&
+               line.find('\0') == std::string::npos && INST_IsSafeName(line.c_str() + 2)) {
+      (line[0] == 'D' ? out->dirs : out->files).push_back(line.substr(2));
+    }
+  }
+  return !first;
+}
+
+int INST_ReadRecord(const char* installDir, INST_Record* out) {
+  *out = INST_Record{};
+  char path[W_MAX_PATH];
+  if (!installDir || !iRecordPath(path, installDir)) return INST_RECORD_MISSING;
+  if (W_GetFileAttributes(path) == W_INVALID_ATTRIBUTES) return INST_RECORD_MISSING;
+  const W_Handle file = W_FileOpen(path, W_ACCESS_READ, W_OPEN_SEQUENTIAL);
+  if (!file) return INST_RECORD_DAMAGED;
+  const uint64_t size = W_FileGetSize(file);
+  std::string bytes;
+  bool ok = size != W_INVALID_SIZE && size <= INST_RECORD_MAX_BYTES;
+  if (ok) bytes.resize(static_cast<size_t>(size));
+  for (size_t done = 0; ok && done < bytes.size();) {
+    uint32_t got = 0;
+    ok = W_FileRead(file, &bytes[done], static_cast<uint32_t>(bytes.size() - done), &got) == W_OK && got > 0;
+    done += got;
+  }
+  W_FileClose(file);
+  if (!ok || !INST_ParseRecord(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out)) {
+    *out = INST_Record{};
+    return INST_RECORD_DAMAGED;
+  }
+  return INST_RECORD_READ;
+}
+
+bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fresh) {
+  INST_RecordClose(writer);
+  char path[W_MAX_PATH];
+  if (!installDir || !iRecordPath(path, installDir)) return false;
+  // The root is the record's own folder, with its final backslash.
+  writer->rootLength = W_GetPath(writer->root, path);
+  if (!fresh) {
+    writer->file = W_FileOpen(path, W_ACCESS_READ | W_ACCESS_WRITE, 0);
+    if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) != W_INVALID_SIZE) return true;
+    INST_RecordClose(writer);
+  }
+  writer->file = W_FileCreate(path);
+  if (writer->file && iWriteText(writer->file, kHeader) && iWriteText(writer->file, "\r\n")) return true;
+  INST_RecordClose(writer);
+  return false;
+}
+
+bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path) {
+  if (!writer->file || !path) return false;
+  const int root = writer->rootLength;
+  char line[W_MAX_PATH + 8];
+  const bool inRoot = std::strncmp(path, writer->root, root - 1) == 0;
+  if (inRoot && (path[root - 1] == 0 || (path[root - 1] == '\\' && path[root] == 0))) {
+    W_StrCopy(line, "R\r\n");
+  } else if (std::strncmp(path, writer->root, root) == 0 && path[root]) {
+    if (W_Format(line, sizeof line, "%c %s\r\n", kind, path + root) < 0) return false;
+  } else {
+    return true;  // above the installation directory: not the installation's to remove
+  }
+  return iWriteText(writer->file, line);
+}
+
+void INST_RecordClose(INST_RecordWriter* writer) {
+  if (writer->file) W_FileClose(writer->file);
+  writer->file = 0;
+}

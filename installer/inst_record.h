@@ -1,0 +1,61 @@
+// Installer engine: the installation record, a small text file beside the uninstaller that lists
+// what the installation made, so that cancelling or uninstalling removes that and nothing else.
+//
+// The record is INST_RECORD_NAME in the installation directory. Lines end in CR LF; names are
+// relative to the installation directory, with backslashes:
+//
+//   KVINST 1          first line: the format and its version
+//   R                 the installation directory itself was made by the installation
+//   D data\maps       a directory the installation made
+//   F data\maps.cbf   a file the installation wrote (made, or replaced)
+//
+// The copy appends each line as soon as it has made the directory or file, so the record is
+// complete wherever the copy stops. Disk 1 starts a new record; later disks append to it. A line
+// that does not read, or whose name would leave the installation directory, is passed over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/w_base.h"
+
+inline constexpr const char* INST_RECORD_NAME = "install.lst";
+// A record of a few thousand files is some hundred kilobytes; anything far larger is not ours.
+inline constexpr size_t INST_RECORD_MAX_BYTES = 16u << 20;
+
+// 1 when `name`, a path relative to the installation directory, names something below it on
+// every Windows: not empty, no drive or stream colon, no leading, doubled or final backslash, no
+// forward slash, no "." or ".." component, no component ending in a dot or a blank (Windows drops
+// those), no character Windows forbids in names, no device name (CON, NUL, COM1, LPT1 ... with
+// or without extension), shorter than W_MAX_PATH. Names from a medium pass this or are refused.
+int INST_IsSafeName(const char* name);
+
+// What a record lists.
+struct INST_Record {
+  bool rootMade = false;
+  std::vector<std::string> dirs;
+  std::vector<std::string> files;
+};
+
+// Parses a record's bytes; false when they do not start with the header line.
+bool INST_ParseRecord(const uint8_t* bytes, size_t size, INST_Record* out);
+
+// Reading the record of an installation directory (with or without its final backslash).
+inline constexpr int INST_RECORD_MISSING = 0;  // there is no record file
+inline constexpr int INST_RECORD_READ = 1;
+inline constexpr int INST_RECORD_DAMAGED = 2;  // there is one, but it cannot be read or is not ours
+int INST_ReadRecord(const char* installDir, INST_Record* out);
+
+// Writing, by the copy worker. The writer makes the paths it is given relative to its root.
+struct INST_RecordWriter {
+  W_Handle file = 0;
+  char root[W_MAX_PATH] = "";  // the installation directory with its final backslash
+  int rootLength = 0;
+};
+// Opens the record of an existing installation directory. fresh: starts a new record, replacing
+// an old one; otherwise appends, starting one when there is none. False when it cannot be made.
+bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fresh);
+// Appends a line for a full path the installation made: kind 'D' (directory) or 'F' (file). The
+// root itself gives "R"; a path outside the root is not recorded. False when the write failed.
+bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path);
+void INST_RecordClose(INST_RecordWriter* writer);

@@ -1,0 +1,164 @@
+// Registration of a finished installation: the Uninstall entry, the shell links with the files
+// they need from the medium, the product key and the version record.
+#include <cstring>
+#include <string>
+
+#include "installer/inst_installation.h"
+#include "installer/inst_record.h"
+#include "installer/inst_temp.h"
+#include "installer/inst_version.h"
+#include "platform/w_registry.h"
+#include "platform/w_string.h"
+#include "textdb/ml_text.h"
+
+namespace {
+
+const char* iText(unsigned slot) {
+  const char* text = ML_GetString(slot);
+  return text ? text : "";
+}
+
+int32_t iNumber(unsigned slot) {
+  int32_t value = 0;
+  return ML_GetNumber(slot, &value) ? value : 0;
+}
+
+// "<name>.lnk", or empty when the name would put the link outside its folder.
+std::string iLinkFile(const char* name) {
+  char file[W_MAX_PATH];
+  if (W_Format(file, sizeof file, "%s.%s", name, "lnk") < 0 || !INST_IsSafeName(file)) return {};
+  return file;
+}
+
+class iRegistration {
+ public:
+  explicit iRegistration(const INST_Installation& in) : in_(in) {
+    dir_ = in.installDir ? in.installDir : "";
+    if (dir_.empty() || dir_.back() != '\\') dir_ += '\\';
+    // Copies join the record of the copy; without one the installation is not recorded at all.
+    INST_Record existing;
+    if (in.installDir && INST_ReadRecord(in.installDir, &existing) == INST_RECORD_READ)
+      INST_RecordOpen(&record_, in.installDir, false);
+  }
+  ~iRegistration() { INST_RecordClose(&record_); }
+
+  void UninstallEntry() {
+    const std::string key = std::string(INST_UNINSTALL_KEY) + iText(401);
+    const W_Handle entry = W_RegCreateKey(key.c_str());
+    if (!entry) return;
+    W_RegSetString(entry, "DisplayName", iText(402));
+    W_RegSetString(entry, "UninstallString", (dir_ + iText(407)).c_str());
+    W_RegCloseKey(entry);
+  }
+
+  void DesktopLink() {
+    const std::string link = iLinkFile(iText(401));
+    if (!link.empty())
+      INST_DesktopLink(link.c_str(), in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, 0, nullptr);
+  }
+
+  void ProgramLinks() {
+    const std::string uninstaller = dir_ + iText(407);
+    Link(401, in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, nullptr);
+    Link(408, uninstaller.c_str(), nullptr, in_.installDir, uninstaller.c_str(), nullptr);
+    if (INST_TextIsSet(iText(411))) {
+      const std::string icon = CopyIn(iText(411));
+      Link(410, iText(409), nullptr, in_.installDir, icon.c_str(), nullptr);
+    }
+    if (*iText(414)) {
+      const std::string icon = *iText(417) ? CopyIn(iText(417)) : std::string(iText(415));
+      const std::string target = dir_ + iText(415);
+      Link(414, target.c_str(), nullptr, in_.installDir, icon.c_str(), iText(416));
+    }
+    if (in_.languageNumber == 5) {
+      const std::string icon = *iText(433) ? CopyIn(iText(433)) : std::string();
+      Link(430, iText(431), nullptr, nullptr, icon.c_str(), nullptr);
+    }
+    if (INST_TextIsSet(iText(441))) {
+      const std::string icon = INST_TextIsSet(iText(443)) ? CopyIn(iText(443)) : std::string();
+      const std::string copy = CopyIn(iText(441));
+      Link(442, copy.c_str(), iText(440), nullptr, icon.c_str(), nullptr);
+    }
+  }
+
+  void ProductKey() {
+    if (!in_.editionKey) return;
+    W_RegDeleteTree(in_.editionKey);
+    const W_Handle key = W_RegCreateKey(in_.editionKey);
+    if (!key) return;
+    W_RegSetString(key, iText(413), in_.installDir);
+    W_RegCloseKey(key);
+  }
+
+  void VersionRecord() {
+    if (!in_.editionKey) return;
+    const std::string date = iText(422);
+    std::string parts(date.size() + 2, '\0');
+    W_StrSplit(parts.data(), date.c_str(), ".");
+    int32_t abc[3] = {0, 0, 0};
+    const char* part = parts.c_str();
+    for (int32_t& value : abc) {
+      W_StrToInt(&value, part);
+      if (*part) part += std::strlen(part) + 1;
+    }
+    INST_VersionInfo info{};
+    info.mainName = iText(420);
+    info.mainVersion = static_cast<uint32_t>(iNumber(421));
+    info.mainTime = info.patchTime = INST_PackVersionTime(abc[0], abc[1], abc[2]);
+    info.marketingLine = static_cast<uint32_t>(iNumber(423));
+    info.distribution = static_cast<uint32_t>(in_.distributionCode ? in_.distributionCode : iNumber(424));
+    info.patchVersion = static_cast<uint32_t>(iNumber(425));
+    info.patchName = info.patchVersion ? iText(426) : nullptr;
+    info.language = static_cast<uint32_t>(in_.languageNumber);
+    INST_VersionOpen(in_.editionKey);
+    INST_VersionSet(&info);
+    INST_VersionClose();
+  }
+
+ private:
+  // A link in the Start-menu folder of text 405, named by the text of `nameSlot`.
+  void Link(unsigned nameSlot, const char* target, const char* description, const char* workingDir,
+            const char* icon, const char* arguments) {
+    const std::string link = iLinkFile(iText(nameSlot));
+    if (!link.empty() && INST_IsSafeName(iText(405)))
+      INST_ProgramsLink(link.c_str(), iText(405), target, description, workingDir, icon, 0, arguments);
+  }
+
+  // Copies a file from the medium into the installation directory under its own file name and
+  // returns the copy's path (also when the copy failed: the link is made all the same). A file
+  // name that would land outside the installation directory gives an empty path.
+  std::string CopyIn(const char* source) {
+    const char* slash = std::strrchr(source, '\\');
+    const char* name = slash ? slash + 1 : source;
+    if (!INST_IsSafeName(name)) return {};
+    const std::string path = dir_ + name;
+    if (INST_CopyFile(path.c_str(), source)) INST_RecordAdd(&record_, 'F', path.c_str());
+    return path;
+  }
+
+  const INST_Installation& in_;
+  std::string dir_;  // with its final backslash
+  INST_RecordWriter record_;
+};
+
+}  // namespace
+
+int INST_TextIsSet(const char* text) {
+  if (!text || !*text) return 0;
+  if (std::strlen(text) != 4) return 1;
+  char upper[5];
+  W_StrCopy(upper, text);
+  W_StrUpper(upper);
+  return W_StrCompare(upper, "NONE") == W_CMP_EQUAL ? 0 : 1;
+}
+
+int INST_Register(const INST_Installation* installation) {
+  if (!installation) return 1;
+  iRegistration registration(*installation);
+  registration.UninstallEntry();
+  if (installation->desktopLink) registration.DesktopLink();
+  if (installation->programLinks) registration.ProgramLinks();
+  registration.ProductKey();
+  registration.VersionRecord();
+  return 1;
+}

@@ -1,0 +1,294 @@
+// The copy engine: disk names, file lists, the worker's copy into the installed tree, the record
+// of what it made, and how it ends on refused names, damaged media, full disks and cancels.
+#include <atomic>
+
+#include "copy_fixture.h"
+#include "installer/inst_record.h"
+#include "platform/w_file.h"
+#include "platform/w_string.h"
+#include "platform/w_sync.h"
+#include "textdb/ml_text.h"
+
+namespace {
+
+using Copy = CopyTest;
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST_F(Copy, DiskNamesAreWrittenBehindTheStartDirectory) {
+  const struct {
+    int disk;
+    const char* archive;
+    const char* dir;
+  } cases[] = {{1, "disk01.cbf", "disk01"}, {7, "disk07.cbf", "disk07"}, {12, "disk12.cbf", "disk12"},
+               {123, "disk123.cbf", "disk123"}};
+  for (const auto& c : cases) {
+    char dir[16];
+    ASSERT_EQ(INST_DiskNames(&disks_, c.disk, dir, sizeof dir), 1);
+    EXPECT_EQ(std::string(startDir_), dir_ + c.archive);
+    EXPECT_STREQ(dir, c.dir);
+  }
+  // A start directory with no room behind it keeps its own text.
+  disks_.startDirCapacity = disks_.startDirLength + 5;
+  char dir[16];
+  EXPECT_EQ(INST_DiskNames(&disks_, 1, dir, sizeof dir), 0);
+  EXPECT_EQ(std::string(startDir_), dir_);
+}
+
+TEST_F(Copy, DiskFileListNamesTargetsInLowerCase) {
+  WriteDisk(2, {{"Sound\\Music\\Track1.ogg", "ogg!"}, {"Readme.TXT", "read me"}});
+  WriteArchive("other.cbf", {{"Other\\Elsewhere.txt", "x"}});
+  ASSERT_EQ(BF_LoadArchive(Path("disk02.cbf").c_str(), BF_MOUNT_NORMAL), 0);
+  ASSERT_EQ(BF_LoadArchive(Path("other.cbf").c_str(), BF_MOUNT_NORMAL), 0);
+  for (const char* dirName : {"disk02", "DISK02\\"}) {
+    INST_FileList* list = nullptr;
+    uint32_t total = 0;
+    ASSERT_EQ(INST_BuildDiskFileList(dirName, &list, &total, nullptr), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(total, 11u);
+    uint32_t count = 0;
+    W_ListCount(list, &count);
+    ASSERT_EQ(count, 2u);
+    const struct {
+      const char *src, *dest;
+      uint32_t size;
+    } expected[] = {{"DISK02\\readme.txt", "readme.txt", 7}, {"DISK02\\sound\\music\\track1.ogg", "sound\\music\\track1.ogg", 4}};
+    for (int32_t i = 0; i < 2; ++i) {
+      uintptr_t key = 99, data = 0;
+      ASSERT_EQ(W_ListGet(list, i, &key, &data), W_OK);
+      const auto* item = reinterpret_cast<const INST_FileItem*>(data);
+      EXPECT_EQ(key, uintptr_t(i));
+      EXPECT_STREQ(item->srcName, expected[i].src);
+      EXPECT_STREQ(item->destName, expected[i].dest);
+      EXPECT_EQ(item->size, expected[i].size);
+      W_ListRelease(list, key);
+    }
+    W_ListDestroy(list, 1, 0);
+  }
+}
+
+TEST_F(Copy, DisksLandInTheirTreeWithTheUninstallerOnDiskOneOnly) {
+  const std::string maps = MixedBytes(65536, 1), edge = MixedBytes(65537, 2), intro = MixedBytes(200000, 3);
+  WriteDisk(1, {{"Data\\Maps.cbf", maps}, {"Data\\Edge.bin", edge}, {"Sound\\Music\\Track1.ogg", "ogg"}, {"Empty.txt", ""}});
+  BFW_Options plain;
+  plain.revision = 0;
+  plain.method = BF_STORE_PLAIN;
+  WriteDisk(2, {{"Video\\Intro.bik", intro}}, plain);
+
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  const uint32_t disk1 = uint32_t(maps.size() + edge.size() + 3 + program_.size() + dataArchive_.size());
+  EXPECT_EQ(p.totalSize, disk1);
+  EXPECT_EQ(p.totalDone, disk1);
+  EXPECT_STREQ(p.currentName, "setup.cbf");  // the list ends with the uninstaller, then the data archive
+  EXPECT_EQ(p.fileDone, dataArchive_.size());
+  EXPECT_EQ(Installed("data\\maps.cbf"), maps);
+  EXPECT_EQ(Installed("data\\edge.bin"), edge);
+  EXPECT_EQ(Installed("sound\\music\\track1.ogg"), "ogg");
+  EXPECT_EQ(Installed("empty.txt"), "");
+  EXPECT_EQ(Installed("Uninstall.exe"), program_);
+  EXPECT_EQ(Installed("setup.cbf"), dataArchive_);
+
+  ASSERT_EQ(W_FileDelete(Target("Uninstall.exe").c_str()), W_OK);
+  ASSERT_EQ(W_FileDelete(Target("setup.cbf").c_str()), W_OK);
+  ASSERT_EQ(RunDisk(2, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  EXPECT_EQ(p.totalSize, intro.size());
+  EXPECT_STREQ(p.currentName, "video\\intro.bik");
+  EXPECT_EQ(Installed("video\\intro.bik"), intro);
+  EXPECT_FALSE(Exists(Target("Uninstall.exe")));
+  EXPECT_FALSE(Exists(Target("setup.cbf")));
+  // Disk 1's archive went when disk 2 came.
+  EXPECT_EQ(disks_.mountedCount, 2);
+  EXPECT_EQ(BF_UnloadArchive(Path("disk01.cbf").c_str()), -1);
+  EXPECT_EQ(BF_FileExists("DISK02\\Video\\Intro.bik"), 1);
+
+  INST_Record record;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
+  EXPECT_TRUE(record.rootMade);
+  EXPECT_EQ(Sorted(record.dirs), (std::vector<std::string>{"data", "sound", "sound\\music", "video"}));
+  EXPECT_EQ(Sorted(record.files),
+            (std::vector<std::string>{"Uninstall.exe", "data\\edge.bin", "data\\maps.cbf", "empty.txt", "setup.cbf",
+                                      "sound\\music\\track1.ogg", "video\\intro.bik"}));
+  // The folders above the installation directory are not the installation's.
+  for (const std::string& dir : record.dirs) EXPECT_EQ(dir.find("games"), std::string::npos);
+}
+
+TEST_F(Copy, MissingDiskIsAskedForAgainAndThePreviousDiskUnmountedOnce) {
+  WriteDisk(1, {{"a.txt", "a"}});
+  ASSERT_EQ(RunDisk(1), 1);
+  EXPECT_EQ(RunDisk(2), 0);
+  EXPECT_EQ(disks_.mountedCount, 2);
+  EXPECT_EQ(BF_UnloadArchive(Path("disk01.cbf").c_str()), -1);
+  WriteDisk(2, {{"b.txt", "b"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(2, &p), 1);
+  EXPECT_EQ(disks_.mountedCount, 2);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  EXPECT_EQ(Installed("b.txt"), "b");
+}
+
+TEST_F(Copy, DiskWithAnEmptyDirectoryIsDoneWithNothing) {
+  WriteDisk(1, {{"a.txt", "a"}});
+  WriteArchive("disk02.cbf", {{"Disk03\\elsewhere.txt", "x"}});
+  ASSERT_EQ(RunDisk(1), 1);
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(2, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  EXPECT_EQ(p.totalSize, 0u);
+  EXPECT_EQ(p.totalDone, 0u);
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Uninstall.exe", "a.txt", "install.lst", "setup.cbf"}));
+}
+
+// Names that would leave the installation directory (or replace its record) refuse the whole
+// disk before anything of it is written.
+TEST_F(Copy, HostileNamesRefuseTheDiskBeforeAnythingIsWritten) {
+  const char* hostile[] = {"..\\evil.txt",      "Data\\..\\..\\evil.txt", "C:evil.txt",      "Q:\\evil.txt",
+                           "\\evil.txt",        "Data/../../evil.txt",  "CON",             "aux.txt",
+                           "Data\\Lpt1.log",    "evil.txt ",            "Data\\...\\evil.txt", "file.txt:stream",
+                           "Data\\\\evil.txt", "Install.LST",          "tab\there.txt"};
+  const std::vector<std::string> before = Listing(dir_.substr(0, dir_.size() - 1));
+  for (const char* name : hostile) {
+    SCOPED_TRACE(name);
+    // "Aaa.txt" sorts before every hostile name: it is not written either.
+    const std::string path = WriteDisk(1, {{"Aaa.txt", "fine"}, {name, "evil"}});
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_NAME);
+    std::string lower = name;
+    W_StrLower(lower.data());
+    EXPECT_EQ(std::string(p.currentName), lower);
+    EXPECT_FALSE(Exists(installDir_));
+    EXPECT_FALSE(Exists(Path("games")));
+    ASSERT_EQ(BF_UnloadArchive(path.c_str()), 0);
+  }
+  // The uninstaller's name comes from the medium as well.
+  ML_SetString(407, "..\\Uninstall.exe");
+  WriteDisk(1, {{"Aaa.txt", "fine"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_ERROR);
+  EXPECT_EQ(p.failure, INST_COPY_FAIL_NAME);
+  EXPECT_STREQ(p.currentName, "..\\Uninstall.exe");
+  EXPECT_FALSE(Exists(Path("games")));
+  std::vector<std::string> expected = before;
+  expected.push_back("disk01.cbf");  // the one file the test itself added
+  EXPECT_EQ(Listing(dir_.substr(0, dir_.size() - 1)), Sorted(expected));
+}
+
+TEST_F(Copy, DamagedBlockEndsTheCopyNamingTheFile) {
+  RawArchive raw;
+  RawBlock broken{kStreamAAA, 3};
+  broken.magic = 0;
+  raw.entries = {{"DISK01\\A.TXT", BF_STORE_PLAIN, {'h', 'e', 'l', 'l', 'o'}, 5},
+                 {"DISK01\\Data\\B.DAT", BF_STORE_BLOCKS, RawChain({{kStreamAAA, 3}, broken}), 6}};
+  WriteDiskBytes("disk01.cbf", raw.Bytes());
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_ERROR);
+  EXPECT_EQ(p.failure, INST_COPY_FAIL_READ);
+  EXPECT_STREQ(p.currentName, "data\\b.dat");
+  EXPECT_EQ(p.totalDone, 5u);
+  EXPECT_EQ(Installed("a.txt"), "hello");
+  EXPECT_FALSE(Exists(Target("data\\b.dat")));  // no file stands there as if it had arrived
+  EXPECT_FALSE(Exists(Target("Uninstall.exe")));
+}
+
+std::atomic<int64_t> g_budget{0};
+W_Result Budget(W_Handle, uint32_t bytes) {
+  return g_budget.fetch_sub(bytes) >= int64_t(bytes) ? W_OK : W_ERR_NOTDONE;
+}
+
+TEST_F(Copy, FullDiskEndsTheCopyNamingTheFileThatDidNotFit) {
+  const std::string a = MixedBytes(1000, 4), b = MixedBytes(100000, 5);
+  WriteDisk(1, {{"a.bin", a}, {"b.bin", b}});
+  g_budget = 50000;
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDiskWith(Budget, 1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_ERROR);
+  EXPECT_EQ(p.failure, INST_COPY_FAIL_WRITE);
+  EXPECT_STREQ(p.currentName, "b.bin");
+  EXPECT_EQ(p.totalDone, a.size());
+  EXPECT_EQ(Installed("a.bin"), a);
+  EXPECT_FALSE(Exists(Target("b.bin")));
+}
+
+TEST_F(Copy, CancelStopsWithinOneChunkAndKeepsTheRunningState) {
+  const std::string big = MixedBytes(40 * INST_COPY_CHUNK + 17, 6);
+  WriteDisk(1, {{"Big.bin", big}, {"Zz.txt", "after"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDiskWith(CancelDuringChunk(3), 1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_RUNNING);
+  EXPECT_EQ(p.fileDone, 3 * INST_COPY_CHUNK);
+  EXPECT_EQ(p.totalDone, 3 * INST_COPY_CHUNK);
+  EXPECT_EQ(Installed("big.bin"), big.substr(0, 3 * INST_COPY_CHUNK));
+  EXPECT_FALSE(Exists(Target("zz.txt")));
+  EXPECT_FALSE(Exists(Target("Uninstall.exe")));
+  INST_Record record;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
+  EXPECT_EQ(record.files, std::vector<std::string>{"big.bin"});
+}
+
+// The worker on its own: a source that does not open and a target that cannot be made end it
+// with the file's name; the list it was given is freed either way.
+TEST_F(Copy, WorkerNamesASourceOrTargetThatFails) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(Target("taken").c_str(), nullptr), W_OK);
+  WriteDiskFile("here.txt", "here");
+  const struct {
+    const char *src, *dest;
+    int32_t failure;
+  } cases[] = {{"Nowhere\\gone.txt", "gone.txt", INST_COPY_FAIL_SOURCE},
+               {"here.txt", "taken", INST_COPY_FAIL_TARGET}};
+  for (const auto& c : cases) {
+    INST_FileList* list = INST_CreateFileList();
+    ASSERT_EQ(INST_AddFileItem(list, c.src, c.dest, 4), W_OK);
+    INST_CopyParams params{started_, mutex_, installDir_.c_str(), list, progress_.currentName,
+                           &progress_.state, &progress_.fileSize, &progress_.fileDone, &progress_.totalSize,
+                           &progress_.totalDone, &progress_.failure, 2, nullptr};
+    W_EventSet(started_, 0);
+    const W_Handle thread = W_ThreadCreate(INST_CopyThread, &params);
+    ASSERT_NE(thread, 0u);
+    EXPECT_EQ(W_EventWait(started_, W_INFINITE), W_OK);
+    EXPECT_EQ(W_ThreadWait(thread, W_INFINITE), W_OK);
+    uint32_t code = 0;
+    EXPECT_EQ(W_ThreadExitCode(thread, &code), W_OK);
+    EXPECT_EQ(code, 1u);
+    W_ThreadClose(thread);
+    const INST_CopyProgress p = Progress();
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_STREQ(p.currentName, c.dest);
+  }
+  EXPECT_FALSE(Exists(Target("gone.txt")));
+}
+
+TEST_F(Copy, CreateFileWithDirsMakesOnlyWhatIsMissing) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  INST_RecordWriter record;
+  ASSERT_TRUE(INST_RecordOpen(&record, installDir_.c_str(), true));
+  const W_Handle file = INST_CreateFileWithDirs(Target("sound\\music\\track1.ogg").c_str(), &record);
+  ASSERT_NE(file, 0u);
+  W_FileClose(file);
+  const W_Handle again = INST_CreateFileWithDirs(Target("sound\\music\\track2.ogg").c_str(), &record);
+  ASSERT_NE(again, 0u);
+  W_FileClose(again);
+  // The deepest folder exists, so the first attempt failed for another reason: no second one.
+  EXPECT_EQ(INST_CreateFileWithDirs(Target("sound\\music").c_str(), &record), 0u);
+  EXPECT_EQ(INST_CreateFileWithDirs("", &record), 0u);
+  INST_RecordClose(&record);
+  INST_Record read;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &read), INST_RECORD_READ);
+  EXPECT_FALSE(read.rootMade);
+  EXPECT_EQ(read.dirs, (std::vector<std::string>{"sound", "sound\\music"}));
+  EXPECT_TRUE(read.files.empty());
+}
+
+}  // namespace

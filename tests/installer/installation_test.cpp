@@ -1,0 +1,368 @@
+// Registration and removal: the Uninstall entry, links, product key and version record that an
+// installation leaves, and a removal that deletes what the installation made and nothing else.
+#include <algorithm>
+
+#include "copy_fixture.h"
+#include "installer/inst_installation.h"
+#include "installer/inst_record.h"
+#include "installer/inst_temp.h"
+#include "kv_test_support.h"
+#include "platform/w_file.h"
+#include "platform/w_registry.h"
+#include "platform/w_shell.h"
+#include "platform/w_string.h"
+#include "textdb/ml_text.h"
+
+namespace {
+
+TEST(InstallText, IsSetUnlessEmptyOrNone) {
+  for (const char* text : {"", "none", "NONE", "NoNe"}) EXPECT_EQ(INST_TextIsSet(text), 0) << text;
+  EXPECT_EQ(INST_TextIsSet(nullptr), 0);
+  for (const char* text : {"NONE2", "N", "NON", " none", "x.exe"}) EXPECT_EQ(INST_TextIsSet(text), 1) << text;
+}
+
+class Installation : public CopyTest {
+ protected:
+  void SetUp() override {
+    CopyTest::SetUp();
+    ASSERT_EQ(W_ComInit(), W_OK);  // the shell's link object needs it, as the program starts it
+    // Wine's registry and folders are shared by every run: names of this run only.
+    unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
+    name_ = "Korvanta " + unique_;
+    folder_ = "Halvorin " + unique_;
+    editionKey_ = "SOFTWARE\\Halvorin Tests\\" + unique_;
+    mainProgram_ = installDir_ + "\\Korvanta.exe";
+    const std::pair<unsigned, std::string> texts[] = {
+        {400, "Korvanta.exe"}, {401, name_},        {402, "Korvanta Display"}, {405, folder_},
+        {408, "Uninstall Korvanta"}, {409, "manual.pdf"}, {410, "Manual"},  {411, "Media\\Manual.ico"},
+        {413, "Install Dir"},  {414, ""},           {420, "Korvanta 1.0"},  {421, "0"},
+        {422, "4.2.27"},       {423, "3"},          {424, "7"},             {425, "0"},
+        {426, "Patch 1"}};
+    for (const auto& [slot, text] : texts) ML_SetString(slot, text.c_str());
+    MakeDir("Media");
+    WriteDiskFile("Media\\Manual.ico", "icon");
+    installation_ = INST_Installation{installDir_.c_str(), mainProgram_.c_str(), editionKey_.c_str(), 1, 1, 2, 0};
+  }
+  void TearDown() override {
+    W_RegDeleteTree(editionKey_.c_str());
+    W_RegDeleteTree(EntryKey().c_str());
+    char path[W_MAX_PATH];
+    if (INST_ProgramsPath(folder_.c_str(), path, sizeof path)) INST_DeleteTree(path, 1, nullptr, 0);
+    if (INST_DesktopPath((name_ + ".lnk").c_str(), path, sizeof path)) W_FileDelete(path);
+    W_ComExit();
+    CopyTest::TearDown();
+  }
+
+  // Copies disk 1 (with the uninstaller and the data archive) and registers the installation.
+  void Install(const std::vector<ArchiveFile>& files) {
+    BF_UnloadArchive(Path("disk01.cbf").c_str());  // an earlier installation's disk
+    WriteDisk(1, files);
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    ASSERT_EQ(p.state, INST_COPY_DONE);
+    EXPECT_EQ(INST_Register(&installation_), 1);
+  }
+  // A file the game itself writes later.
+  void Put(const std::string& relative, const std::string& bytes) {
+    const size_t cut = relative.find_last_of('\\');
+    if (cut != std::string::npos) W_DirCreate(Target(relative.substr(0, cut)).c_str(), nullptr);
+    const W_Handle file = W_FileCreate(Target(relative).c_str());
+    ASSERT_NE(file, 0u) << relative;
+    W_FileWrite(file, bytes.data(), uint32_t(bytes.size()));
+    W_FileClose(file);
+  }
+
+  std::string EntryKey() const { return std::string(INST_UNINSTALL_KEY) + name_; }
+  static bool KeyExists(const std::string& key) {
+    const W_Handle handle = W_RegOpenKey(key.c_str());
+    if (handle) W_RegCloseKey(handle);
+    return handle != 0;
+  }
+  static std::string RegString(const std::string& key, const char* value) {
+    const W_Handle handle = W_RegOpenKey(key.c_str());
+    char buffer[W_MAX_PATH] = "<missing>";
+    if (handle && W_RegGetValue(handle, value, buffer, sizeof buffer) != W_OK) W_StrCopy(buffer, "<missing>");
+    if (handle) W_RegCloseKey(handle);
+    return buffer;
+  }
+  static uint32_t RegDword(const std::string& key, const char* value) {
+    const W_Handle handle = W_RegOpenKey(key.c_str());
+    uint32_t out = 0xDEADBEEF;
+    if (handle) W_RegGetValue(handle, value, &out, sizeof out);
+    if (handle) W_RegCloseKey(handle);
+    return out;
+  }
+  // The restart deletions of this run, in order, upper-cased.
+  std::vector<std::string> PendingRestart() const {
+    const W_Handle key = W_RegOpenKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    uint32_t size = 0;
+    std::string data;
+    if (key && W_RegGetValueSize(key, "PendingFileRenameOperations", &size) == W_OK) {
+      data.resize(size);
+      W_RegGetValue(key, "PendingFileRenameOperations", data.data(), size);
+    }
+    if (key) W_RegCloseKey(key);
+    std::string mine = unique_ + "\\";
+    W_StrUpper(mine.data());
+    std::vector<std::string> out;
+    for (size_t start = 0; start < data.size();) {
+      const size_t end = std::min(data.find('\0', start), data.size());
+      std::string entry = data.substr(start, end - start);
+      W_StrUpper(entry.data());
+      if (entry.find(mine) != std::string::npos) out.push_back(entry.substr(entry.find(mine) + mine.size()));
+      start = end + 1;
+    }
+    return out;
+  }
+  std::string ProgramsEntry(const std::string& name) const {
+    char path[W_MAX_PATH] = "";
+    INST_ProgramsPath((folder_ + "\\" + name).c_str(), path, sizeof path);
+    return path;
+  }
+  std::string DesktopLink() const {
+    char path[W_MAX_PATH] = "";
+    INST_DesktopPath((name_ + ".lnk").c_str(), path, sizeof path);
+    return path;
+  }
+  // Under Wine, the registry as its own tool reads it: reg.exe's exit code for the key (and value).
+  static int RegQuery(const std::string& key, const char* value = nullptr) {
+    std::vector<std::string> args = {"query", "\"HKLM\\" + key + "\""};
+    if (value) args.insert(args.end(), {"/v", std::string("\"") + value + "\""});
+    return kvtest::RunProcess("C:\\windows\\system32\\reg.exe", args);
+  }
+  static bool UnderWine() { return W_GetFileAttributes("C:\\windows\\system32\\reg.exe") != W_INVALID_ATTRIBUTES; }
+  // Whether drive C: is the test's own machine folder, where a wrong removal cannot reach a real
+  // drive or the folders every run shares.
+  bool NativeMachine() const {
+    kvtest::WriteFile(scratch_ + "/machine/drive_c/marker.txt", "m");
+    return W_GetFileAttributes("C:\\marker.txt") != W_INVALID_ATTRIBUTES;
+  }
+  // The native machine's registry file.
+  std::string RegistryFile() const { return kvtest::ReadFile(scratch_ + "/machine/system.reg"); }
+
+  std::string unique_, name_, folder_, editionKey_, mainProgram_;
+  INST_Installation installation_{};
+};
+
+TEST_F(Installation, RegisterLeavesEntryLinksProductKeyAndVersionRecord) {
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
+  EXPECT_EQ(RegString(EntryKey(), "DisplayName"), "Korvanta Display");
+  EXPECT_EQ(RegString(EntryKey(), "UninstallString"), installDir_ + "\\Uninstall.exe");
+  EXPECT_EQ(RegString(editionKey_, "Install Dir"), installDir_);
+  const std::string version = editionKey_ + "\\Version Info";
+  EXPECT_EQ(RegString(version, "Main version name"), "Korvanta 1.0");
+  EXPECT_EQ(RegDword(version, "Main version"), 0u);
+  EXPECT_EQ(RegDword(version, "Main version time"), 0x1B266u);
+  EXPECT_EQ(RegDword(version, "Patch version time"), 0x1B266u);
+  EXPECT_EQ(RegString(version, "Patch version name"), "<missing>");  // patch version 0
+  EXPECT_EQ(RegDword(version, "Marketing line"), 3u);
+  EXPECT_EQ(RegDword(version, "Distribution"), 7u);  // no distribution code: text 424
+  EXPECT_EQ(RegDword(version, "Language"), 2u);
+
+  EXPECT_TRUE(Exists(DesktopLink()));
+  EXPECT_TRUE(Exists(ProgramsEntry(name_ + ".lnk")));
+  EXPECT_TRUE(Exists(ProgramsEntry("Uninstall Korvanta.lnk")));
+  EXPECT_TRUE(Exists(ProgramsEntry("Manual.lnk")));
+  EXPECT_EQ(Installed("Manual.ico"), "icon");
+  INST_Record record;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
+  EXPECT_NE(std::find(record.files.begin(), record.files.end(), "Manual.ico"), record.files.end());
+
+  if (UnderWine()) {
+    EXPECT_EQ(RegQuery(EntryKey(), "UninstallString"), 0);
+    EXPECT_EQ(RegQuery(editionKey_ + "\\Version Info", "Language"), 0);
+  } else {
+    const std::string file = RegistryFile();
+    EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\" + EntryKey() + "]"), std::string::npos);
+    EXPECT_NE(file.find("\"DisplayName\"=\"Korvanta Display\""), std::string::npos);
+    EXPECT_NE(file.find("\"Language\"=dword:00000002"), std::string::npos);
+  }
+}
+
+TEST_F(Installation, ExtraLinksFollowTheirTexts) {
+  ML_SetString(411, "NoNe");
+  ML_SetString(414, "");
+  ML_SetString(441, "Media\\Manual.ico");
+  ML_SetString(442, "Handbook");
+  ML_SetString(440, "The handbook");
+  Install({{"Korvanta.exe", "game"}});
+  EXPECT_FALSE(Exists(ProgramsEntry("Manual.lnk")));
+  EXPECT_TRUE(Exists(ProgramsEntry("Handbook.lnk")));
+  EXPECT_TRUE(Exists(ProgramsEntry("Uninstall Korvanta.lnk")));
+
+  ML_SetString(414, "Editor");
+  ML_SetString(415, "Tools\\Editor.exe");
+  ML_SetString(430, "Lang Five");
+  ML_SetString(431, "C:\\readme.txt");
+  installation_.languageNumber = 5;
+  installation_.desktopLink = 0;
+  W_FileDelete(DesktopLink().c_str());
+  EXPECT_EQ(INST_Register(&installation_), 1);
+  EXPECT_TRUE(Exists(ProgramsEntry("Editor.lnk")));
+  EXPECT_TRUE(Exists(ProgramsEntry("Lang Five.lnk")));
+  EXPECT_FALSE(Exists(DesktopLink()));
+
+  // Link names from the medium stay in their folder.
+  ML_SetString(442, "..\\Escaped");
+  EXPECT_EQ(INST_Register(&installation_), 1);
+  EXPECT_FALSE(Exists(ProgramsEntry("..\\Escaped.lnk")));
+}
+
+TEST_F(Installation, UninstallWithoutKeepingRemovesAllItMade) {
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}, {"Cfg\\Default.cfg", "cfg"}});
+  Put("cfg\\user.cfg", "written by the game");
+  Put("Saves\\slot1.sav", "saved");
+  ASSERT_EQ(W_SetFileAttributes(Target("data\\maps.cbf").c_str(), W_ATTR_READONLY), W_OK);
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_FALSE(Exists(installDir_));
+  EXPECT_TRUE(Exists(Path("games")));  // made on the way, but above the installation
+  EXPECT_FALSE(KeyExists(EntryKey()));
+  EXPECT_FALSE(KeyExists(editionKey_));
+  EXPECT_FALSE(Exists(DesktopLink()));
+  EXPECT_FALSE(Exists(ProgramsEntry("")));
+  EXPECT_TRUE(PendingRestart().empty());  // everything went at once
+  if (UnderWine()) {
+    EXPECT_NE(RegQuery(EntryKey()), 0);
+    EXPECT_NE(RegQuery(editionKey_), 0);
+  } else {
+    EXPECT_EQ(RegistryFile().find(unique_), std::string::npos);
+  }
+}
+
+TEST_F(Installation, BothKeepChoicesLeaveCfgAndSavesInAnyLetterCase) {
+  Install({{"Korvanta.exe", "game"}, {"CFG\\Default.cfg", "cfg"}, {"Data\\Maps.cbf", "maps"}});
+  Put("saves\\slot1.sav", "saved");
+  Put("cfg\\user.cfg", "mine");
+  INST_Uninstall(&installation_, 1, 1);
+  EXPECT_EQ(Installed("cfg\\default.cfg"), "cfg");
+  EXPECT_EQ(Installed("cfg\\user.cfg"), "mine");
+  EXPECT_EQ(Installed("saves\\slot1.sav"), "saved");
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"cfg", "saves"}));
+  EXPECT_TRUE(KeyExists(editionKey_));
+  EXPECT_FALSE(KeyExists(EntryKey()));
+  EXPECT_FALSE(Exists(DesktopLink()));
+  EXPECT_FALSE(Exists(ProgramsEntry(name_ + ".lnk")));
+  // What stays is handed to the restart deletion: the uninstaller, the data archive, the folder.
+  EXPECT_EQ(PendingRestart(), (std::vector<std::string>{"GAMES\\KORVANTA\\UNINSTALL.EXE", "GAMES\\KORVANTA\\SETUP.CBF",
+                                                         "GAMES\\KORVANTA\\"}));
+
+  // Saved games alone, in another letter case, in a folder the installation makes anew.
+  ASSERT_EQ(INST_DeleteTree(installDir_.c_str(), 1, nullptr, 0), 1);
+  Install({{"Korvanta.exe", "game"}});
+  Put("Saves\\slot2.sav", "saved");
+  INST_Uninstall(&installation_, 1, 0);
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Saves"}));
+  EXPECT_FALSE(KeyExists(editionKey_));
+}
+
+TEST_F(Installation, RemovalFromAFolderWithOtherFilesLeavesThem) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  Put("mine.txt", "mine");
+  Put("data\\notes.txt", "notes");
+  Put("empty\\keep.txt", "k");
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}, {"Sound\\Music\\Track1.ogg", "ogg"}, {"mine.txt", "x"}});
+  Put("sound\\music\\later.ogg", "made later in a folder of the installation");
+  INST_Uninstall(&installation_, 0, 0);
+  // mine.txt was replaced by the installation: it is the installation's now.
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"data", "empty"}));
+  EXPECT_EQ(Listing(Target("data")), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(Installed("empty\\keep.txt"), "k");
+  EXPECT_FALSE(KeyExists(EntryKey()));
+  // The folder was not the installation's: it is not scheduled for deletion.
+  for (const std::string& entry : PendingRestart()) EXPECT_NE(entry.back(), '\\') << entry;
+
+  // Emptied of its own files, a folder that was there before goes.
+  W_FileDelete(Target("data\\notes.txt").c_str());
+  W_FileDelete(Target("empty\\keep.txt").c_str());
+  W_DirRemove(Target("empty").c_str());
+  Install({{"Data\\Maps.cbf", "maps"}});
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_FALSE(Exists(installDir_));
+}
+
+TEST_F(Installation, CancelMidFileRemovesOnlyThisRunsFiles) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  Put("mine.txt", "mine");
+  Put("saves\\slot1.sav", "saved");
+  WriteDisk(1, {{"Aaa.txt", "first"}, {"Data\\Big.bin", MixedBytes(10 * INST_COPY_CHUNK, 7)}, {"Zzz.txt", "last"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDiskWith(CancelDuringChunk(2), 1, &p), 1);
+  ASSERT_EQ(p.state, INST_COPY_RUNNING);
+  ASSERT_EQ(Installed("aaa.txt"), "first");
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"mine.txt", "saves"}));
+  EXPECT_EQ(Installed("saves\\slot1.sav"), "saved");
+}
+
+TEST_F(Installation, WithoutARecordOnlyAFolderHoldingTheUninstallerIsRemoved) {
+  for (const bool withUninstaller : {false, true}) {
+    SCOPED_TRACE(withUninstaller);
+    ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr) == W_OK || Exists(Path("games")), true);
+    ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+    Put("Korvanta.exe", "game");
+    Put("Cfg\\user.cfg", "cfg");
+    if (withUninstaller) Put("Uninstall.exe", "older uninstaller");
+    INST_Uninstall(&installation_, 1, 1);
+    if (withUninstaller) {
+      EXPECT_EQ(Listing(installDir_), std::vector<std::string>{"Cfg"});
+    } else {
+      EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Cfg", "Korvanta.exe"}));
+    }
+    INST_DeleteTree(installDir_.c_str(), 1, nullptr, 0);
+  }
+  // A record that is not one: nothing on disk is touched.
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  Put("Uninstall.exe", "uninstaller");
+  Put("install.lst", "not a record\r\nF Uninstall.exe\r\n");
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Uninstall.exe", "install.lst"}));
+}
+
+TEST_F(Installation, AStartMenuFolderNamedByNothingIsNotRemoved) {
+  if (!NativeMachine()) GTEST_SKIP() << "the Programs folder is shared here";
+  char programs[W_MAX_PATH];
+  ASSERT_EQ(INST_ProgramsPath("Other Product", programs, sizeof programs), 1);
+  ASSERT_EQ(W_DirCreate(programs, nullptr) == W_OK || Exists(programs), true);
+  for (const char* folder : {"", "..", "NONE\\..\\.."}) {
+    ML_SetString(405, folder);
+    INST_Uninstall(&installation_, 0, 0);
+    EXPECT_TRUE(Exists(programs)) << folder;
+  }
+  INST_DeleteTree(programs, 1, nullptr, 0);
+}
+
+TEST_F(Installation, DeleteTreeClearsReadOnlyKeepsDotFoldersAndTheKeepList) {
+  const std::string tree = Path("tree");
+  for (const char* dir : {"tree", "tree\\.data", "tree\\Cfg", "tree\\saves", "tree\\sub", "tree\\sub\\deep"})
+    MakeDir(dir);
+  for (const char* file : {"tree\\a.txt", "tree\\.cfg", "tree\\.data\\x", "tree\\Cfg\\c.txt", "tree\\saves\\s.txt",
+                           "tree\\sub\\deep\\f.txt"})
+    WriteDiskFile(file, "x");
+  ASSERT_EQ(W_SetFileAttributes(Path("tree\\a.txt").c_str(), W_ATTR_READONLY), W_OK);
+  ASSERT_EQ(W_SetFileAttributes(Path("tree\\sub\\deep\\f.txt").c_str(), W_ATTR_READONLY), W_OK);
+
+  const char* keep[] = {"CFG", "SAVES"};
+  EXPECT_EQ(INST_DeleteTree((tree + "\\").c_str(), 0, keep, 2), 0);
+  EXPECT_TRUE(Exists(Path("tree\\a.txt")));  // read-only and not cleared
+  EXPECT_FALSE(Exists(Path("tree\\.cfg")));
+  EXPECT_EQ(INST_DeleteTree(tree.c_str(), 1, keep, 2), 0);
+  EXPECT_EQ(Listing(tree), (std::vector<std::string>{".data", "Cfg", "saves"}));
+  EXPECT_EQ(INST_DeleteTree(tree.c_str(), 1, nullptr, 0), 0);  // .data is passed over
+  EXPECT_EQ(Listing(tree), std::vector<std::string>{".data"});
+  ASSERT_EQ(W_FileDelete(Path("tree\\.data\\x").c_str()), W_OK);
+  ASSERT_EQ(W_DirRemove(Path("tree\\.data").c_str()), W_OK);
+  EXPECT_EQ(INST_DeleteTree(tree.c_str(), 1, nullptr, 0), 1);
+  EXPECT_FALSE(Exists(tree));
+}
+
+TEST_F(Installation, DeleteTreeRefusesDrivesAndEmptyPaths) {
+  if (!NativeMachine()) GTEST_SKIP() << "drive C: is a real drive here";
+  ASSERT_EQ(W_SetCurrentDirectory("C:\\"), W_OK);
+  for (const char* path : {"C:\\", "C:", "c:", "\\", "", "\\\\"}) EXPECT_EQ(INST_DeleteTree(path, 1, nullptr, 0), 0) << path;
+  EXPECT_EQ(INST_DeleteTree(nullptr, 1, nullptr, 0), 0);
+  EXPECT_TRUE(Exists("C:\\marker.txt"));
+}
+
+}  // namespace
