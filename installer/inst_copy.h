@@ -28,6 +28,8 @@ inline constexpr int32_t INST_COPY_FAIL_TARGET = 3;  // a target file cannot be 
 inline constexpr int32_t INST_COPY_FAIL_READ = 4;    // a file of the disk ended early: damaged
 inline constexpr int32_t INST_COPY_FAIL_WRITE = 5;   // a write failed, as on a full disk
 inline constexpr int32_t INST_COPY_FAIL_MEMORY = 6;
+// The disk's archive carries checksums and the file's bytes do not give its own: damaged.
+inline constexpr int32_t INST_COPY_FAIL_CHECKSUM = 7;
 
 inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
 

@@ -2,6 +2,7 @@
 // publishes its progress under the page's mutex. Also the target side: files with their folders.
 #include <cstring>
 
+#include "bigfile/bf_crc.h"
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
 #include "installer/inst_record.h"
@@ -88,13 +89,19 @@ class iCopyWorker {
       return INST_COPY_FAIL_TARGET;
     }
     int32_t failure = INST_RecordAdd(&record_, 'F', path) ? INST_COPY_FAIL_NONE : INST_COPY_FAIL_WRITE;
-    for (uint32_t remaining = item.size; failure == INST_COPY_FAIL_NONE && remaining > 0 && !INST_CopyCancel.load();) {
+    // The checksum is taken on the bytes as they pass, so a damaged medium costs no second read.
+    uint32_t expected = 0;
+    const bool checked = BF_GetChecksum(source, &expected) != 0;
+    uint32_t crc = 0;
+    uint32_t remaining = item.size;
+    while (failure == INST_COPY_FAIL_NONE && remaining > 0 && !INST_CopyCancel.load()) {
       const uint32_t chunk = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
       if (BF_Read(source, buffer_, chunk) != chunk) {
         failure = INST_COPY_FAIL_READ;
       } else if (W_FileWrite(target, buffer_, chunk) != W_OK) {
         failure = INST_COPY_FAIL_WRITE;
       } else {
+        if (checked) crc = BF_Crc32(crc, buffer_, chunk);
         remaining -= chunk;
         Publish([&] {
           *p_.totalDone += chunk;
@@ -102,6 +109,8 @@ class iCopyWorker {
         });
       }
     }
+    if (failure == INST_COPY_FAIL_NONE && remaining == 0 && checked && crc != expected)
+      failure = INST_COPY_FAIL_CHECKSUM;
     BF_Close(source);
     W_FileClose(target);
     // A file that did not arrive whole is not left looking installed.

@@ -1,6 +1,7 @@
 // Temporary files: the list that deletes them, and copying a file out of BigFile onto disk.
 #include "installer/inst_temp.h"
 
+#include "bigfile/bf_crc.h"
 #include "bigfile/bigfile.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -73,11 +74,16 @@ int INST_CopyFile(const char* target, const char* source) {
   uint64_t remaining = BF_GetSize(from);
   auto* buffer = static_cast<uint8_t*>(W_AllocNamed(kCopyPiece, "Copy tmp", W_TAG_INST));
   bool ok = buffer != nullptr && remaining != W_INVALID_SIZE;
+  uint32_t expected = 0;
+  const bool checked = BF_GetChecksum(from, &expected) != 0;
+  uint32_t crc = 0;
   while (ok && remaining > 0) {
     const uint32_t chunk = remaining < kCopyPiece ? static_cast<uint32_t>(remaining) : kCopyPiece;
     ok = BF_Read(from, buffer, chunk) == chunk && W_FileWrite(to, buffer, chunk) == W_OK;
+    if (checked && ok) crc = BF_Crc32(crc, buffer, chunk);
     remaining -= chunk;
   }
+  ok = ok && (!checked || crc == expected);
   W_Free(buffer);
   W_FileClose(to);
   BF_Close(from);

@@ -76,18 +76,20 @@ struct Span {
   uint32_t compressed, expanded;  // compressed 0: stored plain
 };
 
-// The disk in three forms: a block-stored and a plain-stored archive (each as disk01.cbf in a
-// start folder of its own) and the expanded tree; the data in memory for the anchors.
+// The disk in four forms: a block-stored archive with and without checksums, a plain-stored one
+// (each as disk01.cbf in a start folder of its own) and the expanded tree; the data in memory
+// for the anchors.
 struct Fixture {
   size_t total = DiskBytes();
   fs::path dir = fs::temp_directory_path() / ("kv-bench-install-" + std::to_string(total >> 20));
-  fs::path blocks = dir / "blocks", plain = dir / "plain", tree = dir / "tree", target = dir / "target";
+  fs::path blocks = dir / "blocks", unchecked = dir / "unchecked", plain = dir / "plain", tree = dir / "tree",
+           target = dir / "target";
   std::vector<FileSpec> files;
   std::vector<uint8_t> data, archive;
   std::vector<Span> spans;
 
   Fixture() {
-    const fs::path ready = dir / "ready";
+    const fs::path ready = dir / "ready-v2";
     if (fs::exists(ready)) {
       // The expanded tree holds the data, file after file: reading it back beats making it anew.
       files = Layout(std::stoull(ReadText(ready)));
@@ -99,9 +101,10 @@ struct Fixture {
       files = Layout(data.size());
       fs::remove_all(dir);
       Write(blocks, BF_STORE_BLOCKS, 0);
+      Write(unchecked, BF_STORE_BLOCKS, 0, false);
       Write(plain, BF_STORE_PLAIN, 0);
       for (const FileSpec& f : files) WriteBytes(HostPath(f), data.data() + f.offset, f.size);
-      for (const fs::path& start : {blocks, plain}) {
+      for (const fs::path& start : {blocks, unchecked, plain}) {
         WriteBytes(start / "setup.exe", data.data(), 1 << 20);
         WriteBytes(start / "setup.cbf", data.data(), 1 << 16);
       }
@@ -128,11 +131,12 @@ struct Fixture {
     return text;
   }
 
-  void Write(const fs::path& start, uint32_t method, uint32_t revision) {
+  void Write(const fs::path& start, uint32_t method, uint32_t revision, bool checksums = true) {
     BFW_MemorySink sink;
     BFW_Options options;
     options.revision = revision;
     options.method = method;
+    options.checksums = checksums;
     BFW_ArchiveWriter writer(&sink, options);
     writer.Begin();
     for (const FileSpec& f : files) {
@@ -273,7 +277,10 @@ void Install(benchmark::State& state, const fs::path& start) {
 }
 void BM_InstallBlocks(benchmark::State& state) { Install(state, Data().blocks); }
 void BM_InstallPlain(benchmark::State& state) { Install(state, Data().plain); }
+// The same blocks from an archive without checksums: the difference is what checking costs.
+void BM_InstallBlocksUnchecked(benchmark::State& state) { Install(state, Data().unchecked); }
 BENCHMARK(BM_InstallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InstallBlocksUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "copy_fixture.h"
+#include "bigfile/writer/bf_image.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -197,6 +198,61 @@ TEST_F(Copy, DamagedBlockEndsTheCopyNamingTheFile) {
   EXPECT_EQ(Installed("a.txt"), "hello");
   EXPECT_FALSE(Exists(Target("data\\b.dat")));  // no file stands there as if it had arrived
   EXPECT_FALSE(Exists(Target("Uninstall.exe")));
+}
+
+// A changed byte that still expands to the file's full length is found by the archive's checksum
+// alone, in a stored, a masked and a block file; the same bytes without the marker install as
+// they always did.
+TEST_F(Copy, ChecksumMismatchEndsTheCopyNamingTheFile) {
+  struct Case {
+    uint32_t revision;
+    uint32_t method;
+  };
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i % 97) + "\n";
+  for (const Case c : {Case{0, BF_STORE_PLAIN}, Case{1, BF_STORE_MASKED}, Case{1, BF_STORE_BLOCKS}}) {
+    SCOPED_TRACE(c.method);
+    BFW_Options options;
+    options.revision = c.revision;
+    options.method = c.method;
+    BFW_MemorySink sink;
+    BFW_ArchiveWriter writer(&sink, options);
+    ASSERT_EQ(writer.Begin(), W_OK);
+    for (const ArchiveFile& f : {ArchiveFile{"Disk01\\a.txt", "hello"}, ArchiveFile{"Disk01\\Data\\b.txt", text}}) {
+      BFW_FileInfo info;
+      info.name = f.name;
+      ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(f.bytes.data()), f.bytes.size()), W_OK);
+    }
+    ASSERT_EQ(writer.Finish(), W_OK);
+    std::vector<uint8_t> bytes = sink.bytes;
+    BFW_Image image;
+    ASSERT_EQ(BFW_OpenImage(bytes.data(), bytes.size(), &image), W_OK);
+    const BF_EntryInfo* target = nullptr;
+    for (const BF_EntryInfo& e : image.entries)
+      if (std::string(e.name, e.nameLength) == "Disk01\\Data\\b.txt") target = &e;
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->method, c.method);
+    // In a block the stream's first byte is its first code on its own: the block still expands
+    // to its full length, only with another first byte.
+    const size_t at = target->dataOffset + (c.method == BF_STORE_BLOCKS ? BF_BLOCK_HEADER_SIZE : 3);
+    bytes[at] ^= 0x01;
+    WriteDiskBytes("disk01.cbf", bytes);
+
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_CHECKSUM);
+    EXPECT_STREQ(p.currentName, "data\\b.txt");
+    EXPECT_FALSE(Exists(Target("data\\b.txt")));
+    BF_UnloadArchive(Path("disk01.cbf").c_str());
+
+    for (size_t i = 0x20; i < 0x28; ++i) bytes[i] = 0;  // the marker gone: nothing to check against
+    WriteDiskBytes("disk01.cbf", bytes);
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_DONE);
+    EXPECT_EQ(Installed("data\\b.txt").size(), text.size());
+    BF_UnloadArchive(Path("disk01.cbf").c_str());
+  }
 }
 
 std::atomic<int64_t> g_budget{0};
