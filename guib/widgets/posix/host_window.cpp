@@ -7,7 +7,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -289,8 +291,8 @@ W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, cons
   w->display = XOpenDisplay(nullptr);
   if (!w->display) {
     const char* name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "The window cannot be made: %s. Run it on a desktop, or under xvfb-run.\n",
-                 name && *name ? ("no X display at DISPLAY=" + std::string(name)).c_str() : "DISPLAY is not set");
+    const std::string why = name && *name ? "no X display at DISPLAY=" + std::string(name) : "DISPLAY is not set";
+    std::fprintf(stderr, "The window cannot be made: %s. Run it on a desktop, or under xvfb-run.\n", why.c_str());
     delete w;
     return GUIB_ERR_WINDOW;
   }
@@ -348,8 +350,14 @@ void GUIB_iHostPresent(GUIB_HostWindow* w, const c_GUIB_Bitmap* surface, int32_t
     const uint32_t* pixels = surface->GetPixels();
     const bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 &&
                         visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    // The usual case: the server's pixels are the surface's words in this machine's byte order.
+    const bool sameWords = direct && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int32_t row = 0; row < height; ++row) {
       const uint32_t* src = pixels + size_t(r.top + row) * size_t(surface->GetWidth()) + size_t(r.left);
+      if (sameWords) {
+        std::memcpy(image->data + size_t(row) * size_t(image->bytes_per_line), src, size_t(width) * 4);
+        continue;
+      }
       for (int32_t col = 0; col < width; ++col) {
         const uint32_t c = src[col];
         if (direct) {
