@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine64 xvfb xauth xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
   fonts-dejavu-core liblnk-utils imagemagick
   clang libclang-rt-14-dev
 )

@@ -9,23 +9,22 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 status=0
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# A display of our own for the tests that open real windows (native X11 and Wine's).
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'rm -f "$log"; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY=$display
 echo "== native tests"
 ctest --test-dir "$KV_BUILD/linux" --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
 
 echo "== Windows x86_64 tests under wine64"
-# A display of our own for tests that open real windows, and one wineserver with its helper
-# processes started before CTest: started inside a test they would inherit CTest's output pipes
-# and keep it waiting after the test has ended.
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
+# One wineserver with its helper processes started before CTest: started inside a test they
+# would inherit CTest's output pipes and keep it waiting after the test has ended.
 "$KV_WINESERVER" -p
 "$KV_WINE" wineboot >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$KV_BUILD/mingw64" --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
 "$KV_WINESERVER" -k 2>/dev/null || true
-kill "$xvfb_pid" 2>/dev/null || true
 
 # One closing line over both runs, counted in test suites.
 total=$(grep -hoE 'tests failed out of [0-9]+' "$log" | awk '{n += $5} END {print n + 0}')

@@ -41,11 +41,6 @@ int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags) {
   return ShowOnTerminal(W_iUtf8(text), W_iUtf8(caption), flags);
 }
 
-// The Linux host window records nothing a second process could find yet.
-int W_ActivateWindowOfClass(const char*) { return 0; }
-
-void W_WaitForInput(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
-
 void W_GetLocalTime(W_SystemTime* time) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -13,7 +13,7 @@
 
 #include "kv_test_support.h"
 #include "platform/w_sync.h"
-#include "tests/guib/widget_fixture.h"
+#include "tests/guib/host_window_cases.h"
 
 using widgettest::HostTest;
 using widgettest::Log;
@@ -21,7 +21,7 @@ using widgettest::Probe;
 
 namespace {
 
-constexpr const char* kClass = "KV_Inst_WND_Class";
+using hostcases::kClass;
 
 // Waits for a condition, pumping frames; bounded so that a failure cannot hang the run.
 template <typename Condition>
@@ -39,43 +39,6 @@ bool Contains(const Log& log, const std::string& line) {
   for (const std::string& l : log)
     if (l == line) return true;
   return false;
-}
-
-// A binary PPM (P6) as the X server's tools write it: width, height and RGB rows.
-struct Picture {
-  int width = 0, height = 0;
-  std::string rgb;
-  uint32_t At(int x, int y) const {
-    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-    return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
-  }
-};
-
-bool ParsePpm(const std::string& bytes, Picture* out) {
-  size_t pos = 0;
-  const auto token = [&]() -> std::string {
-    while (pos < bytes.size()) {
-      if (bytes[pos] == '#') {
-        while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
-      } else if (std::isspace(uint8_t(bytes[pos]))) {
-        ++pos;
-      } else {
-        break;
-      }
-    }
-    const size_t start = pos;
-    while (pos < bytes.size() && !std::isspace(uint8_t(bytes[pos]))) ++pos;
-    return bytes.substr(start, pos - start);
-  };
-  if (token() != "P6") return false;
-  out->width = std::atoi(token().c_str());
-  out->height = std::atoi(token().c_str());
-  if (token() != "255" || out->width <= 0 || out->height <= 0) return false;
-  ++pos;  // the single white space before the pixels
-  const size_t size = size_t(out->width) * size_t(out->height) * 3;
-  if (bytes.size() < pos + size) return false;
-  out->rgb = bytes.substr(pos, size);
-  return true;
 }
 
 // The X window that shows a Wine window, for the X tools.
@@ -120,20 +83,16 @@ class HostWindow : public HostTest {
     const std::string path = "Z:" + unixPath;
     DeleteFileA(path.c_str());
     if (RunTool("import", {"-window", XWindowOf(window), "-depth", "8", "ppm:" + unixPath}) != 0) return -1;
-    Picture shot;
-    if (!ParsePpm(kvtest::ReadFile(path), &shot)) return -1;
+    hostcases::Picture shot;
+    if (!hostcases::ParsePpm(kvtest::ReadFile(path), &shot)) return -1;
     // The X window may include the frame: find the client area in it.
     RECT outer;
     GetWindowRect(window, &outer);
     const POINT origin = ClientOrigin();
     int dx = origin.x - outer.left, dy = origin.y - outer.top;
     if (shot.width == widgettest::kHostWidth && shot.height == widgettest::kHostHeight) dx = dy = 0;
-    if (shot.width < dx + widgettest::kHostWidth || shot.height < dy + widgettest::kHostHeight) return -1;
-    const c_GUIB_Bitmap* surface = host->GetComposedSurface();
-    int differ = 0;
-    for (int y = 0; y < widgettest::kHostHeight; ++y)
-      for (int x = 0; x < widgettest::kHostWidth; ++x)
-        if (shot.At(x + dx, y + dy) != (surface->ReadPixel(x, y) & 0x00FFFFFF)) ++differ;
+    const int differ = hostcases::CountDifferences(shot, dx, dy, host->GetComposedSurface());
+    if (differ < 0) return -1;
     // A picture that differs stays for a look; the last one is left when the test fails.
     if (differ == 0) DeleteFileA(path.c_str());
     else std::fprintf(stderr, "window picture %s differs in %d pixels\n", unixPath.c_str(), differ);
@@ -194,6 +153,24 @@ TEST_F(HostWindow, RealMouseInputArrivesInClientCoordinates) {
   ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + 310), std::to_string(origin.y + 110)}), 0);
   EXPECT_TRUE(FramesUntil(host, [&] { return Contains(log, "right:move 10,10"); })) << ::testing::PrintToString(log);
   EXPECT_TRUE(Contains(log, "left:leave"));
+}
+
+TEST_F(HostWindow, RealInputArrivesAsTheSharedTableSays) {
+  ASSERT_TRUE(FramesUntil(host, [] { return true; }));
+  const POINT origin = ClientOrigin();
+  for (const hostcases::Case& c : hostcases::InputCases()) {
+    SCOPED_TRACE(c.name);
+    // Longer than the double-click time: no click pairs up with the previous case's.
+    FramesUntil(host, [] { return false; }, 600);
+    log.clear();
+    for (const hostcases::Step& step : c.steps) {
+      ASSERT_EQ(RunTool("xdotool", hostcases::ToolArgs(step, origin.x, origin.y, XWindowOf(window))), 0);
+      FramesUntil(host, [] { return false; }, 20);
+    }
+    FramesUntil(host, [&] { return hostcases::WithoutPointer(log).size() >= c.expected.size(); }, 3000);
+    FramesUntil(host, [] { return false; }, 100);  // nothing more may follow
+    EXPECT_EQ(hostcases::WithoutPointer(log), c.expected);
+  }
 }
 
 TEST_F(HostWindow, PostedMessagesAreTranslatedAsTheTableSays) {
