@@ -38,7 +38,8 @@ uint32_t BF_Crc32(uint32_t crc, const void* data, size_t size) {
   auto* p = static_cast<const uint8_t*>(data);
   crc = ~crc;
   // Word w of a step holds the bytes that k = 15 - 4w - i further bytes follow, i its byte index.
-  auto fold = [&t](uint32_t word, int first) {
+  auto fold = [](uint32_t word, int first) {
+    const auto& t = kTables;
     return t[first][word & 0xFF] ^ t[first - 1][(word >> 8) & 0xFF] ^ t[first - 2][(word >> 16) & 0xFF] ^
            t[first - 3][word >> 24];
   };
