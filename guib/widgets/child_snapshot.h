@@ -32,7 +32,7 @@ class c_GUIB_iChildSnapshot {
 
  private:
   // Most widgets have a handful of children: those walks allocate nothing.
-  static constexpr size_t kInline = 16;
+  static constexpr size_t kInline = 32;
   c_GUIB_Window* m_Inline[kInline];
   std::vector<c_GUIB_Window*> m_More;
   size_t m_Count = 0;

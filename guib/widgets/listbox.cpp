@@ -25,14 +25,8 @@ c_GUIB_ListBox::c_GUIB_ListBox(const GUIB_WindowParams* params) : c_GUIB_Window(
   // Room for the usual lists up front; more grows the array.
   m_Items.reserve(64);
   if (c_GUIB_Font* font = GUIB_iDefaultFont(m_Environment)) SetItemFont(font);
-  GUIB_WindowParams bar{};
-  bar.x = m_Rect.right - m_ElementSize;
-  bar.width = m_ElementSize;
-  bar.height = m_Rect.bottom;
-  bar.parent = this;
-  bar.environment = m_Environment;
-  bar.handler = iScrollHandler;
-  bar.handlerData = this;
+  const GUIB_WindowParams bar =
+      GUIB_iChildParams(this, m_Rect.right - m_ElementSize, 0, m_ElementSize, m_Rect.bottom, iScrollHandler, this);
   m_Bar = new c_GUIB_ScrollBar(&bar);
   const GUIB_ScrollInfo info{0, 0, 0, 0, 1.0f, 2};
   m_Bar->SetScrollInfo(&info);

@@ -31,20 +31,6 @@ uint32_t iButtonSet(uint32_t flags) {
   return flags ? flags : GUIB_MB_OK;
 }
 
-GUIB_WindowParams iPartParams(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h, void* box,
-                              GUIB_Handler handler) {
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.parent = parent;
-  params.environment = parent->GetEnvironment();
-  params.handler = handler;
-  params.handlerData = box;
-  return params;
-}
-
 }  // namespace
 
 c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_WindowParams* params) : c_GUIB_Window(params) {
@@ -56,17 +42,17 @@ c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_WindowParams* params) : c_GUIB_W
   const int32_t u = GUIB_iProperty(m_Environment, GUIB_EP_ELEMENT_SIZE);
   const int32_t w = m_Rect.right, h = m_Rect.bottom;
 
-  GUIB_WindowParams part = iPartParams(this, 0, 0, w, u, this, iButtonHandler);
+  GUIB_WindowParams part = GUIB_iChildParams(this, 0, 0, w, u, iButtonHandler, this);
   m_TitleBar = new c_GUIB_TitleBar(&part);
   m_TitleBar->SetTextColour(GUIB_COL_NORMAL, 0xFFFFFFFF);
 
-  part = iPartParams(this, 0, u - 1, w, h - u + 1, this, iButtonHandler);
+  part = GUIB_iChildParams(this, 0, u - 1, w, h - u + 1, iButtonHandler, this);
   m_Body = new c_GUIB_Panel(&part);
   m_Body->SetBgColour(GUIB_COL_SURFACE, m_BgColour[GUIB_COL_FIELD]);
 
   // In front of the body, over its area less the margins and the button row.
-  part = iPartParams(this, m_Margin, u - 1 + m_Margin, w - 2 * m_Margin, h - u + 1 - 2 * m_Margin - m_ButtonHeight,
-                     this, iButtonHandler);
+  part = GUIB_iChildParams(this, m_Margin, u - 1 + m_Margin, w - 2 * m_Margin,
+                           h - u + 1 - 2 * m_Margin - m_ButtonHeight, iButtonHandler, this);
   m_Message = new c_GUIB_Label(&part);
   m_Message->SetLook(0);
   m_Message->SetBgColour(GUIB_COL_SURFACE, 0);
@@ -104,7 +90,7 @@ void c_GUIB_MessageBox::SetButtons(uint32_t flags) {
   const int32_t y = bodyH - m / 2 - bh;
   for (int slot = 0; slot < GUIB_MB_BUTTONS; ++slot) {
     if (!(m_ButtonFlags & kButtons[slot].flag)) continue;
-    const GUIB_WindowParams params = iPartParams(m_Body, x, y, bw, bh, this, iButtonHandler);
+    const GUIB_WindowParams params = GUIB_iChildParams(m_Body, x, y, bw, bh, iButtonHandler, this);
     m_Buttons[slot] = new c_GUIB_Button(&params);
     m_Buttons[slot]->SetText(GUI_MultiLanguage::GetW(kButtons[slot].caption));
     x += m + bw;

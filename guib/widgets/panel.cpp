@@ -107,15 +107,7 @@ void c_GUIB_Panel::iDropBars() {
 
 c_GUIB_ScrollBar* c_GUIB_Panel::iMakeBar(int32_t x, int32_t y, int32_t w, int32_t h, float range,
                                          int32_t value, int32_t page, int32_t step, int32_t orientation) {
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.parent = this;
-  params.environment = m_Environment;
-  params.handler = iScrollHandler;
-  params.handlerData = this;
+  const GUIB_WindowParams params = GUIB_iChildParams(this, x, y, w, h, iScrollHandler, this);
   auto* bar = new c_GUIB_ScrollBar(&params);
   const GUIB_ScrollInfo info{0.0f, range, float(value), float(page), float(step), orientation};
   bar->SetScrollInfo(&info);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "guib/widgets/guib_button.h"
+#include "guib/widgets/widget_draw.h"
 
 namespace {
 
@@ -109,15 +110,7 @@ void c_GUIB_Slider::iPlaceArrow(c_GUIB_Button** arrow, int32_t x, int32_t y, int
     (*arrow)->SetPosition(x, y);
     return;
   }
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.parent = this;
-  params.environment = m_Environment;
-  params.handler = iArrowHandler;
-  params.handlerData = this;
+  const GUIB_WindowParams params = GUIB_iChildParams(this, x, y, w, h, iArrowHandler, this);
   *arrow = new c_GUIB_Button(&params);
   uintptr_t cue = 0;
   m_Environment->GetProperty(GUIB_EP_CUE_CHECK, &cue);

@@ -1,4 +1,5 @@
-// Drawing helpers the widget classes share: the caption font of object slot 0 and the frame.
+// Helpers the widget classes share: the caption font of object slot 0, the frame, fills, and the
+// creation record of the inner widgets they make (arrows, scroll bars).
 #pragma once
 
 #include "guib/graphics/guib_font.h"
@@ -42,6 +43,22 @@ inline void GUIB_iFill(c_GUIB_Bitmap* surface, int32_t left, int32_t top, int32_
                        int32_t bottom, GUIB_Colour colour) {
   surface->SetColour(colour);
   surface->FillRect(left, top, right, bottom);
+}
+
+// The creation record of an inner widget: a child of parent in its environment, with an automatic
+// ID and the parent's handler for it.
+inline GUIB_WindowParams GUIB_iChildParams(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h,
+                                           GUIB_Handler handler, void* data) {
+  GUIB_WindowParams params{};
+  params.x = x;
+  params.y = y;
+  params.width = w;
+  params.height = h;
+  params.parent = parent;
+  params.environment = parent->GetEnvironment();
+  params.handler = handler;
+  params.handlerData = data;
+  return params;
 }
 
 // An integer property of the environment (0 when it is not set).

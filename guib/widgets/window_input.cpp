@@ -11,6 +11,17 @@ bool iIsPress(int event) {
 
 uintptr_t iSelf(c_GUIB_Window* widget) { return reinterpret_cast<uintptr_t>(widget); }
 
+// A leaf that neither holds the capture nor is modal can take only a point inside its own area
+// and the clip: most widgets of a tree are passed by without a call.
+bool iPassesBy(const c_GUIB_Window* child, const int32_t* p, const GUIB_Rect& clip) {
+  if (child->GetFlags() & (GUIB_WF_MODAL | GUIB_WF_CAPTURED)) return false;
+  if (child->GetChildren() && child->GetChildren()->count != 0) return false;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  child->GetPosition(&x, &y);
+  child->GetSize(&w, &h);
+  return p[0] < x || p[1] < y || p[0] >= x + w || p[1] >= y + h || !GUIB_PointInRect(&clip, p[0], p[1]);
+}
+
 }  // namespace
 
 int c_GUIB_Window::DispatchMouse(int event, const int32_t* point, uint32_t buttons, const GUIB_Rect* clip) {
@@ -25,6 +36,7 @@ int c_GUIB_Window::DispatchMouse(int event, const int32_t* point, uint32_t butto
     if (m_Children && m_Children->count != 0) {
       c_GUIB_iChildSnapshot children(m_Children, false);
       for (size_t i = 0; i < children.Count(); ++i) {
+        if (iPassesBy(children[i], p, c)) continue;
         if (children[i]->DispatchMouse(event, p, buttons, &c)) {
           if (iIsPress(event)) Activate();
           return 1;

@@ -65,7 +65,17 @@ int Probe::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
       break;
     }
     case GUIB_MSG_HIDE_HINT: m_Log->push_back(m_Name + ":hidehint"); break;
-    default: break;
+    case GUIB_MSG_TICK: ++ticks; break;
+    case GUIB_MSG_COMPOSE:
+      if (logCompose) {
+        const GUIB_Rect& d = *reinterpret_cast<const GUIB_ComposeRecord*>(param1)->dirty;
+        m_Log->push_back(m_Name + ":compose " + std::to_string(d.left) + "," + std::to_string(d.top) + "," +
+                         std::to_string(d.right) + "," + std::to_string(d.bottom));
+      }
+      break;
+    default:
+      if (code >= kTestMessage) m_Log->push_back(m_Name + ":msg " + std::to_string(code));
+      break;
   }
   const int base = c_GUIB_Window::OnMessage(code, param1, param2);
   return code == answerCode ? answer : base;
@@ -81,6 +91,10 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  if (HasFailure() && host) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    SaveSurface(std::string(test->test_suite_name()) + "." + test->name());
+  }
   if (host) host->Release();
   host = nullptr;
   GUIB_Exit();

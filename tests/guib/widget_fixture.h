@@ -16,8 +16,10 @@ namespace widgettest {
 
 inline constexpr int32_t kHostWidth = 640;
 inline constexpr int32_t kHostHeight = 284;
+inline constexpr int kTestMessage = 1000;
 
-// One line per event: "name:what" (for example "a:enter", "b:down 3,4", "a:key 0x10041").
+// One line per event: "name:what" (for example "a:enter", "b:ldown 3,4", "a:keydown 0x10041");
+// messages with codes from kTestMessage on are logged as "name:msg CODE".
 using Log = std::vector<std::string>;
 
 // Win32-shaped key state: bit 15 held, bit 0 toggled. Index = virtual key.
@@ -45,6 +47,9 @@ class Probe : public c_GUIB_Window {
   }
   const std::string& Name() const { return m_Name; }
   int renders = 0;
+  int ticks = 0;
+  // Logs the dirty rectangle of every composition that reaches the widget.
+  bool logCompose = false;
   // Answer of OnMessage for the message codes the test chooses (0 otherwise).
   int answerCode = -1;
   int answer = 0;

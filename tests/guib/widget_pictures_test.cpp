@@ -3,22 +3,44 @@
 // under tests/guib/expected. scripts/update_widget_pictures.sh writes them anew; a failing scene
 // leaves expected | actual | difference side by side in widget_pictures/ of the working folder.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "guib/graphics/guib_png.h"
 #include "guib/widgets/guib_environment.h"
 #include "tests/guib/font_fixture.h"
 #include "tools/gallery/widget_scenes.h"
-#include "tools/png/kv_png.h"
 
 using guibtest::Ref;
 
 namespace {
 
 const std::string kExpected = KV_WIDGET_PICTURES;
+
+// A PNG file as 0xAARRGGBB pixels, rows top-down; false for a file that is missing or no PNG.
+bool ReadPng(const std::string& path, std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  // In memory a pixel word 0xAARRGGBB is blue, green, red, alpha.
+  image.format = PNG_FORMAT_BGRA;
+  pixels->assign(size_t(image.width) * image.height, 0);
+  if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *width = int32_t(image.width);
+  *height = int32_t(image.height);
+  return true;
+}
+
+bool WritePng(const std::string& path, const c_GUIB_Bitmap& bitmap) {
+  return GUIB_WriteBitmapPng(path.c_str(), &bitmap, 1) != 0;
+}
 
 bool Updating() {
   const char* update = std::getenv("KV_UPDATE_PICTURES");
@@ -44,7 +66,7 @@ void WriteComparison(const std::string& path, const std::vector<uint32_t>& expec
       if (inA) sheet->WritePixel(cell + x, y, a | 0xFF000000);
       if (inE || inA) sheet->WritePixel(2 * cell + x, y, inE && inA && e == a ? 0xFF000000 | ((a >> 2) & 0x3F3F3F) : 0xFFFF0000);
     }
-  kvpng::WriteBitmap(path, *sheet);
+  WritePng(path, *sheet);
 }
 
 class WidgetPictures : public ::testing::Test {
@@ -74,12 +96,12 @@ TEST_F(WidgetPictures, EveryStateMatchesItsPicture) {
     const std::string file = kExpected + "/" + scene.name + ".png";
     if (Updating()) {
       std::filesystem::create_directories(kExpected);
-      EXPECT_TRUE(kvpng::WriteBitmap(file, *actual)) << file;
+      EXPECT_TRUE(WritePng(file, *actual)) << file;
       continue;
     }
     std::vector<uint32_t> expected;
     int32_t ew = 0, eh = 0;
-    if (!kvpng::ReadPixels(file, &expected, &ew, &eh)) {
+    if (!ReadPng(file, &expected, &ew, &eh)) {
       ADD_FAILURE() << scene.name << ": no picture " << file << " (run scripts/update_widget_pictures.sh)";
       continue;
     }
@@ -114,10 +136,10 @@ TEST(WidgetPictureFiles, PixelsSurviveTheRoundTrip) {
   const uint32_t pixels[] = {0x00000000, 0xD8A3BA69, 0xFF000000, 0x01FFFFFF, 0x80123456, 0xFFFFFFFF};
   for (int i = 0; i < 6; ++i) bitmap->WritePixel(i % 3, i / 3, pixels[i]);
   const std::string path = ::testing::TempDir() + "round_trip.png";
-  ASSERT_TRUE(kvpng::WriteBitmap(path, *bitmap));
+  ASSERT_TRUE(WritePng(path, *bitmap));
   std::vector<uint32_t> read;
   int32_t w = 0, h = 0;
-  ASSERT_TRUE(kvpng::ReadPixels(path, &read, &w, &h));
+  ASSERT_TRUE(ReadPng(path, &read, &w, &h));
   EXPECT_EQ(w, 3);
   EXPECT_EQ(h, 2);
   EXPECT_EQ(read, std::vector<uint32_t>(pixels, pixels + 6));

@@ -5,7 +5,6 @@
 //   font render FONT.fnt TEXT OUT.png [--width W] [--force]
 //       draws the text with the system's own layout (wrapped at W with the ellipsis routine)
 //       black on white into a PNG
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +16,11 @@
 #include <vector>
 
 #include "guib/graphics/guib_font.h"
+#include "guib/graphics/guib_png.h"
 #include "guib/graphics/guib_store.h"
 #include "guib/graphics/posix/glyph_raster_file.h"
 #include "tools/kvtool/commands.h"
 #include "tools/kvtool/tool_io.h"
-#include "tools/png/kv_png.h"
 
 namespace {
 
@@ -244,7 +243,7 @@ int Render(const std::vector<std::string>& args) {
   else
     font->OutTextW(picture.get(), 0xFF000000, area.left, area.top, text.c_str());
 
-  if (!kvpng::WriteBitmap(output, *picture)) return Fail(Join("cannot write ", output));
+  if (!GUIB_WriteBitmapPng(output.c_str(), picture.get(), 1)) return Fail(Join("cannot write ", output));
   std::printf("%s: %d x %d pixels\n", output.c_str(), w, h);
   return 0;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "guib/graphics/guib_png.h"
 #include "guib/widgets/guib_environment.h"
 #include "tools/gallery/widget_scenes.h"
 #include "tools/kvtool/commands.h"
-#include "tools/png/kv_png.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ int Gallery(const char* out) {
     }
     if (font) font->OutTextA(sheet, kTitle, c.x, c.y + c.scene->height + 2, c.scene->title);
   }
-  const bool written = kvpng::WriteBitmap(out, *sheet);
+  const bool written = GUIB_WriteBitmapPng(out, sheet, 0) != 0;
   sheet->Release();
   if (font) font->Release();
   GUIB_Exit();

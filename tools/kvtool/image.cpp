@@ -1,15 +1,13 @@
 // kvtool image: pictures as the setup program sees them. `info` prints what the program's own
 // loader makes of a BMP, TGA or JPEG file; `convert` writes that decoded picture as a PNG (with
 // alpha when the picture has real alpha), so that an artist can look at exactly what will show.
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include <png.h>
-
 #include "guib/graphics/guib_image.h"
+#include "guib/graphics/guib_png.h"
 #include "tools/kvtool/archive_session.h"
 #include "tools/kvtool/commands.h"
 
@@ -54,33 +52,6 @@ int Load(const char* path, GUIB_ImageData* image) {
   return 1;
 }
 
-// libpng reports errors by longjmp: nothing in here needs a destructor.
-int WritePng(FILE* file, const GUIB_ImageData& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return 0;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return 0;
-  }
-  const bool alpha = image.bytesPerPixel == 4 && (image.flags & GUIB_IMAGE_ALPHA);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(image.width), image.height, 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  // Four bytes without real alpha: the fourth byte of each pixel is dropped.
-  if (image.bytesPerPixel == 4 && !alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
-  const size_t rowBytes = size_t(image.width) * image.bytesPerPixel;
-  for (uint32_t y = 0; y < image.height; ++y) png_write_row(png, image.pixels + y * rowBytes);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return 1;
-}
-
 int Info(const char* in) {
   GUIB_ImageData image;
   if (!Load(in, &image)) return 1;
@@ -92,13 +63,10 @@ int Info(const char* in) {
 int Convert(const char* in, const char* out) {
   GUIB_ImageData image;
   if (!Load(in, &image)) return 1;
-  FILE* file = std::fopen(out, "wb");
-  int ok = file && WritePng(file, image);
-  if (file && std::fclose(file) != 0) ok = 0;
+  const int ok = GUIB_WritePngFile(out, image);
   std::free(image.pixels);
   if (!ok) {
     std::fprintf(stderr, "kvtool image: cannot write %s\n", out);
-    if (file) std::remove(out);
     return 1;
   }
   return 0;
