@@ -60,3 +60,24 @@ inline GUIB_WindowParams GUIB_iChildParams(c_GUIB_Window* parent, int32_t x, int
   params.handlerData = data;
   return params;
 }
+
+// An integer property of the environment (0 when it is not set).
+inline int32_t GUIB_iProperty(const c_GUIB_Environment* env, uint32_t index) {
+  uintptr_t value = 0;
+  env->GetProperty(index, &value);
+  return int32_t(value);
+}
+
+// The environment's default font with a new reference, or null.
+inline c_GUIB_Font* GUIB_iDefaultFont(const c_GUIB_Environment* env) {
+  uintptr_t font = 0;
+  if (env->GetProperty(GUIB_EP_FONT_DEFAULT, &font) != W_OK) return nullptr;
+  return reinterpret_cast<c_GUIB_Font*>(font);
+}
+
+// The line height of a font, 0 without one.
+inline int32_t GUIB_iLineHeight(const c_GUIB_Font* font) {
+  int32_t line = 0, ascent = 0;
+  if (font) font->GetMetrics(&line, &ascent);
+  return line;
+}

@@ -1,4 +1,4 @@
-// Every look and state of the button, label, panel and scroll bar, drawn with the layout font
+// Every look and state of the widget classes, drawn with the layout font
 // of the font fixture and known pictures, compared pixel for pixel with the pictures checked in
 // under tests/guib/expected. scripts/update_widget_pictures.sh writes them anew; a failing scene
 // leaves expected | actual | difference side by side in widget_pictures/ of the working folder.

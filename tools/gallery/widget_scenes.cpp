@@ -2,9 +2,14 @@
 #include "tools/gallery/widget_scenes.h"
 
 #include "guib/widgets/guib_button.h"
+#include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_label.h"
+#include "guib/widgets/guib_listbox.h"
+#include "guib/widgets/guib_messagebox.h"
 #include "guib/widgets/guib_panel.h"
+#include "guib/widgets/guib_progressbar.h"
 #include "guib/widgets/guib_scrollbar.h"
+#include "guib/widgets/guib_titlebar.h"
 
 namespace kvscenes {
 
@@ -269,6 +274,146 @@ void BarDisabled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
 }
 void BarNoThumb(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewBar(host, env, 16, kBarLength, 100); }
 
+// ---- List boxes -------------------------------------------------------------------------------
+
+constexpr int32_t kListW = 90, kListH = 64;
+constexpr int kVkControl = 0x11, kVkLControl = 0xA2;
+constexpr int kVkUp = 38, kVkEnd = 35;
+
+// Ctrl held while a scene clicks; the host asks for the key state at every click.
+bool gCtrlHeld = false;
+int16_t CtrlKeys(int vk) { return gCtrlHeld && (vk == kVkControl || vk == kVkLControl) ? int16_t(0x8000) : 0; }
+
+c_GUIB_ListBox* NewList(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int items) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kListW, kListH);
+  auto* list = new c_GUIB_ListBox(&params);
+  static const char* const kNames[] = {"English", "Deutsch", "Francais", "Italiano", "Espanol", "Polski",
+                                       "Cesky",   "Magyar",  "Svenska",  "Dansk",    "Suomi",   "Norsk"};
+  for (int i = 0; i < items; ++i) list->AddItem(kNames[i % 12]);
+  return list;
+}
+
+// The host point on visible row k of a list (rows are 15 pixels from y = 1).
+int32_t ListRow(int k) { return 1 + 15 * k + 7; }
+
+void Click(c_GUIB_MasterWindow* host, int32_t x, int32_t y) {
+  Press(host, x, y);
+  host->MouseEvent(GUIB_ME_LUP, x, y, 0);
+}
+
+void ListClicked(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewList(host, env, 3);
+  Click(host, 20, ListRow(1));
+}
+// Longer than the box: End scrolls to the last item and shows the bar.
+void ListLong(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_ListBox* list = NewList(host, env, 12);
+  Click(host, 20, ListRow(0));
+  list->TakeFocus();
+  host->KeyDown(kVkEnd);
+}
+// Up on the first item keeps it.
+void ListFirstUp(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewList(host, env, 12);
+  Click(host, 20, ListRow(0));
+  host->KeyDown(kVkUp);
+}
+void ListCtrlClicks(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewList(host, env, 4);
+  Click(host, 20, ListRow(0));
+  host->SetKeyStateReader(CtrlKeys);
+  gCtrlHeld = true;
+  Click(host, 20, ListRow(2));
+  gCtrlHeld = false;
+}
+// A Ctrl-click on the selected item leaves its neighbour marked and nothing selected.
+void ListCtrlCleared(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  ListCtrlClicks(host, env);
+  gCtrlHeld = true;
+  Click(host, 20, ListRow(2));
+  gCtrlHeld = false;
+}
+void ListRowLines(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewList(host, env, 3)->SetLook(GUIB_LOOK_FRAME | GUIB_LOOK_ROW_LINES);
+  Click(host, 20, ListRow(2));
+}
+
+// ---- Check boxes -----------------------------------------------------------------------------
+
+constexpr int32_t kCheckW = 80, kCheckH = 16;
+
+c_GUIB_CheckBox* NewCheck(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, uint32_t layout = GUIB_CL_DEFAULT) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kCheckW, kCheckH);
+  auto* check = new c_GUIB_CheckBox(&params);
+  check->SetLayout(layout);
+  check->SetCheckText(u"option");
+  return check;
+}
+
+void CheckClear(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewCheck(host, env); }
+void CheckClicked(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewCheck(host, env);
+  Click(host, 4, 8);
+  Move(host, kCheckW - 2, kCheckH - 1);
+}
+void CheckHover(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewCheck(host, env);
+  Move(host, 30, 8);
+}
+void CheckDisabled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_CheckBox* check = NewCheck(host, env);
+  check->SetValue(GUIB_CV_CHECKED);
+  check->Enable(0);
+}
+void CheckBoxRight(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  NewCheck(host, env, GUIB_CL_BOX_RIGHT | GUIB_CL_BOX_VCENTRE)->SetValue(GUIB_CV_CHECKED);
+}
+
+// ---- Progress bars ---------------------------------------------------------------------------
+
+constexpr int32_t kProgressW = 80, kProgressH = 14;
+
+void Progress(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int32_t pos) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kProgressW, kProgressH);
+  auto* bar = new c_GUIB_ProgressBar(&params);
+  bar->SetLook(GUIB_LOOK_FRAME);
+  bar->SetProgress(pos, 0);
+}
+void Progress0(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { Progress(host, env, 0); }
+void Progress33(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { Progress(host, env, 33); }
+void Progress100(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { Progress(host, env, 100); }
+void Progress150(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { Progress(host, env, 150); }
+
+// ---- Message boxes ---------------------------------------------------------------------------
+
+constexpr int32_t kBoxHostW = 260, kBoxHostH = 100;
+
+c_GUIB_MessageBox* NewMessage(c_GUIB_MasterWindow* host, uint32_t buttons, const W_WChar* text) {
+  return GUIB_MessageBox(host, u"Setup", text, buttons, nullptr);
+}
+void MessageOk(c_GUIB_MasterWindow* host, c_GUIB_Environment*) { NewMessage(host, GUIB_MB_OK, u"Done."); }
+void MessageOkCancel(c_GUIB_MasterWindow* host, c_GUIB_Environment*) {
+  NewMessage(host, GUIB_MB_OK | GUIB_MB_CANCEL, u"Insert the next disk");
+}
+void MessageYesNo(c_GUIB_MasterWindow* host, c_GUIB_Environment*) {
+  NewMessage(host, GUIB_MB_YES | GUIB_MB_NO, u"Remove the saved games as well?");
+}
+void MessageAll(c_GUIB_MasterWindow* host, c_GUIB_Environment*) { NewMessage(host, 0xF, u"All four"); }
+// Dragged by its title bar to the top left, the Ok button under the mouse.
+void MessageDragged(c_GUIB_MasterWindow* host, c_GUIB_Environment*) {
+  c_GUIB_MessageBox* box = NewMessage(host, GUIB_MB_OK, u"Moved");
+  int32_t x = 0, y = 0;
+  box->GetPosition(&x, &y);
+  Press(host, x + 6, y + 4);
+  Move(host, 8, 6);
+  host->MouseEvent(GUIB_ME_LUP, 8, 6, 0);
+  int32_t bx = 0, by = 0, px = 0, py = 0;
+  box->GetButton(0)->GetPosition(&bx, &by);
+  box->GetBody()->GetPosition(&px, &py);
+  box->GetPosition(&x, &y);
+  Move(host, x + px + bx + 4, y + py + by + 4);
+}
+
 const Scene kScenes[] = {
     {"button_normal", "button", "normal", kButtonW, kButtonH, ButtonNormal},
     {"button_hover", "button", "under the mouse", kButtonW, kButtonH, ButtonHover},
@@ -305,6 +450,26 @@ const Scene kScenes[] = {
     {"scrollbar_disabled", "scroll bar", "disabled", 16, kBarLength, BarDisabled},
     {"scrollbar_no_thumb", "scroll bar", "page covers range", 16, kBarLength, BarNoThumb},
     {"scrollbar_horizontal", "scroll bar", "horizontal", kBarLength, 16, BarHorizontal},
+    {"listbox_clicked", "list box", "clicked", kListW, kListH, ListClicked},
+    {"listbox_long", "list box", "longer, End pressed", kListW, kListH, ListLong},
+    {"listbox_first_up", "list box", "Up on the first", kListW, kListH, ListFirstUp},
+    {"listbox_ctrl", "list box", "Ctrl-click", kListW, kListH, ListCtrlClicks},
+    {"listbox_ctrl_cleared", "list box", "Ctrl-click cleared", kListW, kListH, ListCtrlCleared},
+    {"listbox_lines", "list box", "row lines, frame", kListW, kListH, ListRowLines},
+    {"checkbox_clear", "check box", "clear", kCheckW, kCheckH, CheckClear},
+    {"checkbox_clicked", "check box", "clicked", kCheckW, kCheckH, CheckClicked},
+    {"checkbox_hover", "check box", "under the mouse", kCheckW, kCheckH, CheckHover},
+    {"checkbox_disabled", "check box", "disabled, checked", kCheckW, kCheckH, CheckDisabled},
+    {"checkbox_right", "check box", "box on the right", kCheckW, kCheckH, CheckBoxRight},
+    {"progress_0", "progress bar", "0", kProgressW, kProgressH, Progress0},
+    {"progress_33", "progress bar", "33", kProgressW, kProgressH, Progress33},
+    {"progress_100", "progress bar", "100", kProgressW, kProgressH, Progress100},
+    {"progress_150", "progress bar", "past 100", kProgressW, kProgressH, Progress150},
+    {"messagebox_ok", "message box", "Ok", kBoxHostW, kBoxHostH, MessageOk},
+    {"messagebox_ok_cancel", "message box", "Ok, Cancel", kBoxHostW, kBoxHostH, MessageOkCancel},
+    {"messagebox_yes_no", "message box", "Yes, No", kBoxHostW, kBoxHostH, MessageYesNo},
+    {"messagebox_all", "message box", "all four", 380, kBoxHostH, MessageAll},
+    {"messagebox_dragged", "message box", "dragged by the title", kBoxHostW, kBoxHostH, MessageDragged},
 };
 
 int16_t NoKeys(int) { return 0; }

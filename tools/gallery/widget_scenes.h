@@ -1,4 +1,4 @@
-// Every look and state of the button, label, panel and scroll bar, each as a small scene: a host
+// Every look and state of the widget classes, each as a small scene: a host
 // of the scene's size holding the widget, brought into the state by the same mouse input a user
 // would give. The picture tests compare the scenes drawn with a known font against checked-in
 // pictures; kvtool draws them with a real font into one gallery picture for people to look at.
@@ -12,7 +12,7 @@ namespace kvscenes {
 
 struct Scene {
   const char* name;   // file name of its picture, without extension
-  const char* group;  // "button", "label", "panel" or "scroll bar"
+  const char* group;  // the class, in words: "button", "list box", ...
   const char* title;  // the state, in a few words
   int32_t width;
   int32_t height;

@@ -1,5 +1,5 @@
 // kvtool gui: pictures of the GUI library's widgets.
-//   gui gallery OUT.png   every look and state of the button, label, panel and scroll bar,
+//   gui gallery OUT.png   every look and state of the widget classes,
 //                         drawn with the library's default font, one row of scenes per class
 #include <algorithm>
 #include <cstdio>
