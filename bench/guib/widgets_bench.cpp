@@ -54,15 +54,7 @@ class Gui {
 
  private:
   GUIB_WindowParams Params(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) const {
-    GUIB_WindowParams p{};
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.height = h;
-    p.flags = flags;
-    p.parent = parent;
-    p.environment = m_Env;
-    return p;
+    return GUIB_MakeParams(parent, m_Env, x, y, w, h, flags);
   }
 
   c_GUIB_Environment* m_Env = nullptr;

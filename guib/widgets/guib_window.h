@@ -74,6 +74,21 @@ struct GUIB_WindowParams {
   void* handlerData;
 };
 
+// The creation record of a widget at (x, y) of width x height below parent (null for a root) in
+// env, everything else zero for the caller to fill.
+inline GUIB_WindowParams GUIB_MakeParams(c_GUIB_Window* parent, c_GUIB_Environment* env, int32_t x, int32_t y,
+                                         int32_t width, int32_t height, uint32_t flags = 0) {
+  GUIB_WindowParams params{};
+  params.x = x;
+  params.y = y;
+  params.width = width;
+  params.height = height;
+  params.flags = flags;
+  params.parent = parent;
+  params.environment = env;
+  return params;
+}
+
 // A reference-counted wide string, shared by the widgets that show the same hint.
 class c_GUIB_String {
  public:

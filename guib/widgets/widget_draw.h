@@ -49,13 +49,7 @@ inline void GUIB_iFill(c_GUIB_Bitmap* surface, int32_t left, int32_t top, int32_
 // ID and the parent's handler for it.
 inline GUIB_WindowParams GUIB_iChildParams(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h,
                                            GUIB_Handler handler, void* data) {
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.parent = parent;
-  params.environment = parent->GetEnvironment();
+  GUIB_WindowParams params = GUIB_MakeParams(parent, parent->GetEnvironment(), x, y, w, h);
   params.handler = handler;
   params.handlerData = data;
   return params;

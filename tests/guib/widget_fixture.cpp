@@ -102,15 +102,7 @@ void HostTest::TearDown() {
 
 GUIB_WindowParams HostTest::Params(c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h,
                                    uint32_t flags) const {
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.flags = flags;
-  params.parent = parent;
-  params.environment = env;
-  return params;
+  return GUIB_MakeParams(parent, env, x, y, w, h, flags);
 }
 
 Probe* HostTest::Add(const std::string& name, c_GUIB_Window* parent, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -63,14 +63,7 @@ void Release(c_GUIB_BasicObject* object) {
 
 GUIB_WindowParams Params(c_GUIB_Window* parent, c_GUIB_Environment* env, int32_t x, int32_t y, int32_t w,
                          int32_t h) {
-  GUIB_WindowParams params{};
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.parent = parent;
-  params.environment = env;
-  return params;
+  return GUIB_MakeParams(parent, env, x, y, w, h);
 }
 
 void Move(c_GUIB_MasterWindow* host, int32_t x, int32_t y) { host->MouseEvent(GUIB_ME_MOVE, x, y, 0); }
