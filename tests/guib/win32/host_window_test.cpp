@@ -215,7 +215,7 @@ TEST_F(HostWindow, ASecondStartRaisesThisWindowSilently) {
       if (handle) W_MutexClose(handle);
     }
   } mutex;
-  ASSERT_NE(0u, mutex.handle);
+  ASSERT_NE(0u, mutex.handle) << "the mutex could not be made: error " << GetLastError();
   EnableWindow(window, FALSE);
 
   // The second process talks to this window (EnableWindow waits for WM_ENABLE): the frames go
