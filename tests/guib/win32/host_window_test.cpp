@@ -67,6 +67,9 @@ class HostWindow : public HostTest {
         << "no window could be made: the test needs a display (DISPLAY)";
     window = static_cast<HWND>(host->GetWindowHandle());
     ASSERT_NE(window, nullptr);
+    // The emulator maps the X window a while after the Win32 one is shown: input sent before it
+    // is viewable goes to the root window and is lost. Shown as composed means mapped and drawn.
+    ASSERT_TRUE(FramesUntil(host, [&] { return CompareScreenshot() == 0; }, 15000)) << "the window was never shown";
   }
 
   // Where the client area's (0, 0) is on the screen.
