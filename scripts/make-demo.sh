@@ -26,15 +26,21 @@ mkdir -p "$out" "$work"
 
 # hash_of FILE...: one hash over the names and contents of the files.
 hash_of() { sha256sum "$@" | sha256sum | cut -d' ' -f1; }
-# fresh STEP HASH: true when STEP last ran with the same inputs (and finished).
-fresh() { [[ -f "$work/$1.done" && $(cat "$work/$1.done") == "$2" ]]; }
+# fresh STEP HASH OUTPUT...: true when STEP last ran to its end with the same inputs and its
+# outputs are still there.
+fresh() {
+  local step=$1 hash=$2 output
+  shift 2
+  [[ -f "$work/$step.done" && $(cat "$work/$step.done") == "$hash" ]] || return 1
+  for output; do [[ -e $output ]] || return 1; done
+}
 done_step() { echo "$2" > "$work/$1.done"; }
 # The tree of a folder as names and contents, for the hash of a step that reads a whole folder.
 tree_files() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 
 # ---- the game's files and the disk archives ----
 game_hash=$(hash_of "$src/game_tree.py")
-if ! fresh game "$game_hash"; then
+if ! fresh game "$game_hash" "$work/game"; then
   rm -f "$work/game.done"
   python3 "$src/game_tree.py" "$work/game"
   done_step game "$game_hash"
@@ -46,14 +52,10 @@ disks_hash=$(hash_of "$work/game.done" "$KV_ROOT"/bigfile/writer/*.cpp "$KV_ROOT
   "$KV_ROOT"/bigfile/bf_format.* "$KV_ROOT"/bigfile/bf_crc.* "$KV_ROOT"/bigfile/lzw/*.h \
   "$KV_ROOT/tools/kvtool/archive.cpp")
 disks=()
-for d in "$work"/game/disk*/; do disks+=("$(basename "$d")"); done
-disks_present() {
-  local d
-  for d in "${disks[@]}"; do [[ -f "$out/$d.cbf" ]] || return 1; done
-}
-if ! fresh disks "$disks_hash" || ! disks_present; then
+for d in "$work"/game/disk*/; do disks+=("$(basename "$d").cbf"); done
+if ! fresh disks "$disks_hash" "${disks[@]/#/$out/}"; then
   rm -f "$work/disks.done"
-  for d in "${disks[@]}"; do
+  for d in "${disks[@]%.cbf}"; do
     # The archive of disk N holds the one folder diskNN; hard links give it a root of its own.
     rm -rf "$work/pack/$d" && mkdir -p "$work/pack/$d"
     cp -al "$work/game/$d" "$work/pack/$d/"
@@ -66,7 +68,7 @@ fi
 # ---- the extra program ----
 welcome=$work/extras/Welcome.exe
 welcome_hash=$(echo "$(hash_of "$src/extras/Welcome.cpp") $(x86_64-w64-mingw32-g++ -dumpfullversion)" | sha256sum)
-if ! fresh welcome "$welcome_hash" || [[ ! -f "$welcome" ]]; then
+if ! fresh welcome "$welcome_hash" "$welcome"; then
   mkdir -p "$(dirname "$welcome")"
   x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Os -s -static -mwindows \
     -Wl,--no-insert-timestamp "$src/extras/Welcome.cpp" -o "$welcome"
@@ -75,7 +77,7 @@ fi
 
 # ---- pictures ----
 pictures_hash=$(hash_of "$src/make-pictures.sh")
-if ! fresh pictures "$pictures_hash"; then
+if ! fresh pictures "$pictures_hash" "$work/pictures"; then
   rm -rf "$work/pictures"
   "$src/make-pictures.sh" "$work/pictures"
   done_step pictures "$pictures_hash"
@@ -97,7 +99,7 @@ fonts=(
   "Languages/RUS.mfnt    DejaVuSans-Bold.ttf          15 0xFFC0C090 $cyrillic"
 )
 fonts_hash=$(echo "$(printf '%s\n' "${fonts[@]}") $(hash_of "$kvtool" "$dejavu"/DejaVuSans*.ttf)" | sha256sum)
-if ! fresh fonts "$fonts_hash"; then
+if ! fresh fonts "$fonts_hash" "$work/fonts"; then
   rm -rf "$work/fonts" && mkdir -p "$work/fonts/Languages"
   for f in "${fonts[@]}"; do
     read -r name face size colour chars <<< "$f"
@@ -130,7 +132,7 @@ cp -r "$work/fonts/." "$stage/"
 cp "$welcome" "$stage/Extras/"
 find "$stage" -exec touch -h -d "$release" {} +
 setup_hash=$(cd "$stage" && tree_files . | xargs -d '\n' sha256sum | cat - <(hash_of "$kvtool") | sha256sum)
-if ! fresh setup "$setup_hash" || [[ ! -f "$out/setup.cbf" ]]; then
+if ! fresh setup "$setup_hash" "$out/setup.cbf"; then
   "$kvtool" archive pack "$out/setup.cbf" "$stage" --force
   done_step setup "$setup_hash"
 fi
