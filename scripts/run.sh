@@ -1,22 +1,63 @@
 #!/usr/bin/env bash
-# The program's main job: set-up, a native build, the demo data packed from demo/, then the setup
-# program started in the demo distribution folder on a machine folder of its own ($KV_MACHINE,
-# default build/demo-machine).
+# The program's main job: set-up, the native build, the demo distribution built from demo/
+# (scripts/make-demo.sh), then the setup program started in the distribution folder.
+#   scripts/run.sh          the native program, on a machine folder of its own
+#                           ($KV_MACHINE, default build/demo-machine)
+#   scripts/run.sh --wine   the Windows build's setup.exe under Wine, in a Wine prefix of its own
+#                           ($KV_DEMO_WINEPREFIX, default build/demo-wine)
+# Without a display it builds everything and says how to watch the program on a virtual one.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
+wine=0
+for arg in "$@"; do
+  case $arg in
+    --wine) wine=1 ;;
+    *) echo "usage: scripts/run.sh [--wine]" >&2; exit 2 ;;
+  esac
+done
+
 "$KV_ROOT/scripts/setup.sh"
 "$KV_ROOT/scripts/build.sh" linux
-demo="$KV_BUILD/demo"
-mkdir -p "$demo"
-# The distribution folder: the program beside its data archive, packed from demo/setup.
-"$KV_BUILD/linux/tools/kvtool" archive pack "$demo/setup.cbf" "$KV_ROOT/demo/setup" --force
-cp "$KV_BUILD/linux/app/setup" "$demo/setup"
-export KV_MACHINE=${KV_MACHINE:-$KV_BUILD/demo-machine}
+((wine)) && "$KV_ROOT/scripts/build.sh" mingw64
+demo=$KV_BUILD/demo
+"$KV_ROOT/scripts/make-demo.sh" "$demo"
+# The distribution folder: the program beside its data archive and the disks.
+if ((wine)); then
+  program=setup.exe
+  cp "$KV_BUILD/mingw64/app/setup.exe" "$demo/$program"
+else
+  program=setup
+  cp "$KV_BUILD/linux/app/setup" "$demo/$program"
+fi
+
+if [[ -z ${DISPLAY:-} ]] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  cat <<EOF
+run: the demo distribution is ready in $demo, but there is no display to show the installer on.
+run: to watch it on a virtual display of its own:
+       xvfb-run -a -s '-screen 0 1024x768x24' scripts/run.sh${*:+ $*}
+     or with a display you can take pictures of:
+       Xvfb :5 -screen 0 1024x768x24 &  DISPLAY=:5 scripts/run.sh${*:+ $*} &
+       DISPLAY=:5 import -window root screen.png      # what the installer shows now
+EOF
+  exit 0
+fi
+
 cd "$demo"
-echo "run: starting $demo/setup (machine folder $KV_MACHINE)"
 set +e
-./setup "$@"
+if ((wine)); then
+  export WINEPREFIX=${KV_DEMO_WINEPREFIX:-$KV_BUILD/demo-wine}
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "run: making the Wine prefix $WINEPREFIX"
+    "$KV_WINE" wineboot -i >/dev/null 2>&1
+  fi
+  echo "run: starting $demo/$program under Wine (prefix $WINEPREFIX)"
+  "$KV_WINE" "./$program"
+else
+  export KV_MACHINE=${KV_MACHINE:-$KV_BUILD/demo-machine}
+  echo "run: starting $demo/$program (machine folder $KV_MACHINE)"
+  "./$program"
+fi
 code=$?
 echo "run: setup ended with exit code $code"
 exit $code
