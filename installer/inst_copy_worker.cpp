@@ -81,7 +81,7 @@ class iCopyWorker {
     });
     char path[W_MAX_PATH];
     if (W_Format(path, sizeof path, "%s%s", prefix_, item.destName) < 0) return INST_COPY_FAIL_TARGET;
-    const BF_Handle source = BF_Open(item.srcName, 0);
+    const BF_Handle source = item.archived ? BF_OpenArchived(item.srcName, 0) : BF_Open(item.srcName, 0);
     if (!source) return INST_COPY_FAIL_SOURCE;
     const W_Handle target = INST_CreateFileWithDirs(path, &record_);
     if (!target) {
