@@ -53,19 +53,20 @@ bool ForbiddenInName(const std::string& component) {
   return false;
 }
 
-// The name of an entry of a host folder that equals `name` without regard to ASCII case.
-std::string MatchInFolder(const std::string& folder, const std::string& name) {
+// Looks a name up in a host folder without regard to ASCII case. false when the folder does not
+// open; otherwise *found is the entry's own name, or empty when no entry matches.
+bool MatchInFolder(const std::string& folder, const std::string& name, std::string* found) {
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (!dir) return name;
-  std::string found = name;
+  if (!dir) return false;
+  found->clear();
   while (const dirent* entry = readdir(dir)) {
     if (SameIgnoringCase(entry->d_name, name.c_str())) {
-      found = entry->d_name;
+      *found = entry->d_name;
       break;
     }
   }
   closedir(dir);
-  return found;
+  return true;
 }
 
 }  // namespace
@@ -174,20 +175,24 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
   if (isDriveRoot) *isDriveRoot = parts.empty();
   if (absent) *absent = false;
   // Most paths exist as named, or all but their last component do (a file about to be made):
-  // one or two looks settle those, and only the rest are resolved component by component.
+  // one look, or one listing of the parent, settles those. Only the rest are resolved component
+  // by component.
   struct stat st;
   if (parts.empty() || lstat(exact.c_str(), &st) == 0) {
     *host = parts.empty() ? (base.empty() ? "/" : base) : exact;
     return true;
   }
+  const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
+  std::string found;
   std::string out = base;
   size_t next = 0;
-  const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
-  if (parts.size() > 1 && lstat(parent.c_str(), &st) == 0) {
-    out = parent;
-    next = parts.size() - 1;
-  }
   bool missing = false;  // below a component that is not there, nothing is to be found
+  if (MatchInFolder(parent, parts.back(), &found)) {
+    out = parent;
+    next = parts.size();
+    missing = found.empty();
+    out += "/" + (missing ? parts.back() : found);
+  }
   for (; next < parts.size(); ++next) {
     const std::string& part = parts[next];
     const std::string named = out + "/" + part;
@@ -195,9 +200,8 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
       out = named;
       continue;
     }
-    const std::string found = MatchInFolder(out, part);
-    missing = found == part;
-    out += "/" + found;
+    missing = !MatchInFolder(out, part, &found) || found.empty();
+    out += "/" + (missing ? part : found);
   }
   if (absent) *absent = missing;
   *host = out;
