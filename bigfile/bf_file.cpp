@@ -146,6 +146,22 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   return handle;
 }
 
+// The name below the root directory (the name itself without one); false when it does not fit.
+bool iUnderRoot(const char* name, char (&joined)[W_MAX_PATH]) {
+  if (static_cast<size_t>(g_BF.rootLength) + W_StrLen(name) >= W_MAX_PATH) return false;
+  W_StrCopy(joined, g_BF.root);
+  W_StrCopy(joined + g_BF.rootLength, name);
+  return true;
+}
+
+bool iArchivesAllowed(const char* upper, uint32_t flags) {
+  return !(upper[0] && upper[1] == ':') && !(upper[0] == '\\' && upper[1] == '\\') && !(flags & BF_OPEN_DISK_ONLY);
+}
+
+// Which disk steps the search order holds for a name the archives are allowed for.
+bool iLooksAsGiven() { return !g_BF.archivesOnly; }
+bool iLooksUnderRoot() { return !(g_BF.archivesOnly && g_BF.diskFirst); }
+
 // One pass over the search order; the first step that finds the name decides.
 BF_Handle iSearchOpen(const char* name, const char* upper, bool archivesAllowed, uint32_t access, bool own) {
   bool triedAsGiven = false;
@@ -157,10 +173,7 @@ BF_Handle iSearchOpen(const char* name, const char* upper, bool archivesAllowed,
   auto underRoot = [&]() -> BF_Handle {
     if (g_BF.rootLength == 0) return triedAsGiven ? 0 : iOpenDisk(name, access, own);
     char joined[W_MAX_PATH];
-    if (static_cast<size_t>(g_BF.rootLength) + W_StrLen(name) >= W_MAX_PATH) return 0;
-    W_StrCopy(joined, g_BF.root);
-    W_StrCopy(joined + g_BF.rootLength, name);
-    return iOpenDisk(joined, access, own);
+    return iUnderRoot(name, joined) ? iOpenDisk(joined, access, own) : 0;
   };
   auto archive = [&]() -> BF_Handle { return iOpenArchived(upper, own); };
 
@@ -303,24 +316,66 @@ void BF_iCloseFilesOf(W_Handle os) {
   }
 }
 
-BF_Handle BF_OpenEx(const char* name, uint32_t flags, int prompt) {
+namespace {
+
+// An open with the whole search order, or with the archive step alone.
+BF_Handle iOpen(const char* name, uint32_t flags, int prompt, bool archivedOnly) {
   if (!g_BF.started || !name) return 0;
   char upper[W_MAX_PATH];
   if (W_StrCopyN(upper, sizeof upper, name) < 0) return 0;  // never cut into another name
   BF_iUpper(upper);
-  const bool archivesAllowed = !(upper[0] && upper[1] == ':') && !(upper[0] == '\\' && upper[1] == '\\') &&
-                               !(flags & BF_OPEN_DISK_ONLY);
+  const bool archivesAllowed = iArchivesAllowed(upper, flags);
+  if (archivedOnly && !archivesAllowed) return 0;
   const bool own = flags & BF_OPEN_OWN_HANDLE;
   const uint32_t access = (flags | BF_OPEN_READ) & ~BF_OPEN_OWN_HANDLE;
   for (;;) {
-    if (const BF_Handle handle = iSearchOpen(name, upper, archivesAllowed, access, own)) return handle;
+    const BF_Handle handle =
+        archivedOnly ? iOpenArchived(upper, own) : iSearchOpen(name, upper, archivesAllowed, access, own);
+    if (handle) return handle;
     if (!prompt || BF_iPrompt(name) != BF_RETRY) return 0;
   }
 }
 
+uint64_t iSizeOf(BF_Handle file) {
+  if (!file) return W_INVALID_SIZE;
+  const uint64_t size = BF_GetSize(file);
+  BF_Close(file);
+  return size;
+}
+
+bool iIsDirectory(const char* path) {
+  const uint32_t attributes = W_GetFileAttributes(path);
+  return attributes != W_INVALID_ATTRIBUTES && (attributes & W_ATTR_DIRECTORY);
+}
+
+}  // namespace
+
+BF_Handle BF_OpenEx(const char* name, uint32_t flags, int prompt) { return iOpen(name, flags, prompt, false); }
+
 BF_Handle BF_Open(const char* name, uint32_t flags) {
   if (g_BF.started && g_BF.notify) g_BF.notify(1, name, 0);
   return BF_OpenEx(name, flags, 1);
+}
+
+BF_Handle BF_OpenArchived(const char* name, uint32_t flags) {
+  if (g_BF.started && g_BF.notify) g_BF.notify(1, name, 0);
+  return iOpen(name, flags, 1, true);
+}
+
+uint64_t BF_GetArchivedFileSize(const char* name) { return iSizeOf(iOpen(name, 0, 1, true)); }
+
+int BF_DirOnDisk(const char* dirName) {
+  if (!g_BF.started || !dirName) return 0;
+  char upper[W_MAX_PATH];
+  if (W_StrCopyN(upper, sizeof upper, dirName) < 0) return 1;  // too long to rule anything out
+  BF_iUpper(upper);
+  if (!iArchivesAllowed(upper, 0)) return 1;
+  // Without a root directory, the name below it is the name as given.
+  const bool noRoot = g_BF.rootLength == 0;
+  if ((iLooksAsGiven() || (noRoot && iLooksUnderRoot())) && iIsDirectory(dirName)) return 1;
+  if (!iLooksUnderRoot() || noRoot) return 0;
+  char joined[W_MAX_PATH];
+  return !iUnderRoot(dirName, joined) || iIsDirectory(joined);
 }
 
 uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length) {
@@ -399,10 +454,4 @@ int BF_FileExists(const char* name) {
   return 1;
 }
 
-uint64_t BF_GetFileSize(const char* name) {
-  const BF_Handle file = BF_OpenEx(name, 0, 1);
-  if (!file) return W_INVALID_SIZE;
-  const uint64_t size = BF_GetSize(file);
-  BF_Close(file);
-  return size;
-}
+uint64_t BF_GetFileSize(const char* name) { return iSizeOf(BF_OpenEx(name, 0, 1)); }

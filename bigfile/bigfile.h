@@ -93,6 +93,16 @@ int BF_FileExists(const char* name);
 // The size of the named file, or all ones when it does not open.
 uint64_t BF_GetFileSize(const char* name);
 
+// Whether a name below the directory can open from disk: 1 when a directory of that name
+// exists at a place on disk where opens look (as given, below the root), or when the name
+// cannot be looked up in the archives at all. With 0, every name below it opens from the
+// archives or not at all, and the two calls below find what BF_Open and BF_GetFileSize find,
+// without the disk look-ups that could only miss.
+int BF_DirOnDisk(const char* dirName);
+// BF_Open and BF_GetFileSize with the archive step of the search order alone.
+BF_Handle BF_OpenArchived(const char* name, uint32_t flags);
+uint64_t BF_GetArchivedFileSize(const char* name);
+
 // ---- Search ----------------------------------------------------------------------------------
 // A result set, owned by the caller. Names are stored back to back in one block of reserved
 // address space as a length byte, the name and its NUL.

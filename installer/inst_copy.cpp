@@ -75,13 +75,15 @@ bool iAddDiskOneFiles(INST_FileList* list, const INST_DiskSet* disks, char* refu
 
 INST_FileList* INST_CreateFileList() { return W_ListCreate(iFreeFileItem, 0); }
 
-W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size) {
+W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size,
+                          int32_t archived) {
   if (!list || !srcName || !destName) return W_ERR_PARAM;
   auto* item = static_cast<INST_FileItem*>(W_AllocNamed(sizeof(INST_FileItem), "FileItem", W_TAG_INST));
   if (!item) return W_ERR_MEMORY;
   item->srcName = iCopyName(srcName, "Src FileName");
   item->destName = iCopyName(destName, "Dest FileName");
   item->size = size;
+  item->archived = archived;
   uint32_t count = 0;
   W_Result result = item->srcName && item->destName ? W_ListCount(list, &count) : W_ERR_MEMORY;
   if (result == W_OK) result = W_ListInsert(list, count, reinterpret_cast<uintptr_t>(item), W_LIST_TAIL);
@@ -118,12 +120,15 @@ int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* 
   if (!*list || W_Format(pattern, sizeof pattern, "%s%s*.*", dirName, slash ? "" : "\\") < 0) return 1;
   const size_t pos = static_cast<size_t>(length) + (slash ? 0 : 1);
 
+  // A disk's files come from its archive unless a loose tree of the same name stands where
+  // BigFile looks first; without one, each name is opened without the disk look-ups that miss.
+  const int archived = !BF_DirOnDisk(dirName);
   uint32_t sum = 0;
   BF_FindData find{};
   for (const char* found = BF_FindFirst(pattern, 1, &find); found; found = BF_FindNext(&find)) {
     char name[W_MAX_PATH];
     W_StrCopyN(name, sizeof name, found);
-    const uint64_t size = BF_GetFileSize(name);
+    const uint64_t size = archived ? BF_GetArchivedFileSize(name) : BF_GetFileSize(name);
     char* dest = std::strlen(name) > pos ? name + pos : name + std::strlen(name);
     W_StrLower(dest);
     if (iRefused(dest)) {
@@ -133,7 +138,7 @@ int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* 
       if (total) *total = 0;
       return 0;
     }
-    INST_AddFileItem(*list, name, dest, static_cast<uint32_t>(size));
+    INST_AddFileItem(*list, name, dest, static_cast<uint32_t>(size), archived);
     sum += static_cast<uint32_t>(size);
   }
   if (total) *total = sum;

@@ -38,6 +38,8 @@ struct INST_FileItem {
   char* srcName;   // the name BigFile finds it under
   char* destName;  // relative to the installation directory
   uint32_t size;
+  // 1 when no disk look-up can find srcName (BF_DirOnDisk): it is opened from the archives alone.
+  int32_t archived;
 };
 
 // An unlocked W_List of INST_FileItem, keys 0, 1, 2, ... in order; it frees its items.
@@ -45,7 +47,8 @@ using INST_FileList = W_List;
 
 INST_FileList* INST_CreateFileList();
 // Appends copies of both names under the key = current count.
-W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size);
+W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size,
+                          int32_t archived = 0);
 
 // The page's progress fields. The worker writes them and the page reads them, both only under
 // the progress mutex.

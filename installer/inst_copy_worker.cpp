@@ -12,6 +12,16 @@
 
 namespace {
 
+// The list's keys are its positions (INST_AddFileItem), so once its key index is built an item is
+// found by key in log time, where W_ListGet would walk to its position from the head. The item
+// holds a reference until it is given back.
+const INST_FileItem* iTakeItem(INST_FileList* list, uint32_t position) {
+  uintptr_t data = 0;
+  return W_ListFind(list, position, &data) == W_OK ? reinterpret_cast<const INST_FileItem*>(data) : nullptr;
+}
+
+void iGiveBack(INST_FileList* list, uint32_t position) { W_ListRelease(list, position); }
+
 class iCopyWorker {
  public:
   iCopyWorker(const INST_CopyParams& params, uint8_t* buffer) : p_(params), buffer_(buffer) {}
@@ -58,11 +68,11 @@ class iCopyWorker {
         (rootMade && !INST_RecordAdd(&record_, 'D', prefix_)))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
 
-    for (int32_t index = 0; !INST_CopyCancel.load(); ++index) {
-      uintptr_t key = 0, data = 0;
-      if (W_ListGet(p_.fileList, index, &key, &data) != W_OK) break;
-      const int32_t failure = CopyItem(*reinterpret_cast<const INST_FileItem*>(data));
-      W_ListRelease(p_.fileList, key);
+    for (uint32_t position = 0; !INST_CopyCancel.load(); ++position) {
+      const INST_FileItem* item = iTakeItem(p_.fileList, position);
+      if (!item) break;
+      const int32_t failure = CopyItem(*item);
+      iGiveBack(p_.fileList, position);
       if (failure != INST_COPY_FAIL_NONE) return failure;
     }
     return INST_COPY_FAIL_NONE;
@@ -81,7 +91,7 @@ class iCopyWorker {
     });
     char path[W_MAX_PATH];
     if (W_Format(path, sizeof path, "%s%s", prefix_, item.destName) < 0) return INST_COPY_FAIL_TARGET;
-    const BF_Handle source = BF_Open(item.srcName, 0);
+    const BF_Handle source = item.archived ? BF_OpenArchived(item.srcName, 0) : BF_Open(item.srcName, 0);
     if (!source) return INST_COPY_FAIL_SOURCE;
     const W_Handle target = INST_CreateFileWithDirs(path, &record_);
     if (!target) {
@@ -138,12 +148,14 @@ uint32_t INST_CopyThread(void* argument) {
 
   uint32_t total = 0;
   uint32_t count = 0;
+  // Without memory for the index, the look-ups walk the list instead: slower, not wrong.
+  if (p.fileList) W_ListBuildIndex(p.fileList);
   if (p.fileList && W_ListCount(p.fileList, &count) == W_OK) {
     for (uint32_t i = 0; i < count; ++i) {
-      uintptr_t key = 0, data = 0;
-      if (W_ListGet(p.fileList, static_cast<int32_t>(i), &key, &data) != W_OK) break;
-      total += reinterpret_cast<const INST_FileItem*>(data)->size;
-      W_ListRelease(p.fileList, key);
+      const INST_FileItem* item = iTakeItem(p.fileList, i);
+      if (!item) break;
+      total += item->size;
+      iGiveBack(p.fileList, i);
     }
   }
   W_MutexLock(p.progressMutex, W_INFINITE);

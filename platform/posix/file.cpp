@@ -143,9 +143,10 @@ using namespace kv_posix;
 
 W_Handle W_FileCreate(const char* name) {
   std::string host;
-  if (!MapName(name, &host)) return 0;
+  bool absent = false;
+  if (!name || !HostPath(name, &host, nullptr, &absent)) return 0;
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
+  if (!absent && stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
   // A writer lets others only read the file meanwhile.
   const ShareMode mode{kShareRead | kShareWrite, kShareRead};
   const int fd = OpenShared(host, O_RDWR | O_CREAT, 0644, mode, true);

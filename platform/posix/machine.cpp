@@ -53,19 +53,20 @@ bool ForbiddenInName(const std::string& component) {
   return false;
 }
 
-// The name of an entry of a host folder that equals `name` without regard to ASCII case.
-std::string MatchInFolder(const std::string& folder, const std::string& name) {
+// Looks a name up in a host folder without regard to ASCII case. false when the folder does not
+// open; otherwise *found is the entry's own name, or empty when no entry matches.
+bool MatchInFolder(const std::string& folder, const std::string& name, std::string* found) {
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (!dir) return name;
-  std::string found = name;
+  if (!dir) return false;
+  found->clear();
   while (const dirent* entry = readdir(dir)) {
     if (SameIgnoringCase(entry->d_name, name.c_str())) {
-      found = entry->d_name;
+      *found = entry->d_name;
       break;
     }
   }
   closedir(dir);
-  return found;
+  return true;
 }
 
 }  // namespace
@@ -150,38 +151,59 @@ bool FullWindowsPath(const std::string& path, std::string* full) {
   return true;
 }
 
-bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot) {
+bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot, bool* absent) {
   std::string full;
   if (!FullWindowsPath(windowsPath, &full)) return false;
-  std::string out;
+  std::string base;
   if (full[0] == 'C') {
-    out = DriveC();
+    base = DriveC();
   } else if (full[0] != 'Z') {
     return false;
   }
-  size_t start = 3;
-  bool root = true;
-  bool missing = false;  // below a component that is not there, nothing is to be found
-  while (start < full.size()) {
+  std::vector<std::string> parts;
+  std::string exact = base;
+  for (size_t start = 3; start < full.size();) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
-    const std::string part = full.substr(start, end - start);
+    std::string part = full.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
     if (ForbiddenInName(part)) return false;
-    root = false;
-    struct stat st;
-    const std::string exact = out + "/" + part;
-    if (missing || lstat(exact.c_str(), &st) == 0) {
-      out = exact;
+    exact += "/" + part;
+    parts.push_back(std::move(part));
+  }
+  if (isDriveRoot) *isDriveRoot = parts.empty();
+  if (absent) *absent = false;
+  // Most paths exist as named, or all but their last component do (a file about to be made):
+  // one look, or one listing of the parent, settles those. Only the rest are resolved component
+  // by component.
+  struct stat st;
+  if (parts.empty() || lstat(exact.c_str(), &st) == 0) {
+    *host = parts.empty() ? (base.empty() ? "/" : base) : exact;
+    return true;
+  }
+  const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
+  std::string found;
+  std::string out = base;
+  size_t next = 0;
+  bool missing = false;  // below a component that is not there, nothing is to be found
+  if (MatchInFolder(parent, parts.back(), &found)) {
+    out = parent;
+    next = parts.size();
+    missing = found.empty();
+    out += "/" + (missing ? parts.back() : found);
+  }
+  for (; next < parts.size(); ++next) {
+    const std::string& part = parts[next];
+    const std::string named = out + "/" + part;
+    if (missing || lstat(named.c_str(), &st) == 0) {
+      out = named;
       continue;
     }
-    const std::string found = MatchInFolder(out, part);
-    missing = found == part;
-    out += "/" + found;
+    missing = !MatchInFolder(out, part, &found) || found.empty();
+    out += "/" + (missing ? part : found);
   }
-  if (out.empty()) out.push_back('/');  // not = "/": g++ 12 -O3 warns wrongly (-Wrestrict)
-  if (isDriveRoot) *isDriveRoot = root;
+  if (absent) *absent = missing;
   *host = out;
   return true;
 }

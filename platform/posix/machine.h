@@ -27,8 +27,10 @@ bool FullWindowsPath(const std::string& path, std::string* full);
 // The host path of a Windows path. Each component that does not exist under its exact name is
 // looked up without regard to ASCII case; components that are not there at all stay as given (so
 // that files can be created). false when the path is unusable (see FullWindowsPath, or a component
-// holds a character Windows forbids in names). *isDriveRoot tells whether it names a drive's root.
-bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot = nullptr);
+// holds a character Windows forbids in names). *isDriveRoot tells whether it names a drive's root;
+// *absent whether the look-ups showed that nothing is there (false also when it was not asked).
+bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot = nullptr,
+              bool* absent = nullptr);
 
 // Converts between UTF-16 and the host's file-name encoding (UTF-8). Unpaired surrogates and
 // invalid bytes become U+FFFD.

@@ -33,60 +33,74 @@ namespace {
 constexpr off_t kBase = std::numeric_limits<off_t>::max() - 16;
 constexpr int kBits = 3;
 
-off_t AccessByte(int bit) { return kBase + bit; }
-off_t RefusalByte(int bit) { return kBase + kBits + bit; }
+// Marks as a mask over the six bytes: bit i stands for the byte kBase + i, the access bytes
+// first, then the refusal bytes.
+constexpr uint32_t kAllBits = (1u << kBits) - 1;
+uint32_t AccessBytes(uint32_t bits) { return bits & kAllBits; }
+uint32_t RefusalBytes(uint32_t bits) { return (bits & kAllBits) << kBits; }
 
-struct flock ByteLock(short type, off_t at) {
+struct flock ByteLock(short type, off_t at, off_t length) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
-  lock.l_len = 1;
+  lock.l_len = length;
   return lock;
+}
+
+// Calls `step` with each run of adjacent bytes of the mask, so that neighbours take one call.
+template <typename Step>
+int ForEachRun(uint32_t mask, Step step) {
+  for (int i = 0; i < 2 * kBits;) {
+    if (!(mask >> i & 1)) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < 2 * kBits && (mask >> end & 1)) ++end;
+    if (const int result = step(kBase + i, off_t(end - i))) return result;
+    i = end;
+  }
+  return 0;
 }
 
 // A file system without byte-range locks (some network and user-space ones) cannot keep the
 // marks; its files are opened and deleted without sharing rather than not at all.
 bool LocksUnsupported(int error) { return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP; }
 
-// Whether a handle other than fd's holds the byte. Any other failed query counts as held:
-// refusing is safer than letting an open through unchecked.
-bool HeldByOthers(int fd, off_t at) {
-  struct flock lock = ByteLock(F_WRLCK, at);
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return !LocksUnsupported(errno);
-  return lock.l_type != F_UNLCK;
+// Whether a handle other than fd's holds one of the bytes. Any other failed query counts as
+// held: refusing is safer than letting an open through unchecked.
+bool HeldByOthers(int fd, uint32_t mask) {
+  return ForEachRun(mask, [fd](off_t at, off_t length) {
+           struct flock lock = ByteLock(F_WRLCK, at, length);
+           if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return LocksUnsupported(errno) ? 0 : 1;
+           return lock.l_type != F_UNLCK ? 1 : 0;
+         }) != 0;
 }
 
-// 0, or the errno of the failure.
-int Mark(int fd, off_t at) {
-  struct flock lock = ByteLock(F_RDLCK, at);
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+// What a handle of this mode marks, and which marks of others refuse it.
+uint32_t MarksOf(ShareMode mode) {
+  return AccessBytes(mode.access) | RefusalBytes(~mode.share);
+}
+uint32_t RefusersOf(ShareMode mode) {
+  return RefusalBytes(mode.access) | AccessBytes(~mode.share);
 }
 
-bool Clashes(int fd, ShareMode mode) {
-  for (int bit = 0; bit < kBits; ++bit) {
-    const uint32_t flag = 1u << bit;
-    if ((mode.access & flag) && HeldByOthers(fd, RefusalByte(bit))) return true;
-    if (!(mode.share & flag) && HeldByOthers(fd, AccessByte(bit))) return true;
-  }
-  return false;
-}
+bool Clashes(int fd, ShareMode mode) { return HeldByOthers(fd, RefusersOf(mode)); }
 
 // 0, or the errno of the first mark that failed.
 int MarkAll(int fd, ShareMode mode) {
-  for (int bit = 0; bit < kBits; ++bit) {
-    const uint32_t flag = 1u << bit;
-    int error = 0;
-    if ((mode.access & flag) && (error = Mark(fd, AccessByte(bit))) != 0) return error;
-    if (!(mode.share & flag) && (error = Mark(fd, RefusalByte(bit))) != 0) return error;
-  }
-  return 0;
+  return ForEachRun(MarksOf(mode), [fd](off_t at, off_t length) {
+    struct flock lock = ByteLock(F_RDLCK, at, length);
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+  });
 }
 
-bool SameFile(int fd, const std::string& host) {
-  struct stat byName, byDescriptor;
-  return stat(host.c_str(), &byName) == 0 && fstat(fd, &byDescriptor) == 0 &&
-         byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
+// *st receives the descriptor's file status.
+bool SameFile(int fd, const std::string& host, struct stat* st) {
+  struct stat byName;
+  return stat(host.c_str(), &byName) == 0 && fstat(fd, st) == 0 && byName.st_dev == st->st_dev &&
+         byName.st_ino == st->st_ino;
 }
 
 // Holds the exclusive flock() that orders the checks of all openers of one file. Others hold it
@@ -145,14 +159,17 @@ int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode 
     const int fd = open(host.c_str(), flags | O_CLOEXEC, createMode);
     if (fd < 0) return -1;
     Gate gate(fd);
-    if (!SameFile(fd, host)) {
+    struct stat st;
+    if (!SameFile(fd, host, &st)) {
       close(fd);
       continue;
     }
     const int marked = MarkAll(fd, mode);
     if (marked != 0 && !LocksUnsupported(marked)) return Refuse(fd, EBUSY);
     if (marked == 0 && Clashes(fd, mode)) return Refuse(fd, EBUSY);
-    if (truncate && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+    // An empty file is left alone: truncating one only makes some file systems (ext4) write the
+    // new data out on close, as they do for a file replaced by truncation.
+    if (truncate && st.st_size > 0 && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
     return fd;
   }
   errno = EBUSY;
@@ -168,7 +185,8 @@ int UnlinkShared(const std::string& host) {
   {
     Gate gate(fd);
     const ShareMode deletion{kShareDelete, kShareAll};
-    if (!SameFile(fd, host) || Clashes(fd, deletion))
+    struct stat st;
+    if (!SameFile(fd, host, &st) || Clashes(fd, deletion))
       result = EBUSY;
     else if (unlink(host.c_str()) != 0)
       result = errno;

@@ -142,6 +142,43 @@ TEST_F(Read, SearchOrderOfAnOpen) {
   }
 }
 
+// Where the disk steps of the search order could find names below a directory, and opens that
+// skip them where they cannot.
+TEST_F(Read, DirOnDiskFollowsTheDiskStepsOfTheSearchOrder) {
+  MakeDir("loose");
+  WriteDiskFile("loose\\a.txt", "loose");
+  MakeDir("root");
+  MakeDir("root\\rooted");
+  const std::string path =
+      WriteArchive("setup.cbf", {{"loose\\a.txt", "archived"}, {"packed\\b.txt", "archived b"}});
+  struct Config {
+    uint32_t diskLookup, diskFirst;
+    bool root;
+    int loose, rooted;
+  };
+  for (const Config& c : {Config{1, 1, true, 1, 1}, Config{1, 0, true, 1, 1}, Config{0, 1, true, 0, 0},
+                          Config{0, 0, true, 0, 1}, Config{1, 1, false, 1, 0}, Config{0, 0, false, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "disk lookup " << c.diskLookup << ", disk first " << c.diskFirst
+                                    << ", root " << c.root);
+    ASSERT_TRUE(Start(c.diskLookup, c.diskFirst, 0, c.root ? Path("root").c_str() : nullptr));
+    ASSERT_EQ(BF_LoadArchive(path.c_str(), BF_MOUNT_NORMAL), 0);
+    EXPECT_EQ(BF_DirOnDisk("LOOSE"), c.loose);
+    EXPECT_EQ(BF_DirOnDisk("rooted"), c.rooted);
+    EXPECT_EQ(BF_DirOnDisk("packed"), 0);
+    EXPECT_EQ(BF_DirOnDisk(Path("packed").c_str()), 1);  // a drive: never in the archives
+    // Skipping the disk finds the archived file even where a loose one would win.
+    const BF_Handle archived = BF_OpenArchived("loose\\a.txt", 0);
+    char buffer[16] = {};
+    EXPECT_EQ(BF_Read(archived, buffer, sizeof buffer), 8u);
+    EXPECT_STREQ(buffer, "archived");
+    BF_Close(archived);
+    EXPECT_EQ(BF_GetArchivedFileSize("PACKED\\B.TXT"), 10u);
+    EXPECT_EQ(BF_GetArchivedFileSize("packed\\c.txt"), ~uint64_t{0});
+    EXPECT_EQ(BF_OpenArchived(Path("loose\\a.txt").c_str(), 0), 0u);
+    BF_Exit();
+  }
+}
+
 TEST_F(Read, NamesWithADriveOrTwoBackslashesAreNeverLookedUpInArchives) {
   ASSERT_TRUE(Start());
   RawArchive raw;

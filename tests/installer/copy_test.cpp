@@ -65,6 +65,7 @@ TEST_F(Copy, DiskFileListNamesTargetsInLowerCase) {
       EXPECT_STREQ(item->srcName, expected[i].src);
       EXPECT_STREQ(item->destName, expected[i].dest);
       EXPECT_EQ(item->size, expected[i].size);
+      EXPECT_EQ(item->archived, 1);  // no loose disk02 tree: the archive alone is looked at
       W_ListRelease(list, key);
     }
     W_ListDestroy(list, 1, 0);
@@ -117,6 +118,19 @@ TEST_F(Copy, DisksLandInTheirTreeWithTheUninstallerOnDiskOneOnly) {
                                       "sound\\music\\track1.ogg", "video\\intro.bik"}));
   // The folders above the installation directory are not the installation's.
   for (const std::string& dir : record.dirs) EXPECT_EQ(dir.find("games"), std::string::npos);
+}
+
+TEST_F(Copy, LooseTreeBesideTheDiskWinsOverItsArchive) {
+  WriteDisk(1, {{"A.txt", "archived a"}, {"B.txt", "archived b"}});
+  MakeDir("DISK01");
+  WriteDiskFile("DISK01\\a.TXT", "loose a");
+  WriteDiskFile("DISK01\\c.txt", "loose c");
+  INST_CopyProgress p{};
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  EXPECT_EQ(Installed("a.txt"), "loose a");
+  EXPECT_EQ(Installed("b.txt"), "archived b");
+  EXPECT_EQ(Installed("c.txt"), "loose c");
 }
 
 TEST_F(Copy, MissingDiskIsAskedForAgainAndThePreviousDiskUnmountedOnce) {

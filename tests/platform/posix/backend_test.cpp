@@ -67,6 +67,13 @@ TEST_F(PosixBackend, NamesAreFoundWithoutRegardToCase) {
   const W_Handle file = W_FileOpen("C:\\GAMES\\setup.cbf", W_ACCESS_READ, 0);
   ASSERT_NE(0u, file);
   W_FileClose(file);
+  // With its folder named exactly, a file named in another case is still that file: a create
+  // empties it rather than making a second one.
+  const W_Handle replaced = W_FileCreate("C:\\Games\\SETUP.cbf");
+  ASSERT_NE(0u, replaced);
+  W_FileClose(replaced);
+  EXPECT_EQ("", kvtest::ReadFile(DriveC() + "/Games/Setup.CBF"));
+  EXPECT_FALSE(HostExists(DriveC() + "/Games/SETUP.cbf"));
   // New names go into the existing folder under the case they were given.
   const W_Handle created = W_FileCreate("c:\\games\\NEW.txt");
   ASSERT_NE(0u, created);
