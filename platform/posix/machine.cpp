@@ -159,26 +159,36 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
   } else if (full[0] != 'Z') {
     return false;
   }
-  size_t start = 3;
-  bool root = true;
-  bool missing = false;  // below a component that is not there, nothing is to be found
-  while (start < full.size()) {
+  std::vector<std::string> parts;
+  std::string exact = out;
+  for (size_t start = 3; start < full.size();) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
-    const std::string part = full.substr(start, end - start);
+    std::string part = full.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
     if (ForbiddenInName(part)) return false;
-    root = false;
-    struct stat st;
-    const std::string exact = out + "/" + part;
-    if (missing || lstat(exact.c_str(), &st) == 0) {
-      out = exact;
-      continue;
+    exact += "/" + part;
+    parts.push_back(std::move(part));
+  }
+  const bool root = parts.empty();
+  struct stat st;
+  // A path that exists as written needs no look-up of its components (the usual case, and the
+  // one a walk over many folders repeats).
+  if (!root && lstat(exact.c_str(), &st) == 0) {
+    out = exact;
+  } else {
+    bool missing = false;  // below a component that is not there, nothing is to be found
+    for (const std::string& part : parts) {
+      const std::string next = out + "/" + part;
+      if (missing || lstat(next.c_str(), &st) == 0) {
+        out = next;
+        continue;
+      }
+      const std::string found = MatchInFolder(out, part);
+      missing = found == part;
+      out += "/" + found;
     }
-    const std::string found = MatchInFolder(out, part);
-    missing = found == part;
-    out += "/" + found;
   }
   if (out.empty()) out.push_back('/');  // not = "/": g++ 12 -O3 warns wrongly (-Wrestrict)
   if (isDriveRoot) *isDriveRoot = root;
