@@ -35,7 +35,7 @@ class FileBrowser : public HostTest {
     scratch = kvtest::MakeScratchDir("browser");
     ASSERT_FALSE(scratch.empty());
     kvtest::SetEnv("KV_MACHINE", scratch + "/machine");
-    folder = WindowsPath(scratch) + "\\files";
+    folder = kvtest::WindowsPath(scratch) + "\\files";
     for (const char* dir : {"", "\\alpha", "\\Beta", "\\Beta\\inner", "\\gamma", "\\.dot"})
       ASSERT_EQ(W_OK, W_DirCreate((folder + dir).c_str(), nullptr)) << dir;
     for (const char* file : {"\\A.txt", "\\b.txt", "\\gamma\\f.txt"}) {
@@ -54,12 +54,6 @@ class FileBrowser : public HostTest {
     HostTest::TearDown();
     kvtest::UnsetEnv("KV_MACHINE");
     kvtest::RemoveTree(scratch);
-  }
-  static std::string WindowsPath(std::string path) {
-    if (path.empty() || path[0] != '/') return path;
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    return "Z:" + path;
   }
   // A tree whose only drive is the test's folder (key as given), listing by filter; opened.
   GUIB_TreeList* Open(uint32_t filter, const std::string& key) {
