@@ -1,5 +1,5 @@
-// Platform layer: files, directories, file search, attributes, the current directory and full
-// paths. Names are narrow strings in the process code page, with Windows syntax ("C:\dir\file");
+// Platform layer: files, directories, file search, drives, attributes, the current directory and
+// full paths. Names are narrow strings in the process code page, with Windows syntax ("C:\dir\file");
 // the few wide forms take UTF-16. Handles are 0 on failure.
 #pragma once
 
@@ -75,7 +75,40 @@ struct W_FindData {
 W_Handle W_FindFirst(const char* pattern, W_FindData* data);
 // 1 with the next match, 0 after the last.
 int W_FindNext(W_Handle find, W_FindData* data);
+// The same with wide names; W_FindClose ends it too.
+struct W_FindDataW {
+  uint32_t attributes;
+  uint64_t lastWriteTime;
+  uint64_t size;
+  W_WChar name[W_MAX_PATH];
+};
+W_Handle W_FindFirstW(const W_WChar* pattern, W_FindDataW* data);
+int W_FindNextW(W_Handle find, W_FindDataW* data);
 W_Result W_FindClose(W_Handle find);
+
+// ---- Drives ----------------------------------------------------------------------------------
+// Drive types (the Win32 values).
+inline constexpr uint32_t W_DRIVE_UNKNOWN = 0;
+inline constexpr uint32_t W_DRIVE_NO_ROOT_DIR = 1;  // no such drive
+inline constexpr uint32_t W_DRIVE_REMOVABLE = 2;
+inline constexpr uint32_t W_DRIVE_FIXED = 3;
+inline constexpr uint32_t W_DRIVE_REMOTE = 4;
+inline constexpr uint32_t W_DRIVE_CDROM = 5;
+inline constexpr uint32_t W_DRIVE_RAMDISK = 6;
+// The roots of the logical drives ("C:\"), each with its terminator, then an empty one. The
+// length without the last terminator, or 0 on failure or when the list does not fit.
+int W_GetLogicalDriveStrings(char* dst, size_t capacity);
+// The type of the drive whose root ("C:\") is given.
+uint32_t W_GetDriveType(const char* root);
+// The free room of a drive as Windows counts it: free bytes = free clusters x sectors per
+// cluster x bytes per sector.
+struct W_DiskSpace {
+  uint32_t sectorsPerCluster;
+  uint32_t bytesPerSector;
+  uint32_t freeClusters;
+  uint32_t totalClusters;
+};
+W_Result W_GetDiskFreeSpace(const char* root, W_DiskSpace* space);
 
 // ---- Current directory and full paths --------------------------------------------------------
 // Current directory without a final backslash (a drive's root keeps it). Returns its length, or

@@ -120,6 +120,18 @@ bool FillFindData(const std::string& folder, const char* name, W_FindData* out) 
   return true;
 }
 
+// false for a name whose UTF-16 form does not fit the record.
+bool FillWideFindData(const W_FindData& in, W_FindDataW* out) {
+  const std::u16string name = HostToWide(in.name);
+  if (name.size() >= W_MAX_PATH) return false;
+  out->attributes = in.attributes;
+  out->lastWriteTime = in.lastWriteTime;
+  out->size = in.size;
+  std::copy(name.begin(), name.end(), out->name);
+  out->name[name.size()] = 0;
+  return true;
+}
+
 int CopyOut(char* dst, size_t capacity, const std::string& text) {
   if (!dst || text.size() >= capacity) return 0;
   W_StrCopyN(dst, capacity, text.c_str());
@@ -294,12 +306,15 @@ W_Handle W_FindFirst(const char* pattern, W_FindData* data) {
     closedir(dir);
   }
   if (find->entries.empty()) return 0;
-  // NTFS lists a folder in name order; so does this backend, so that runs repeat exactly.
+  // NTFS lists a folder in the order of its upper-cased names; so does this backend, so that
+  // runs repeat exactly. UTF-8 bytes compared unsigned keep the order of the characters.
   std::sort(find->entries.begin(), find->entries.end(),
             [](const W_FindData& a, const W_FindData& b) {
               const std::string x = a.name, y = b.name;
-              for (size_t i = 0; i < x.size() && i < y.size(); ++i)
-                if (Upper(x[i]) != Upper(y[i])) return Upper(x[i]) < Upper(y[i]);
+              for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+                const auto p = static_cast<unsigned char>(Upper(x[i])), q = static_cast<unsigned char>(Upper(y[i]));
+                if (p != q) return p < q;
+              }
               return x.size() < y.size();
             });
   *data = find->entries[0];
@@ -312,6 +327,25 @@ int W_FindNext(W_Handle handle, W_FindData* data) {
   if (!find || !data || find->next >= find->entries.size()) return 0;
   *data = find->entries[find->next++];
   return 1;
+}
+
+// The narrow search in the host's encoding of names, with each name turned into UTF-16.
+W_Handle W_FindFirstW(const W_WChar* pattern, W_FindDataW* data) {
+  if (!pattern || !data) return 0;
+  W_FindData found{};
+  const W_Handle find = W_FindFirst(WideToHost(pattern).c_str(), &found);
+  if (find && !FillWideFindData(found, data)) {
+    W_FindClose(find);
+    return 0;
+  }
+  return find;
+}
+
+int W_FindNextW(W_Handle find, W_FindDataW* data) {
+  W_FindData found{};
+  while (data && W_FindNext(find, &found))
+    if (FillWideFindData(found, data)) return 1;
+  return 0;
 }
 
 W_Result W_FindClose(W_Handle find) {

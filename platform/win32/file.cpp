@@ -29,6 +29,13 @@ void FromFindData(const WIN32_FIND_DATAA& in, W_FindData* out) {
 LPCWSTR Wide(const W_WChar* text) { return reinterpret_cast<LPCWSTR>(text); }
 LPWSTR Wide(W_WChar* text) { return reinterpret_cast<LPWSTR>(text); }
 
+void FromFindData(const WIN32_FIND_DATAW& in, W_FindDataW* out) {
+  out->attributes = in.dwFileAttributes;
+  out->lastWriteTime = FromFileTime(in.ftLastWriteTime);
+  out->size = (static_cast<uint64_t>(in.nFileSizeHigh) << 32) | in.nFileSizeLow;
+  W_WStrCopyN(out->name, W_MAX_PATH, reinterpret_cast<const W_WChar*>(in.cFileName));
+}
+
 // The length a Get...Directory/Path call reported, or 0 when it failed or did not fit.
 int Fitted(DWORD length, size_t capacity) {
   return (length == 0 || length >= capacity) ? 0 : static_cast<int>(length);
@@ -143,6 +150,22 @@ W_Handle W_FindFirst(const char* pattern, W_FindData* data) {
 int W_FindNext(W_Handle find, W_FindData* data) {
   WIN32_FIND_DATAA found;
   if (!data || !FindNextFileA(ToHandle(find), &found)) return 0;
+  FromFindData(found, data);
+  return 1;
+}
+
+W_Handle W_FindFirstW(const W_WChar* pattern, W_FindDataW* data) {
+  if (!pattern || !data) return 0;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(Wide(pattern), &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  FromFindData(found, data);
+  return reinterpret_cast<W_Handle>(find);
+}
+
+int W_FindNextW(W_Handle find, W_FindDataW* data) {
+  WIN32_FIND_DATAW found;
+  if (!data || !FindNextFileW(ToHandle(find), &found)) return 0;
   FromFindData(found, data);
   return 1;
 }

@@ -1,6 +1,7 @@
 // Files, directories, attributes, search and paths, through Windows paths on both backends.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -314,6 +315,69 @@ TEST_F(FileTest, FindFollowsTheWindowsWildcardRules) {
   W_FindClose(find);
   ASSERT_NE(0u, (W_FindFirst(Path("su?").c_str(), &data)));
   EXPECT_TRUE(data.attributes & W_ATTR_DIRECTORY);
+}
+
+TEST_F(FileTest, WideSearchFindsWhatTheNarrowOneFinds) {
+  for (const char* name : {"Beta.txt", "alpha", "gamma.dat"}) ASSERT_TRUE(WriteAll(Path(name), name));
+  ASSERT_EQ(W_OK, W_DirCreate(Path("Sub").c_str(), nullptr));
+  std::vector<W_WChar> pattern(W_MAX_PATH);
+  ASSERT_GT(W_StrToWStr(pattern.data(), Path("*.*").c_str()), 0);
+
+  std::vector<std::string> narrow, wide;
+  W_FindData n{};
+  W_FindDataW w{};
+  const W_Handle nf = W_FindFirst(Path("*.*").c_str(), &n);
+  const W_Handle wf = W_FindFirstW(pattern.data(), &w);
+  ASSERT_NE(0u, nf);
+  ASSERT_NE(0u, wf);
+  do {
+    narrow.push_back(n.name + std::string(n.attributes & W_ATTR_DIRECTORY ? "/" : "") + std::to_string(n.size));
+  } while (W_FindNext(nf, &n));
+  do {
+    char name[W_MAX_PATH];
+    W_WStrToStr(name, w.name);
+    wide.push_back(name + std::string(w.attributes & W_ATTR_DIRECTORY ? "/" : "") + std::to_string(w.size));
+  } while (W_FindNextW(wf, &w));
+  EXPECT_EQ(W_OK, W_FindClose(nf));
+  EXPECT_EQ(W_OK, W_FindClose(wf));
+  EXPECT_EQ(narrow, wide);
+  EXPECT_NE(std::find(wide.begin(), wide.end(), "Sub/0"), wide.end());
+  EXPECT_NE(std::find(wide.begin(), wide.end(), "gamma.dat9"), wide.end());
+
+  W_FindDataW none{};
+  EXPECT_EQ(0u, W_FindFirstW(nullptr, &none));
+  ASSERT_GT(W_StrToWStr(pattern.data(), Path("missing\\*").c_str()), 0);
+  EXPECT_EQ(0u, W_FindFirstW(pattern.data(), &none));
+}
+
+// The drive list names each drive's root once; the drive of the scratch folder is among them, is
+// fixed and has room; a root that is no drive is told apart.
+TEST_F(FileTest, DrivesAreListedWithTheirTypeAndFreeRoom) {
+  char roots[128];
+  const int length = W_GetLogicalDriveStrings(roots, sizeof roots);
+  ASSERT_GT(length, 0);
+  std::vector<std::string> drives;
+  for (const char* r = roots; *r; r += std::strlen(r) + 1) {
+    ASSERT_EQ(3u, std::strlen(r)) << r;
+    EXPECT_EQ(":\\", std::string(r + 1)) << r;
+    drives.push_back(r);
+  }
+  EXPECT_EQ(length, int(4 * drives.size()));
+  EXPECT_EQ(0, W_GetLogicalDriveStrings(roots, 4)) << "a list that does not fit";
+
+  const std::string own = root_.substr(0, 3);
+  EXPECT_NE(std::find(drives.begin(), drives.end(), own), drives.end()) << own;
+  EXPECT_EQ(W_DRIVE_FIXED, W_GetDriveType(own.c_str()));
+  W_DiskSpace space{};
+  ASSERT_EQ(W_OK, W_GetDiskFreeSpace(own.c_str(), &space));
+  EXPECT_GT(space.bytesPerSector, 0u);
+  EXPECT_GT(space.sectorsPerCluster, 0u);
+  EXPECT_GT(space.freeClusters, 0u);
+  EXPECT_GE(space.totalClusters, space.freeClusters);
+
+  // A letter no machine here has.
+  EXPECT_EQ(W_DRIVE_NO_ROOT_DIR, W_GetDriveType("Q:\\"));
+  EXPECT_NE(W_OK, W_GetDiskFreeSpace("Q:\\", &space));
 }
 
 TEST_F(FileTest, CurrentDirectoryAndFullPaths) {

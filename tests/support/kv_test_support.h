@@ -10,6 +10,8 @@ namespace kvtest {
 std::string MakeScratchDir(const std::string& label);
 // Removes a folder tree made by MakeScratchDir.
 void RemoveTree(const std::string& path);
+// A path of the running platform as the program sees it: POSIX host paths are on drive Z:.
+std::string WindowsPath(std::string path);
 
 void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);

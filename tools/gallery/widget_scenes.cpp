@@ -1,8 +1,11 @@
 // The scenes: each builds its widget in a fresh host and drives it with mouse input.
 #include "tools/gallery/widget_scenes.h"
 
+#include <string>
+
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_checkbox.h"
+#include "guib/widgets/guib_filebrowser.h"
 #include "guib/widgets/guib_label.h"
 #include "guib/widgets/guib_listbox.h"
 #include "guib/widgets/guib_messagebox.h"
@@ -10,6 +13,9 @@
 #include "guib/widgets/guib_progressbar.h"
 #include "guib/widgets/guib_scrollbar.h"
 #include "guib/widgets/guib_titlebar.h"
+#include "guib/widgets/guib_treeview.h"
+#include "platform/w_file.h"
+#include "platform/w_system.h"
 
 namespace kvscenes {
 
@@ -407,6 +413,61 @@ void MessageDragged(c_GUIB_MasterWindow* host, c_GUIB_Environment*) {
   Move(host, x + px + bx + 4, y + py + by + 4);
 }
 
+// ---- Tree views and the file browser ------------------------------------------------------------
+
+constexpr int32_t kTreeW = 150, kTreeH = 96;
+
+// "Games" (open: "Korvanta", "Old tools"), "Music" (closed), "readme" (a file).
+c_GUIB_TreeView* NewTree(c_GUIB_MasterWindow* host, c_GUIB_Environment* env, int32_t h = kTreeH) {
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kTreeW, h);
+  auto* tree = new c_GUIB_TreeView(&params);
+  tree->InitTree(1024, 8, GUIB_TS_SORTED | GUIB_TS_GROUP_FIRST | GUIB_TS_KEY_TEXT, nullptr);
+  GUIB_TreeNode* games = tree->AddTreeNode(nullptr, u"Games", u"Games", 0, nullptr, 0, GUIB_TN_EXPANDABLE);
+  tree->AddTreeNode(nullptr, u"Music", u"Music", 0, nullptr, 0, GUIB_TN_EXPANDABLE);
+  tree->AddTreeNode(nullptr, u"readme", u"readme", 0, nullptr, 1, 0);
+  tree->Toggle(games->list, games->position);
+  tree->AddTreeNode(games->children.get(), u"Korvanta", u"Korvanta", 0, nullptr, 0, GUIB_TN_EXPANDABLE);
+  tree->AddTreeNode(games->children.get(), u"Old tools", u"Old tools", 0, nullptr, 0,
+                    GUIB_TN_EXPANDABLE | GUIB_TN_NO_CHILDREN);
+  return tree;
+}
+
+void TreeOpen(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) { NewTree(host, env); }
+// The third row's text clicked: one level in (icons 10 wide indent by 18), inside the frame.
+void TreeSelected(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  const int32_t row = NewTree(host, env)->GetRowHeight();
+  Click(host, 1 + 4 + 2 * 18 + 3, 1 + 4 + 2 * row + row / 2);
+}
+// Lower than its rows: a vertical bar, scrolled one notch.
+void TreeScrolled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  c_GUIB_TreeView* tree = NewTree(host, env, 48);
+  tree->Select(tree->GetTree(), 0);
+  // Drawn once for the bar to exist; the host composes only the scrolled tree.
+  tree->Render();
+  host->MouseEvent(GUIB_ME_WHEEL, 30, 20, -1);
+}
+
+// A browser over a folder the scene makes and removes again once it is listed: the listing stays.
+void BrowserFolder(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
+  char temp[W_MAX_PATH];
+  if (!W_GetTempPath(temp, sizeof temp)) return;
+  const std::string base = std::string(temp) + "kv_gallery_" + std::to_string(uintptr_t(host) & 0xFFFFFF);
+  const char* const made[] = {"", "\\Games", "\\Games\\Korvanta", "\\Old music", "\\tools"};
+  for (const char* dir : made) W_DirCreate((base + dir).c_str(), nullptr);
+  const GUIB_WindowParams params = Params(host, env, 0, 0, kTreeW, kTreeH);
+  auto* browser = new c_GUIB_FileBrowser(&params);
+  browser->ShowDrives(0x3F, GUIB_FB_FOLDERS);
+  c_GUIB_TreeView* tree = browser->GetTree();
+  const std::u16string key(base.begin(), base.end());
+  tree->AddTreeNode(nullptr, u"C:\\ (512 MB free)", key.c_str(), 0, nullptr, 0, GUIB_TN_EXPANDABLE);
+  tree->Toggle(tree->GetTree(), 0);
+  if (GUIB_TreeList* folders = tree->GetTree()->GetNode(0)->children.get()) {
+    tree->Toggle(folders, 0);
+    tree->Select(folders, 1);
+  }
+  for (size_t i = sizeof made / sizeof made[0]; i-- > 0;) W_DirRemove((base + made[i]).c_str());
+}
+
 const Scene kScenes[] = {
     {"button_normal", "button", "normal", kButtonW, kButtonH, ButtonNormal},
     {"button_hover", "button", "under the mouse", kButtonW, kButtonH, ButtonHover},
@@ -463,6 +524,10 @@ const Scene kScenes[] = {
     {"messagebox_yes_no", "message box", "Yes, No", kBoxHostW, kBoxHostH, MessageYesNo},
     {"messagebox_all", "message box", "all four", 380, kBoxHostH, MessageAll},
     {"messagebox_dragged", "message box", "dragged by the title", kBoxHostW, kBoxHostH, MessageDragged},
+    {"treeview_open", "tree view", "a folder open", kTreeW, kTreeH, TreeOpen},
+    {"treeview_selected", "tree view", "clicked", kTreeW, kTreeH, TreeSelected},
+    {"treeview_scrolled", "tree view", "lower, scrolled", kTreeW, 48, TreeScrolled},
+    {"filebrowser_folder", "file browser", "a folder listed", kTreeW, kTreeH, BrowserFolder},
 };
 
 int16_t NoKeys(int) { return 0; }
@@ -474,7 +539,32 @@ const Scene* Scenes(int* count) {
   return kScenes;
 }
 
+// A 10 x 9 folder (a tab over a body; open: a lighter, lower front) or a page with a folded corner.
+c_GUIB_Bitmap* NewTreeIcon(int kind) {
+  auto* icon = new c_GUIB_Bitmap(10, 9);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      GUIB_Colour c = 0;
+      if (kind == 2) {
+        const bool page = x >= 1 && x <= 8 && !(x >= 6 && y < 8 - x + 1);
+        c = page ? (x == 1 || x == 8 || y == 0 || y == 8 ? 0xFF303030 : 0xFFF8F8F8) : 0;
+      } else {
+        const bool tab = y < 2 && x < 4, body = y >= 2;
+        if (tab || body) c = kind == 1 && y >= 4 ? 0xFFF8E090 : 0xFFD8A830;
+        if (body && (y == 8 || x == 0 || x == 9)) c = 0xFF705010;
+      }
+      icon->WritePixel(x, y, c);
+    }
+  return icon;
+}
+
 void PrepareEnvironment(c_GUIB_Environment* env) {
+  const int32_t treeKeys[] = {GUIB_IMAGE_FOLDER_CLOSED, GUIB_IMAGE_FOLDER_OPEN, GUIB_IMAGE_FILE};
+  for (int kind = 0; kind < 3; ++kind) {
+    c_GUIB_Bitmap* icon = NewTreeIcon(kind);
+    env->SetImage(treeKeys[kind], icon);
+    icon->Release();
+  }
   // Up, down, left, right: plain pale, brighter under the mouse.
   for (int direction = 0; direction < 4; ++direction) {
     const int32_t key = 1 + 2 * direction;

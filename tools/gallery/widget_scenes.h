@@ -22,8 +22,9 @@ struct Scene {
 // All scenes, grouped by class.
 const Scene* Scenes(int* count);
 
-// Puts the arrow pictures of the scroll bars into the environment (image keys 1 to 8). The
-// caption font is the environment's default font, set by the caller.
+// Puts the arrow pictures of the scroll bars (image keys 1 to 8) and the folder and file icons of
+// the tree views (24 to 26) into the environment. The caption font is the environment's default
+// font, set by the caller.
 void PrepareEnvironment(c_GUIB_Environment* env);
 
 // Draws the scene in a host of its own: the composed picture (its own reference), or null when

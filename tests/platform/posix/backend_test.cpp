@@ -1,9 +1,14 @@
 // The POSIX backend's own promises: the machine folder's drives, case-insensitive names, handles
 // that refuse the wrong kind, and the registry file's exact text.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../crash_fixture.h"
 #include "platform/posix/registry_file.h"
@@ -59,6 +64,42 @@ TEST_F(PosixBackend, PathsNeverLeaveTheirDrive) {
     EXPECT_EQ(0u, W_FileCreate(bad)) << bad;
   char full[W_MAX_PATH];
   EXPECT_EQ(0, W_GetFullPath(full, sizeof full, ("C:\\" + std::string(300, 'x')).c_str()));
+}
+
+TEST_F(PosixBackend, TheMachineHasItsTwoFixedDrives) {
+  char roots[16];
+  ASSERT_EQ(8, W_GetLogicalDriveStrings(roots, sizeof roots));
+  EXPECT_EQ(0, std::memcmp(roots, "C:\\\0Z:\\\0\0", 9));
+  EXPECT_EQ(0, W_GetLogicalDriveStrings(roots, 8));
+  for (const char* root : {"C:\\", "c:", "Z:/", "z:\\"}) EXPECT_EQ(W_DRIVE_FIXED, W_GetDriveType(root)) << root;
+  for (const char* root : {"D:\\", "C:\\x", "C", "", "Z:\\\\"}) EXPECT_EQ(W_DRIVE_NO_ROOT_DIR, W_GetDriveType(root)) << root;
+  EXPECT_EQ(W_DRIVE_NO_ROOT_DIR, W_GetDriveType(nullptr));
+
+  // The free room of C: is that of the file system holding the machine's drive_c.
+  struct statvfs fs;
+  ASSERT_EQ(0, statvfs(DriveC().c_str(), &fs));
+  W_DiskSpace space{};
+  ASSERT_EQ(W_OK, W_GetDiskFreeSpace("C:\\", &space));
+  const uint64_t free = uint64_t(space.freeClusters) * space.sectorsPerCluster * space.bytesPerSector;
+  const uint64_t expected = uint64_t(std::min<fsblkcnt_t>(fs.f_bavail, 0xFFFFFFFFu)) * fs.f_frsize;
+  // Others write to the same disk meanwhile.
+  EXPECT_NEAR(double(free >> 20), double(expected >> 20), 256.0);
+  EXPECT_EQ(W_ERR_PARAM, W_GetDiskFreeSpace("D:\\", &space));
+}
+
+TEST_F(PosixBackend, WideSearchGivesHostNamesAsUtf16) {
+  std::filesystem::create_directories(DriveC() + "/d/\xc3\xa9t\xc3\xa9");
+  std::filesystem::create_directories(DriveC() + "/d/\xe6\x97\xa5");
+  W_FindDataW data{};
+  const W_Handle find = W_FindFirstW(u"C:\\D\\*.*", &data);
+  ASSERT_NE(0u, find);
+  std::vector<std::u16string> names;
+  do {
+    names.push_back(data.name);
+    EXPECT_TRUE(data.attributes & W_ATTR_DIRECTORY);
+  } while (W_FindNextW(find, &data));
+  W_FindClose(find);
+  EXPECT_EQ((std::vector<std::u16string>{u".", u"..", u"\u00e9t\u00e9", u"\u65e5"}), names);
 }
 
 TEST_F(PosixBackend, NamesAreFoundWithoutRegardToCase) {
