@@ -30,13 +30,7 @@ class MachineTest : public ::testing::Test {
     kvtest::UnsetEnv("KV_MACHINE");
     kvtest::RemoveTree(scratch_);
   }
-  // A host path as the program sees it: POSIX host paths are on drive Z:.
-  static std::string WindowsPath(std::string path) {
-    if (path.empty() || path[0] != '/') return path;
-    for (char& c : path)
-      if (c == '/') c = '\\';
-    return "Z:" + path;
-  }
+  static std::string WindowsPath(const std::string& path) { return kvtest::WindowsPath(path); }
   std::string Path(const std::string& name) const { return root_ + name; }
 
   std::string scratch_;

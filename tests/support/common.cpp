@@ -19,6 +19,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
+std::string WindowsPath(std::string path) {
+  if (path.empty() || path[0] != '/') return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
 int ExitCodeOf(int code) { return code & 0xFF; }
 
 }  // namespace kvtest

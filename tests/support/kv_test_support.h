@@ -8,6 +8,9 @@ namespace kvtest {
 
 // A new empty folder below the system's temporary folder, as a path of the running platform.
 std::string MakeScratchDir(const std::string& label);
+// A host path in the program's Windows syntax (POSIX host paths lie on drive Z:); Windows paths
+// as they are.
+std::string WindowsPath(std::string path);
 // Removes a folder tree made by MakeScratchDir.
 void RemoveTree(const std::string& path);
 
