@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tests/app/fixture_files.h"
 
 namespace shelltest {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-// A TGA picture of width x height in one colour (ARGB), uncompressed, 32 bits.
-std::string Tga(int width, int height, uint32_t colour);
-// A font file of the given line height with glyphs for the printable ASCII characters.
-std::string Font(int32_t lineHeight);
 
 class ShellTest : public ::testing::Test {
  protected:
