@@ -1,8 +1,15 @@
 // The spine of the program: single-instance guard, start-up, main loop and shutdown.
 #include "app/app.h"
+#include "app/inst_language.h"
 #include "bigfile/bigfile.h"
+#include "guib/graphics/guib_font.h"
+#include "guib/widgets/guib_captions.h"
+#include "guib/widgets/guib_environment.h"
+#include "guib/widgets/guib_master.h"
 #include "installer/inst_temp.h"
+#include "installer/inst_version.h"
 #include "platform/w_crash.h"
+#include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
 #include "platform/w_system.h"
@@ -34,7 +41,7 @@ void CloseInstanceMutex() {
 }
 
 // One pass of the GUI. Returns false once there is no window left to drive.
-bool RunFrame() { return false; }
+bool RunFrame() { return g_App.mainWindow && g_App.mainWindow->Update() != 0; }
 
 // The text database reads its files through BigFile, from disk or from the mounted archives.
 constexpr ML_FileAccess kTextFiles{[](const char* name) -> W_Handle { return BF_Open(name, 0); }, BF_GetSize,
@@ -43,6 +50,8 @@ constexpr ML_FileAccess kTextFiles{[](const char* name) -> W_Handle { return BF_
 // Release B of a failed start: everything INST_Init started, in reverse.
 void ReleaseStart() {
   ML_Free();
+  GUIB_Exit();
+  g_App.environment = nullptr;
   BF_Exit();
   INST_FreeTempFileList();
   W_Exit();
@@ -58,9 +67,31 @@ bool MountDataArchive() {
   return BF_LoadArchive(g_App.dataArchivePath, BF_MOUNT_NORMAL) == 0;
 }
 
+// The GUI library without a font of its own: the default font comes from the data archive, and
+// the program's layouts measure their lines from the environment's element size.
+bool StartGui() {
+  const int makeFont = 0;
+  if (GUIB_Init(&makeFont, &g_App.environment) < 0 || !g_App.environment) return false;
+  auto* font = new c_GUIB_Font("tahoma08.fnt");
+  g_App.environment->SetProperty(GUIB_EP_FONT_DEFAULT, reinterpret_cast<uintptr_t>(font));
+  font->Release();
+  uintptr_t element = 0;
+  g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &element);
+  g_App.lineHeight = int(element) + 2;
+  return true;
+}
+
+// The library's standard captions in the chosen language.
+void TranslateCaptions() {
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
+}
+
 }  // namespace
 
 bool INST_Init(void* instance) {
+  g_App.instance = instance;
   W_SetQuietCriticalErrors();
   const W_StartupRecord record{12, "inst.log", instance};
   if (W_Init(&record) != W_OK) return false;
@@ -82,6 +113,12 @@ bool INST_Init(void* instance) {
     W_Exit();
     return false;
   }
+  if (!StartGui()) {
+    INST_FreeTempFileList();
+    BF_Exit();
+    W_Exit();
+    return false;
+  }
 
   g_App.languageNumber = 0;
   g_App.distributionCode = 0;
@@ -89,17 +126,39 @@ bool INST_Init(void* instance) {
   const ML_Definition base{"ENG", "Data.txt"};
   ML_Load(&base);  // a syntax error has shown its own message; start-up goes on with what loaded
 
+  INST_DetectProduct();
   int32_t versionLine = 0;
   if (!ML_GetNumber(421, &versionLine)) {
     W_MessageBox("Cannot detect main version line (421)", "Internal error", W_MB_OK);
     ReleaseStart();
     return false;
   }
+  g_App.editionKey = INST_EditionKey(versionLine);
+  if (!INST_ChooseLanguage(GetLanguageDialog)) {
+    ReleaseStart();
+    return false;
+  }
+
+  char languageFile[W_MAX_PATH];
+  W_Format(languageFile, sizeof languageFile, "%s\\%s.%s", "Languages", g_App.languageId, "txt");
+  const ML_Definition language{g_App.languageId, languageFile};
+  ML_LoadLanguage(&language);  // as with the base texts, what loaded stands
+  TranslateCaptions();
+  g_App.comStarted = W_ComInit() == W_OK;
   return true;
 }
 
 void INST_Exit() {
+  if (g_App.comStarted) W_ComExit();
+  g_App.comStarted = false;
   ML_Free();
+  if (g_App.mainWindow) g_App.mainWindow->Release();  // with every widget in it
+  g_App.mainWindow = nullptr;
+  g_App.frame = INST_Frame{};
+  if (g_App.menuFont) g_App.menuFont->Release();
+  g_App.menuFont = nullptr;
+  GUIB_Exit();
+  g_App.environment = nullptr;
   APP_MarkStep("BF_Exit()");
   BF_Exit();
   APP_MarkStep("Deleting file list");
@@ -119,6 +178,12 @@ int APP_Main(void* instance) {
     CloseInstanceMutex();
     return APP_EXIT_REFUSED;
   }
+  if (!INST_InitGUI()) {
+    INST_Exit();
+    CloseInstanceMutex();
+    return APP_EXIT_REFUSED;
+  }
+  INST_StartWizard();
 
   while (g_App.running) {
     if (!RunFrame()) g_App.running = false;

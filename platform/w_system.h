@@ -33,6 +33,10 @@ int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags);
 // Returns 1 if there was one, 0 otherwise.
 int W_ActivateWindowOfClass(const char* windowClass);
 
+// The icon resource of the module (a program instance; null for the program itself), for a
+// window's title bar; null when there is none. The POSIX backend's programs carry no icons.
+void* W_LoadIcon(void* instance, int resourceId);
+
 // Waits up to `milliseconds` for new input to the process's windows (the main loop's pause).
 void W_WaitForInput(uint32_t milliseconds);
 

@@ -100,3 +100,6 @@ int W_ActivateWindowOfClass(const char* windowClass) {
   XSetErrorHandler(previous);
   return window != None ? 1 : 0;
 }
+
+// X11 windows take their pictures from the window manager's properties, not from the program file.
+void* W_LoadIcon(void*, int) { return nullptr; }

@@ -30,6 +30,11 @@ int W_ActivateWindowOfClass(const char* windowClass) {
   return 1;
 }
 
+void* W_LoadIcon(void* instance, int resourceId) {
+  HINSTANCE module = instance ? static_cast<HINSTANCE>(instance) : GetModuleHandleA(nullptr);
+  return LoadIconA(module, MAKEINTRESOURCEA(resourceId));
+}
+
 void W_WaitForInput(uint32_t milliseconds) {
   MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLEVENTS, MWMO_WAITALL);
 }

@@ -26,14 +26,6 @@ void Set64(std::vector<uint8_t>& out, size_t at, uint64_t v) {
   Set32(out, at + 4, uint32_t(v >> 32));
 }
 
-// Windows syntax for a host path (POSIX host paths are drive Z:).
-std::string WindowsPath(std::string path) {
-  if (path.empty() || path[0] != '/') return path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
-
 }  // namespace
 
 std::vector<uint8_t> RawArchive::Bytes() const {
@@ -122,7 +114,7 @@ void BigFileTest::SetUp() {
   scratch_ = kvtest::MakeScratchDir("bf");
   ASSERT_FALSE(scratch_.empty());
   kvtest::SetEnv("KV_MACHINE", scratch_ + "/machine");
-  dir_ = WindowsPath(scratch_) + "\\";
+  dir_ = kvtest::WindowsPath(scratch_) + "\\";
   ASSERT_GT(W_GetCurrentDirectory(saved_, sizeof saved_), 0);
   ASSERT_EQ(W_SetCurrentDirectory(dir_.c_str()), W_OK);
 }

@@ -58,10 +58,10 @@ class Startup : public ::testing::Test {
   std::string program_;
 };
 
-TEST_F(Startup, RunsThroughAndDeletesItsTemporaryCopy) {
+TEST_F(Startup, NoLanguageFileEndsStartUpAndDeletesTheTemporaryCopy) {
   PackData(kData);
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(Run(), kvtest::ExitCodeOf(-1));
+  EXPECT_EQ(Messages(), "Critical error\tNo language definition file found.\n");
   EXPECT_EQ(W_GetFileAttributes(TempCopy().c_str()), W_INVALID_ATTRIBUTES);
 }
 

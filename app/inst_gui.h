@@ -1,0 +1,47 @@
+// Application shell: the installer's window and the wizard's frame inside it (background,
+// step column with Next and Previous, picture frame, caption line, step buttons).
+#pragma once
+
+#include <cstdint>
+
+#include "guib/widgets/guib_window.h"
+
+inline constexpr int32_t INST_WINDOW_WIDTH = 640;
+inline constexpr int32_t INST_WINDOW_HEIGHT = 284;
+inline constexpr int32_t INST_MARGIN = 6;
+
+// Step button indexes.
+inline constexpr int INST_STEP_RUN = 0;
+inline constexpr int INST_STEP_INSTALL = 1;
+inline constexpr int INST_STEP_UNINSTALL = 2;
+inline constexpr int INST_STEP_DOCUMENT = 3;
+inline constexpr int INST_STEP_EXTRA_DOCUMENT = 4;  // language number 5 only
+inline constexpr int INST_STEP_EXIT = 5;
+
+// Phases of INST_UpdateStepButtons.
+inline constexpr int INST_PHASE_START = 1;
+inline constexpr int INST_PHASE_INSTALLING = 2;
+inline constexpr int INST_PHASE_UNINSTALLED = 10;
+inline constexpr int INST_PHASE_UNINSTALLING = 11;
+
+// Step button text colours: normal, under the mouse, disabled, pressed.
+inline constexpr GUIB_Colour INST_STEP_NORMAL = 0xFFC0C090;
+inline constexpr GUIB_Colour INST_STEP_HOVER = 0xFFF8F090;
+inline constexpr GUIB_Colour INST_STEP_DISABLED = 0xFF5A554A;
+inline constexpr GUIB_Colour INST_STEP_PRESSED = 0xFFFFFFFF;
+
+// What INST_InitGUI puts into the environment besides the window: the icon pictures under
+// their image keys, the language's font as the default font, the menu font into the application
+// state, and the look of new widgets.
+void INST_LoadGuiResources();
+
+// The frame of the wizard in the main window (the first part of INST_StartWizard).
+void INST_BuildFrame();
+void INST_CreateStepButtons();
+void INST_UpdateStepButtons(int phase);
+// Shows the picture the slot names in the picture frame, centred.
+void INST_SetPicture(unsigned slot);
+
+// The handler of every widget of the frame and of the pages. Always 0, so that further handlers
+// still see the event.
+int INST_OnEvent(c_GUIB_Window* widget, void* data, int code, uintptr_t param1, uintptr_t param2);

@@ -1,0 +1,136 @@
+// Installer or uninstaller, and the language: decided once during start-up.
+#include "app/app.h"
+#include "app/inst_language.h"
+#include "bigfile/bigfile.h"
+#include "installer/inst_version.h"
+#include "platform/w_registry.h"
+#include "platform/w_string.h"
+#include "platform/w_system.h"
+#include "textdb/ml_text.h"
+
+const INST_Language INST_Languages[INST_LANGUAGE_COUNT] = {
+    {1, 789, "English mature", "ENG"},
+    {5, 790, "US teen", "AME"},
+    {2, 791, "Deutch", "GER"},
+    {3, 792, "Italiano", "ITA"},
+    {7, 789, "Fran\xE7" "ais", "FRE"},
+    {8, 789, "Espa\xF1" "ol", "SPA"},
+    {6, 804, "Czech", "CZE"},
+    {4, 805, "Russian", "RUS"},
+    {10, 807, "Japanese", "JAP"},
+    {9, 806, "Chinese", "CHI"},
+    {11, 841, "Taiwanese", "TAI"},
+};
+
+namespace {
+
+constexpr const char* kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// The product's main program beside the uninstaller the entry names; false when it does not fit.
+bool ProgramBeside(const char* uninstaller, char (&out)[W_MAX_PATH]) {
+  int length = W_GetPath(out, uninstaller);
+  if (length > 0 && out[length - 1] != '\\') {
+    if (size_t(length) + 2 > W_MAX_PATH) return false;
+    out[length++] = '\\';
+    out[length] = 0;
+  }
+  return W_StrCopyN(out + length, sizeof out - size_t(length), ML_GetString(400)) >= 0;
+}
+
+// "Languages\<id>.<extension>"
+bool LanguageFile(char (&out)[W_MAX_PATH], const char* id, const char* extension) {
+  return W_Format(out, sizeof out, "%s\\%s.%s", "Languages", id, extension) >= 0;
+}
+
+// The row of the table whose id the file name's base names (upper-cased, up to its first dot
+// past any leading ones), or -1.
+int RowOfFile(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\') name = p + 1;
+  char base[W_MAX_PATH + 2];
+  if (size_t(W_StrLen(name)) >= W_MAX_PATH) return -1;
+  W_StrSplit(base, name, ".");
+  W_StrUpper(base);
+  for (int row = 0; row < INST_LANGUAGE_COUNT; ++row)
+    if (W_StrCompare(base, INST_Languages[row].id) == W_CMP_EQUAL) return row;
+  return -1;
+}
+
+// The uninstaller speaks the language the product was installed in, when that language's
+// license file is there.
+bool TakeInstalledLanguage() {
+  INST_VersionInfo record{};
+  INST_VersionOpen(g_App.editionKey);
+  const int read = INST_VersionGet(&record);
+  INST_VersionClose();
+  if (!read) return false;
+  for (int row = 0; row < INST_LANGUAGE_COUNT; ++row) {
+    if (uint32_t(INST_Languages[row].number) != record.language) continue;
+    INST_SetLanguage(row);
+    char license[W_MAX_PATH];
+    return LanguageFile(license, INST_Languages[row].id, "la") && BF_FileExists(license);
+  }
+  return false;
+}
+
+}  // namespace
+
+void INST_DetectProduct() {
+  g_App.installerMode = APP_MODE_INSTALLER;
+  g_App.installed = false;
+  char keyPath[W_MAX_PATH * 2];
+  if (W_Format(keyPath, sizeof keyPath, "%s%s", kUninstallRoot, ML_GetString(401)) < 0) return;
+  const W_Handle key = W_RegOpenKey(keyPath);
+  if (!key) return;
+  char uninstaller[W_MAX_PATH + 1] = "";
+  if (W_RegGetValue(key, "UninstallString", uninstaller, W_MAX_PATH) == W_OK) {
+    uninstaller[W_MAX_PATH] = 0;  // a value of exactly 260 bytes brings no terminator
+    char program[W_MAX_PATH];
+    if (!ProgramBeside(uninstaller, program)) program[0] = 0;
+    W_StrCopy(g_App.programToRun, program);
+    g_App.installed = true;
+    g_App.installerMode = APP_MODE_UNINSTALLER;
+  }
+  W_RegCloseKey(key);
+}
+
+void INST_SetLanguage(int row) {
+  g_App.languageNumber = INST_Languages[row].number;
+  g_App.distributionCode = INST_Languages[row].distribution;
+  g_App.languageId = INST_Languages[row].id;
+}
+
+INST_Candidates INST_FindLanguageCandidates(int* rows, int capacity) {
+  INST_Candidates result{0, 0};
+  char pattern[W_MAX_PATH];
+  W_Format(pattern, sizeof pattern, "%s\\*.%s", "Languages", "txt");
+  BF_FindData search{};
+  for (const char* name = BF_FindFirst(pattern, 0, &search); name; name = BF_FindNext(&search)) {
+    ++result.found;
+    const int row = RowOfFile(name);
+    if (row >= 0 && result.count < capacity) rows[result.count++] = row;
+  }
+  BF_FindClose(&search);
+  return result;
+}
+
+bool INST_ChooseLanguage(INST_LanguageChooser chooser) {
+  if (g_App.installerMode == APP_MODE_UNINSTALLER && TakeInstalledLanguage()) return true;
+
+  int rows[INST_MAX_CANDIDATES];
+  const INST_Candidates candidates = INST_FindLanguageCandidates(rows, INST_MAX_CANDIDATES);
+  if (candidates.found == 0) {
+    W_MessageBox("No language definition file found.", "Critical error", W_MB_OK);
+    return false;
+  }
+  if (candidates.count == 0) {
+    W_MessageBox("No supported language definition file found.", "Critical error", W_MB_OK);
+    return false;
+  }
+  if (candidates.count == 1) {
+    INST_SetLanguage(rows[0]);
+    return true;
+  }
+  return chooser(candidates.count, rows) != 0;
+}
