@@ -26,38 +26,6 @@ const char kData[] =
     "#300:\n#ENG Korvanta Setup\n"
     "#1:\n#ENG Play\n#2:\n#ENG Install\n#3:\n#ENG Remove\n#4:\n#ENG Readme\n#5:\n#ENG Exit\n";
 
-// A host path as this test process opens it.
-std::string Local(const std::string& unixPath) {
-#ifdef _WIN32
-  return kvtest::WindowsPath(unixPath);
-#else
-  return unixPath;
-#endif
-}
-
-// A shell command of the display's tools; 0 when it succeeded. It goes through a script file:
-// under Wine the emulator starts Unix programs as well, but a command line with quotes would not
-// reach the shell as it was written, the search path is the Windows one, and the start does not
-// wait for the end: the script leaves its status in a file, which is waited for (bounded).
-int Shell(const std::string& command) {
-  const std::string script = std::string(KV_ARTEFACTS) + "/command.sh";
-  const std::string status = std::string(KV_ARTEFACTS) + "/command.status";
-  std::error_code ignored;
-  std::filesystem::remove(Local(status), ignored);
-  kvtest::WriteFile(Local(script), "PATH=/usr/bin:/bin\n(\n" + command + "\n)\necho $? > " + status +
-                                       ".part && mv " + status + ".part " + status + "\n");
-#ifdef _WIN32
-  kvtest::RunProcess("Z:\\usr\\bin\\dash", {script});
-#else
-  kvtest::RunProcess("/bin/sh", {script});
-#endif
-  for (int waited = 0; waited < 60000; waited += 50) {
-    if (kvtest::FileExists(Local(status))) return std::atoi(kvtest::ReadFile(Local(status)).c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return -1;
-}
-
 struct Window {
   std::string id;
   int width = 0, height = 0;
@@ -80,7 +48,7 @@ class WindowRun : public ::testing::Test {
   }
   void TearDown() override {
     if (runner_.joinable()) {
-      Shell("xdotool search --name '^(Halvo-Installer|Korvanta Setup)$' windowkill");
+      kvtest::RunHostShell("xdotool search --name '^(Halvo-Installer|Korvanta Setup)$' windowkill");
       runner_.join();
     }
     if (scratch_.empty()) return;
@@ -123,15 +91,15 @@ class WindowRun : public ::testing::Test {
   // Waits (bounded) for the shown window of that title and reads its size.
   Window WaitFor(const std::string& title) {
     const std::string out = std::string(KV_ARTEFACTS) + "/window.txt";
-    std::filesystem::remove(Local(out));
-    const int result = Shell("id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+    std::filesystem::remove(kvtest::LocalPath(out));
+    const int result = kvtest::RunHostShell("id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
                              "$' | head -n 1) && [ -n \"$id\" ] && xdotool getwindowgeometry --shell $id > " + out);
     Window window;
     if (result != 0) {
       ADD_FAILURE() << "waiting for \"" << title << "\" ended with " << result;
       return window;
     }
-    const std::string geometry = kvtest::ReadFile(Local(out));
+    const std::string geometry = kvtest::ReadFile(kvtest::LocalPath(out));
     if (geometry.find("WINDOW=") == std::string::npos) ADD_FAILURE() << "no window in \"" << geometry << "\"";
     std::istringstream lines(geometry);
     for (std::string line; std::getline(lines, line);) {
@@ -147,12 +115,12 @@ class WindowRun : public ::testing::Test {
   // A screenshot once the window shows more than a blank surface (bounded).
   bool Screenshot(const Window& window, const std::string& name) {
     const std::string png = std::string(KV_ARTEFACTS) + "/" + name;
-    return Shell("for i in $(seq 100); do import -window " + window.id + " -depth 8 png:" + png +
+    return kvtest::RunHostShell("for i in $(seq 100); do import -window " + window.id + " -depth 8 png:" + png +
                  " && [ $(convert " + png + " -format %k info:) -gt 2 ] && exit 0; sleep 0.1; done; exit 1") == 0;
   }
   // A left click at client coordinates; border is the frame the window system drew around them.
   bool Click(const Window& window, int border, int x, int y) {
-    return Shell("xdotool mousemove --window " + window.id + " " + std::to_string(x + border) + " " +
+    return kvtest::RunHostShell("xdotool mousemove --window " + window.id + " " + std::to_string(x + border) + " " +
                  std::to_string(y + border) + " click 1") == 0;
   }
   std::string Messages() const { return kvtest::ReadFile(scratch_ + "/messages.txt"); }

@@ -25,4 +25,12 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// A host (Unix) path as this test process opens it: as it is natively, on drive Z: under Wine.
+std::string LocalPath(const std::string& hostPath);
+// The host's shell as this test process starts it.
+std::string HostShellProgram();
+// Runs a command line of the host's shell (the display's tools: xdotool, import) to its end and
+// returns its exit status; -1 when it has not ended within a minute.
+int RunHostShell(const std::string& command);
+
 }  // namespace kvtest

@@ -38,4 +38,7 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   return WEXITSTATUS(status);
 }
 
+std::string LocalPath(const std::string& hostPath) { return hostPath; }
+std::string HostShellProgram() { return "/bin/sh"; }
+
 }  // namespace kvtest

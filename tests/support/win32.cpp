@@ -56,4 +56,7 @@ int RunProcess(const std::string& programPath, const std::vector<std::string>& a
   return static_cast<int>(code);
 }
 
+std::string LocalPath(const std::string& hostPath) { return WindowsPath(hostPath); }
+std::string HostShellProgram() { return "Z:\\bin\\sh"; }
+
 }  // namespace kvtest

@@ -47,9 +47,11 @@ std::string XWindowOf(HWND window) {
   return std::to_string(id);
 }
 
-// Runs one of the display's own tools (the emulator starts Unix programs too).
+// Runs one of the display's own tools to its end: steps of real input must not overtake each other.
 int RunTool(const std::string& tool, const std::vector<std::string>& args) {
-  return kvtest::RunProcess("Z:\\usr\\bin\\" + tool, args);
+  std::string command = tool;
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  return kvtest::RunHostShell(command);
 }
 
 class HostWindow : public HostTest {
