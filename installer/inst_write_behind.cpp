@@ -1,10 +1,10 @@
 // The target side of a disk's copy, on a thread of its own (inst_write_behind.h).
 //
-// The ring is guarded by one mutex with two manual-reset events: `filled` while the writer has
-// something to take (or the worker is done), `freed` while the worker has a buffer to fill (or
-// the writer stopped taking). A side that finds nothing to do resets its event under the mutex
-// before it waits, and the other side sets it under the mutex after each change, so no wake-up
-// is lost between the look and the wait.
+// The ring is guarded by one mutex with two manual-reset events: `filled` wakes the writer (there
+// is something to take, or the worker is done), `freed` the worker (a buffer came free, or the
+// writer stopped taking). A side that finds nothing to do says so, resets its event under the
+// mutex and waits; the other side sets the event under the mutex after a change, and only when
+// that side is waiting, so no wake-up is lost and a copy that never waits makes no event calls.
 #include "installer/inst_write_behind.h"
 
 #include "installer/inst_record.h"
@@ -40,10 +40,12 @@ INST_iChunk* INST_iWriteBehind::Acquire() {
   if (!thread_) return nullptr;
   W_MutexLock(lock_, W_INFINITE);
   while (count_ == INST_WRITE_SLOTS && !halted_) {
+    workerWaits_ = true;
     W_EventSet(freed_, 0);
     W_MutexUnlock(lock_);
     W_EventWait(freed_, W_INFINITE);
     W_MutexLock(lock_, W_INFINITE);
+    workerWaits_ = false;
   }
   INST_iChunk* slot = halted_ ? nullptr : &slots_[head_];
   W_MutexUnlock(lock_);
@@ -54,7 +56,7 @@ void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   head_ = (head_ + 1) % INST_WRITE_SLOTS;
   ++count_;
-  W_EventSet(filled_, 1);
+  if (writerWaits_) W_EventSet(filled_, 1);
   W_MutexUnlock(lock_);
 }
 
@@ -98,10 +100,12 @@ void INST_iWriteBehind::Drain() {
 const INST_iChunk* INST_iWriteBehind::Next() {
   W_MutexLock(lock_, W_INFINITE);
   while (count_ == 0 && !closing_) {
+    writerWaits_ = true;
     W_EventSet(filled_, 0);
     W_MutexUnlock(lock_);
     W_EventWait(filled_, W_INFINITE);
     W_MutexLock(lock_, W_INFINITE);
+    writerWaits_ = false;
   }
   const INST_iChunk* slot = count_ > 0 ? &slots_[tail_] : nullptr;
   W_MutexUnlock(lock_);
@@ -112,7 +116,7 @@ void INST_iWriteBehind::Release() {
   W_MutexLock(lock_, W_INFINITE);
   tail_ = (tail_ + 1) % INST_WRITE_SLOTS;
   --count_;
-  W_EventSet(freed_, 1);
+  if (workerWaits_) W_EventSet(freed_, 1);
   W_MutexUnlock(lock_);
 }
 

@@ -66,6 +66,7 @@ class INST_iWriteBehind {
   uint32_t head_ = 0, tail_ = 0, count_ = 0;
   bool closing_ = false;  // the worker gives nothing more
   bool halted_ = false;   // the writer takes nothing more
+  bool workerWaits_ = false, writerWaits_ = false;  // asleep on freed_, on filled_
   // The writer thread's own.
   W_Handle target_ = 0;
   char path_[W_MAX_PATH] = "";
