@@ -3,8 +3,9 @@
 // The ring is guarded by one mutex with two manual-reset events: `filled` wakes the writer (there
 // is something to take, or the worker is done), `freed` the worker (a buffer came free, or the
 // writer stopped taking). A side that finds nothing to do says so, resets its event under the
-// mutex and waits; the other side sets the event under the mutex after a change, and only when
-// that side is waiting, so no wake-up is lost and a copy that never waits makes no event calls.
+// mutex and waits; the other side sets the event under the mutex once a batch is ready for it,
+// and only when it is waiting, so no wake-up is lost and a copy that never waits makes no event
+// calls. The worker's end and the writer's stop wake the other side at once.
 #include "installer/inst_write_behind.h"
 
 #include "installer/inst_record.h"
@@ -56,7 +57,7 @@ void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   head_ = (head_ + 1) % INST_WRITE_SLOTS;
   ++count_;
-  if (writerWaits_) W_EventSet(filled_, 1);
+  if (writerWaits_ && count_ >= INST_WRITE_BATCH) W_EventSet(filled_, 1);
   W_MutexUnlock(lock_);
 }
 
@@ -116,7 +117,7 @@ void INST_iWriteBehind::Release() {
   W_MutexLock(lock_, W_INFINITE);
   tail_ = (tail_ + 1) % INST_WRITE_SLOTS;
   --count_;
-  if (workerWaits_) W_EventSet(freed_, 1);
+  if (workerWaits_ && count_ <= INST_WRITE_SLOTS - INST_WRITE_BATCH) W_EventSet(freed_, 1);
   W_MutexUnlock(lock_);
 }
 

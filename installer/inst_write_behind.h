@@ -11,8 +11,12 @@
 
 struct INST_RecordWriter;
 
-// Buffers in the ring: one being written, one being filled, one ready between them.
-inline constexpr uint32_t INST_WRITE_SLOTS = 3;
+// Buffers in the ring (512 KB), and how many a sleeping side lets pass before it is woken: the
+// writer sleeps until this many chunks are ready, the worker until this many buffers came free.
+// Handing chunks over in batches keeps the two threads from waking each other for every chunk,
+// which costs more than the copy itself when most files are a single small chunk.
+inline constexpr uint32_t INST_WRITE_SLOTS = 8;
+inline constexpr uint32_t INST_WRITE_BATCH = 4;
 
 // One chunk of a file on its way to the target, and what to do around its bytes.
 struct INST_iChunk {
