@@ -1,8 +1,8 @@
 // Installer engine: the copy of the distribution disks. Each disk is one archive beside the
 // installer (disk01.cbf, disk02.cbf, ...) whose top-level directory of the same name (disk01)
-// holds the product's files in their installed tree. One worker thread per disk copies them into
-// the installation directory in 64 KB chunks and publishes its progress under a mutex; the copy
-// page polls it. Disk 1 also carries the running program (the uninstaller) and the data archive.
+// holds the product's files in their installed tree. One worker thread per disk reads them in
+// 64 KB chunks and a writer thread behind it puts them into the installation directory, so that
+// reading overlaps writing; progress is published under a mutex and the copy page polls it. Disk 1 also carries the running program (the uninstaller) and the data archive.
 #pragma once
 
 #include <atomic>
@@ -50,8 +50,8 @@ INST_FileList* INST_CreateFileList();
 W_Result INST_AddFileItem(INST_FileList* list, const char* srcName, const char* destName, uint32_t size,
                           int32_t archived = 0);
 
-// The page's progress fields. The worker writes them and the page reads them, both only under
-// the progress mutex.
+// The page's progress fields. The copy's threads write them and the page reads them, all only
+// under the progress mutex. The bytes counted are those written.
 struct INST_CopyProgress {
   char currentName[W_MAX_PATH];  // destName of the file being copied
   int32_t state;

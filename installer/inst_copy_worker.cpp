@@ -1,11 +1,13 @@
-// The copy's worker thread: copies one disk's files in 64 KB chunks, records what it makes, and
-// publishes its progress under the page's mutex. Also the target side: files with their folders.
+// The copy's worker thread: reads one disk's files in 64 KB chunks and hands them to the writer
+// behind it (inst_write_behind.h), which makes the targets, records them and publishes the
+// progress. Also the making of target files with their folders.
 #include <cstring>
 
 #include "bigfile/bf_crc.h"
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
 #include "installer/inst_record.h"
+#include "installer/inst_write_behind.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
@@ -24,7 +26,7 @@ void iGiveBack(INST_FileList* list, uint32_t position) { W_ListRelease(list, pos
 
 class iCopyWorker {
  public:
-  iCopyWorker(const INST_CopyParams& params, uint8_t* buffer) : p_(params), buffer_(buffer) {}
+  explicit iCopyWorker(const INST_CopyParams& params) : p_(params) {}
 
   // Everything after the parameters were taken: the copy, then the end state.
   void Run(const char* refusedName) {
@@ -32,7 +34,7 @@ class iCopyWorker {
     if (refusedName) {
       Publish([&] { W_StrCopyN(p_.currentName, W_MAX_PATH, refusedName); });
       failure = INST_COPY_FAIL_NAME;
-    } else if (!buffer_ || !p_.fileList) {
+    } else if (!p_.fileList) {
       failure = INST_COPY_FAIL_MEMORY;
     } else {
       failure = CopyAll();
@@ -68,14 +70,26 @@ class iCopyWorker {
         (rootMade && !INST_RecordAdd(&record_, 'D', prefix_)))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
 
-    for (uint32_t position = 0; !INST_CopyCancel.load(); ++position) {
+    // From here until Finish the record and the progress of the files are the writer's.
+    INST_iWriteBehind writer(p_, prefix_, &record_);
+    if (!writer.Start()) return INST_COPY_FAIL_MEMORY;
+    int32_t failure = INST_COPY_FAIL_NONE;
+    const INST_FileItem* failed = nullptr;
+    for (uint32_t position = 0; !INST_CopyCancel.load() && !stopped_; ++position) {
       const INST_FileItem* item = iTakeItem(p_.fileList, position);
       if (!item) break;
-      const int32_t failure = CopyItem(*item);
+      failure = CopyItem(writer, *item);
+      // The item stays in the list until the list goes, so the writer may still be using it.
       iGiveBack(p_.fileList, position);
-      if (failure != INST_COPY_FAIL_NONE) return failure;
+      if (failure != INST_COPY_FAIL_NONE) {
+        failed = item;
+        break;
+      }
     }
-    return INST_COPY_FAIL_NONE;
+    // The writer's failure comes first: it lies at or before the file the reading stopped in.
+    const int32_t written = writer.Finish();
+    if (written != INST_COPY_FAIL_NONE) return written;
+    return failed ? Fail(failed->destName, failure) : INST_COPY_FAIL_NONE;
   }
 
   int32_t Fail(const char* name, int32_t failure) {
@@ -83,63 +97,54 @@ class iCopyWorker {
     return failure;
   }
 
-  int32_t CopyItem(const INST_FileItem& item) {
-    Publish([&] {
-      *p_.fileDone = 0;
-      *p_.fileSize = item.size;
-      W_StrCopyN(p_.currentName, W_MAX_PATH, item.destName);
-    });
-    char path[W_MAX_PATH];
-    if (W_Format(path, sizeof path, "%s%s", prefix_, item.destName) < 0) return INST_COPY_FAIL_TARGET;
+  // Reads the file chunk by chunk into the writer's free buffers. A read or checksum failure
+  // hands its chunk over as discarded: the target goes, whatever of it was written or stood there.
+  int32_t CopyItem(INST_iWriteBehind& writer, const INST_FileItem& item) {
     const BF_Handle source = item.archived ? BF_OpenArchived(item.srcName, 0) : BF_Open(item.srcName, 0);
     if (!source) return INST_COPY_FAIL_SOURCE;
-    const W_Handle target = INST_CreateFileWithDirs(path, &record_);
-    if (!target) {
-      BF_Close(source);
-      return INST_COPY_FAIL_TARGET;
-    }
-    int32_t failure = INST_RecordAdd(&record_, 'F', path) ? INST_COPY_FAIL_NONE : INST_COPY_FAIL_WRITE;
     // The checksum is taken on the bytes as they pass, so a damaged medium costs no second read.
     uint32_t expected = 0;
     const bool checked = BF_GetChecksum(source, &expected) != 0;
     uint32_t crc = 0;
     uint32_t remaining = item.size;
-    while (failure == INST_COPY_FAIL_NONE && remaining > 0 && !INST_CopyCancel.load()) {
-      const uint32_t chunk = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
-      if (BF_Read(source, buffer_, chunk) != chunk) {
-        failure = INST_COPY_FAIL_READ;
-      } else if (W_FileWrite(target, buffer_, chunk) != W_OK) {
-        failure = INST_COPY_FAIL_WRITE;
-      } else {
-        if (checked) crc = BF_Crc32(crc, buffer_, chunk);
-        remaining -= chunk;
-        Publish([&] {
-          *p_.totalDone += chunk;
-          *p_.fileDone = item.size - remaining;
-        });
+    int32_t failure = INST_COPY_FAIL_NONE;
+    // An empty file goes over as one chunk of no bytes: its target is made all the same.
+    for (bool first = true; first || (remaining > 0 && failure == INST_COPY_FAIL_NONE); first = false) {
+      INST_iChunk* chunk = INST_CopyCancel.load() ? nullptr : writer.Acquire();
+      if (!chunk) {
+        stopped_ = true;  // a cancel, or the writer failed: it says which in Finish
+        break;
       }
+      const uint32_t bytes = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
+      if (bytes && BF_Read(source, chunk->data, bytes) != bytes) {
+        failure = INST_COPY_FAIL_READ;
+      } else {
+        if (checked) crc = BF_Crc32(crc, chunk->data, bytes);
+        remaining -= bytes;
+        if (remaining == 0 && checked && crc != expected) failure = INST_COPY_FAIL_CHECKSUM;
+      }
+      chunk->bytes = bytes;
+      chunk->item = &item;
+      chunk->opens = first;
+      chunk->closes = remaining == 0;
+      chunk->discards = failure != INST_COPY_FAIL_NONE;
+      writer.Submit();
     }
-    if (failure == INST_COPY_FAIL_NONE && remaining == 0 && checked && crc != expected)
-      failure = INST_COPY_FAIL_CHECKSUM;
     BF_Close(source);
-    W_FileClose(target);
-    // A file that did not arrive whole is not left looking installed.
-    if (failure != INST_COPY_FAIL_NONE) W_FileDelete(path);
     return failure;
   }
 
   INST_CopyParams p_;
-  uint8_t* buffer_;
   char prefix_[W_MAX_PATH] = "";
   INST_RecordWriter record_;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
 uint32_t INST_CopyThread(void* argument) {
-  auto* buffer = static_cast<uint8_t*>(W_AllocNamed(INST_COPY_CHUNK, "Copy block", W_TAG_INST));
   const auto* params = static_cast<const INST_CopyParams*>(argument);
-  iCopyWorker worker(*params, buffer);
+  iCopyWorker worker(*params);
   const INST_CopyParams& p = worker.Params();
   // The refused name lives with the starter, as the record does: keep a copy.
   char refused[W_MAX_PATH];
@@ -171,9 +176,8 @@ uint32_t INST_CopyThread(void* argument) {
   W_EventSet(p.startedEvent, 1);  // from here on *params may vanish
 
   worker.Run(isRefused ? refused : nullptr);
-  // The worker owns the list and the buffer however the copy ended.
+  // The worker owns the list however the copy ended.
   if (p.fileList) W_ListDestroy(p.fileList, 1, 0);
-  W_Free(buffer);
   return 1;
 }
 

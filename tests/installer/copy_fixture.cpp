@@ -92,6 +92,15 @@ std::string CopyTest::Installed(const std::string& relative) const {
 
 bool CopyTest::Exists(const std::string& path) { return W_GetFileAttributes(path.c_str()) != W_INVALID_ATTRIBUTES; }
 
+void CopyTest::DeleteInstalledFiles() const {
+  for (const std::string& name : Listing(installDir_)) {
+    const std::string path = installDir_ + "\\" + name;
+    if (!(W_GetFileAttributes(path.c_str()) & W_ATTR_DIRECTORY)) {
+      EXPECT_EQ(W_FileDelete(path.c_str()), W_OK) << name;
+    }
+  }
+}
+
 std::vector<std::string> CopyTest::Listing(const std::string& folder) {
   std::vector<std::string> names;
   W_FindData data{};

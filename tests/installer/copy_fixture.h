@@ -29,6 +29,9 @@ class CopyTest : public BigFileTest {
   std::string Target(const std::string& relative) const { return installDir_ + "\\" + relative; }
   std::string Installed(const std::string& relative) const;
   static bool Exists(const std::string& path);
+  // Deletes every file in the installation directory (the record too), expecting each to go: a
+  // handle the copy left open would keep its file.
+  void DeleteInstalledFiles() const;
   // The names in a folder (Windows path), "." and ".." left out, sorted.
   static std::vector<std::string> Listing(const std::string& folder);
 

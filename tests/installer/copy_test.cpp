@@ -1,6 +1,8 @@
 // The copy engine: disk names, file lists, the worker's copy into the installed tree, the record
 // of what it made, and how it ends on refused names, damaged media, full disks and cancels.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "copy_fixture.h"
 #include "bigfile/writer/bf_image.h"
@@ -302,6 +304,140 @@ TEST_F(Copy, CancelStopsWithinOneChunkAndKeepsTheRunningState) {
   INST_Record record;
   ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
   EXPECT_EQ(record.files, std::vector<std::string>{"big.bin"});
+}
+
+// The writer runs behind the reader: a hook that holds up every write lets the reader fill the
+// ring, so each stop below meets chunks already read ahead.
+struct ChunkHook {
+  enum Action { kNone, kFail, kCancel };
+  static inline std::atomic<int> count{0}, actAt{0}, action{kNone}, delayMs{0};
+  static W_WriteHook Set(Action a, int at, int delay) {
+    count = 0;
+    actAt = at;
+    action = a;
+    delayMs = delay;
+    return Hook;
+  }
+  static W_Result Hook(W_Handle, uint32_t bytes) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+    if (bytes != INST_COPY_CHUNK || ++count != actAt) return W_OK;  // counts full chunks only
+    if (action == kCancel) INST_CopyCancel.store(1);
+    return action == kFail ? W_ERR_NOTDONE : W_OK;
+  }
+};
+
+// a.bin, then big.bin of five chunks, then c.bin: big.bin's chunks are written 1 to 5.
+struct ThreeFiles {
+  std::string a = MixedBytes(1000, 11), big = MixedBytes(5 * INST_COPY_CHUNK, 12), c = MixedBytes(3000, 13);
+  std::vector<ArchiveFile> Files() const { return {{"a.bin", a}, {"big.bin", big}, {"c.bin", c}}; }
+};
+
+TEST_F(Copy, WriteFailureOrCancelWithChunksInFlightStopsAtThatChunk) {
+  const ThreeFiles f;
+  WriteDisk(1, f.Files());
+  const struct {
+    ChunkHook::Action action;
+    int at;                 // big.bin's chunk during whose write it happens
+    int32_t state, failure;
+    size_t bigChunks;       // of big.bin written and counted
+    bool bigStays;
+  } cases[] = {
+      {ChunkHook::kFail, 1, INST_COPY_ERROR, INST_COPY_FAIL_WRITE, 0, false},
+      {ChunkHook::kFail, 3, INST_COPY_ERROR, INST_COPY_FAIL_WRITE, 2, false},
+      {ChunkHook::kFail, 5, INST_COPY_ERROR, INST_COPY_FAIL_WRITE, 4, false},
+      {ChunkHook::kCancel, 3, INST_COPY_RUNNING, INST_COPY_FAIL_NONE, 3, true},
+      // Cancelled in big.bin's last chunk: it is whole, and c.bin, read ahead already, never made.
+      {ChunkHook::kCancel, 5, INST_COPY_RUNNING, INST_COPY_FAIL_NONE, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    INST_CopyCancel.store(0);
+    BF_UnloadArchive(Path("disk01.cbf").c_str());
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDiskWith(ChunkHook::Set(c.action, c.at, 5), 1, &p), 1);
+    EXPECT_EQ(p.state, c.state);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_STREQ(p.currentName, "big.bin");
+    EXPECT_EQ(p.totalDone, f.a.size() + c.bigChunks * INST_COPY_CHUNK);
+    EXPECT_EQ(p.fileDone, c.bigChunks * INST_COPY_CHUNK);
+    EXPECT_EQ(Installed("a.bin"), f.a);
+    EXPECT_EQ(Installed("big.bin"), c.bigStays ? f.big.substr(0, c.bigChunks * INST_COPY_CHUNK) : "<missing>");
+    EXPECT_FALSE(Exists(Target("c.bin")));
+    INST_Record record;
+    ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
+    EXPECT_EQ(record.files, (std::vector<std::string>{"a.bin", "big.bin"}));
+    DeleteInstalledFiles();
+  }
+}
+
+// big.bin goes bad in its third block, after two chunks of it were written: it is removed, and
+// only what was written counts.
+TEST_F(Copy, FileThatGoesBadAfterSomeOfItWasWrittenIsRemoved) {
+  const ThreeFiles f;
+  const std::string image = WriteDisk(1, f.Files());
+  std::vector<uint8_t> bytes;
+  {
+    const W_Handle file = W_FileOpen(image.c_str(), W_ACCESS_READ, 0);
+    ASSERT_NE(file, 0u);
+    bytes.resize(size_t(W_FileGetSize(file)));
+    uint32_t got = 0;
+    ASSERT_EQ(W_FileRead(file, bytes.data(), uint32_t(bytes.size()), &got), W_OK);
+    W_FileClose(file);
+  }
+  BFW_Image parsed;
+  ASSERT_EQ(BFW_OpenImage(bytes.data(), bytes.size(), &parsed), W_OK);
+  size_t block = 0;
+  for (const BF_EntryInfo& e : parsed.entries)
+    if (std::string(e.name, e.nameLength) == "Disk01\\big.bin") block = size_t(e.dataOffset);
+  ASSERT_NE(block, 0u);
+  for (int i = 0; i < 2; ++i) block += BF_BLOCK_HEADER_SIZE + BF_GetU32(&bytes[block + 4]);
+
+  const struct {
+    size_t at;  // in the third block
+    int32_t failure;
+    size_t bigChunks;
+  } cases[] = {
+      {0, INST_COPY_FAIL_READ, 2},                         // its magic
+      {BF_BLOCK_HEADER_SIZE, INST_COPY_FAIL_CHECKSUM, 4},  // its first code: found only at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    std::vector<uint8_t> damaged = bytes;
+    damaged[block + c.at] ^= 0x01;
+    WriteDiskBytes("disk01.cbf", damaged);
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDiskWith(ChunkHook::Set(ChunkHook::kNone, 0, 5), 1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_STREQ(p.currentName, "big.bin");
+    EXPECT_EQ(p.totalDone, f.a.size() + c.bigChunks * INST_COPY_CHUNK);
+    EXPECT_EQ(Installed("a.bin"), f.a);
+    EXPECT_FALSE(Exists(Target("big.bin")));
+    EXPECT_FALSE(Exists(Target("c.bin")));
+    DeleteInstalledFiles();
+    ASSERT_EQ(BF_UnloadArchive(Path("disk01.cbf").c_str()), 0);
+  }
+}
+
+// The page reads the end state without waiting for the thread: by then every file is closed.
+TEST_F(Copy, EndStateComesOnlyOnceEveryFileIsClosed) {
+  const ThreeFiles f;
+  WriteDisk(1, f.Files());
+  for (const ChunkHook::Action action : {ChunkHook::kNone, ChunkHook::kFail}) {
+    SCOPED_TRACE(action);
+    W_SetWriteHook(ChunkHook::Set(action, 5, 10));
+    ASSERT_EQ(INST_StartDiskCopy(&disks_, 1, &progress_, started_, mutex_), 1);
+    INST_CopyProgress p = Progress();
+    for (int waited = 0; p.state == INST_COPY_RUNNING && waited < 60000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      p = Progress();
+    }
+    EXPECT_EQ(p.state, action == ChunkHook::kNone ? INST_COPY_DONE : INST_COPY_ERROR);
+    DeleteInstalledFiles();
+    INST_JoinCopyThread();
+    W_SetWriteHook(nullptr);
+    ASSERT_EQ(BF_UnloadArchive(Path("disk01.cbf").c_str()), 0);
+  }
 }
 
 // The worker on its own: a source that does not open and a target that cannot be made end it
