@@ -1,6 +1,6 @@
 // Opening a folder of 10,000 sub-folders in the file browser (directory mode, as the installer
-// uses it): the listing, the look into every sub-folder for an expander, the sorted insertion and
-// the first frame that lays out and draws the tree; against listing the same folder with the
+// uses it): the listing, the sorted insertion and the first frame, which lays out and draws the
+// tree and looks into the sub-folders shown for their expanders; against listing the same folder with the
 // platform layer's search alone.
 #include <benchmark/benchmark.h>
 

@@ -190,10 +190,9 @@ void c_GUIB_FileBrowser::iLoadFolder(GUIB_TreeNode* node) {
   if (!list || list->GetCount()) return;
   list->SetSortMode(2048, 64, kFolderSort, false);
   const std::u16string folder = WithSeparator(iFolderOf(node));
+  // Whether a sub-folder holds anything is looked up when its row is first shown.
   iScan(folder, [&](const Entry& entry) {
-    const uint32_t flags = !entry.folder                       ? 0
-                           : iHasEntries(folder + entry.key) ? GUIB_TN_EXPANDABLE
-                                                             : GUIB_TN_EXPANDABLE | GUIB_TN_NO_CHILDREN;
+    const uint32_t flags = entry.folder ? GUIB_TN_EXPANDABLE | GUIB_TN_UNPROBED : 0;
     m_Tree->AddTreeNode(list, entry.display.c_str(), entry.key.c_str(), 0, nullptr,
                         entry.folder ? kFolderGroup : kFileGroup, flags);
     return true;
@@ -210,6 +209,11 @@ int c_GUIB_FileBrowser::iTreeHandler(c_GUIB_Window*, void* data, int code, uintp
       if (!node || !node->children) return 0;
       self->iLoadFolder(node);
       item->result = node->children->GetCount() ? 0 : 1;
+      return 1;
+    }
+    case GUIB_TV_PROBING: {
+      GUIB_TreeNode* node = item && item->list ? item->list->GetNode(item->index) : nullptr;
+      if (node && !self->iHasEntries(iFolderOf(node))) node->flags |= GUIB_TN_NO_CHILDREN;
       return 1;
     }
     case GUIB_TV_DESELECTED: return self->CallHandlers(GUIB_FB_DESELECTED, param1, 0);

@@ -32,12 +32,16 @@ inline constexpr uint32_t GUIB_TN_EXPANDED = 0x1;
 inline constexpr uint32_t GUIB_TN_EXPANDABLE = 0x2;
 inline constexpr uint32_t GUIB_TN_SELECTED = 0x4;
 inline constexpr uint32_t GUIB_TN_NO_CHILDREN = 0x8;  // known to be empty: no expander icon
+// Whether the node has children is not known yet: the view asks its handlers (GUIB_TV_PROBING)
+// before the row is first shown or hit, so a folder of thousands opens at the cost of the rows seen.
+inline constexpr uint32_t GUIB_TN_UNPROBED = 0x100;
 
 // Notifications of the tree view; param1 points to a GUIB_TreeItem, param2 is 0.
 inline constexpr int GUIB_TV_COLLAPSED = 0xB00;   // result -1
 inline constexpr int GUIB_TV_EXPANDING = 0xB01;   // a handler fills the child list; result 1: empty
 inline constexpr int GUIB_TV_DESELECTED = 0xB02;
 inline constexpr int GUIB_TV_SELECTED = 0xB03;
+inline constexpr int GUIB_TV_PROBING = 0xB04;     // a handler sets GUIB_TN_NO_CHILDREN when it has none
 
 // Environment image keys of the icons.
 inline constexpr int32_t GUIB_IMAGE_FOLDER_CLOSED = 24;
@@ -170,6 +174,7 @@ class c_GUIB_TreeView : public c_GUIB_Window {
   void iExpand(GUIB_TreeList* list, uint32_t index);
   void iCollapse(GUIB_TreeList* list, uint32_t index);
   void iNotify(int code, GUIB_TreeList* list, uint32_t index, int32_t result = 0);
+  void iProbe(GUIB_TreeList* list, uint32_t index);
   // Bars for the current content; true when one came or went.
   bool iLayoutBars(const Metrics& m);
   c_GUIB_ScrollBar* iPlaceBar(c_GUIB_ScrollBar* bar, bool wanted, bool vertical, float max, float page,

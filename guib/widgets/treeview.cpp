@@ -92,6 +92,13 @@ void c_GUIB_TreeView::iNotify(int code, GUIB_TreeList* list, uint32_t index, int
   CallHandlers(code, reinterpret_cast<uintptr_t>(&record), 0);
 }
 
+void c_GUIB_TreeView::iProbe(GUIB_TreeList* list, uint32_t index) {
+  GUIB_TreeNode* node = list->GetNode(index);
+  if (!(node->flags & GUIB_TN_UNPROBED)) return;
+  node->flags &= ~GUIB_TN_UNPROBED;
+  iNotify(GUIB_TV_PROBING, list, index);
+}
+
 // ---- Selection ----------------------------------------------------------------------------------
 
 void c_GUIB_TreeView::Select(GUIB_TreeList* list, uint32_t index) {
@@ -217,10 +224,14 @@ bool c_GUIB_TreeView::iWalk(Walk mode, GUIB_TreeList* list, int32_t x, int32_t* 
       case Walk::Draw:
         // Rows below the content end the drawing; rows above it only keep the walk's place.
         if (top >= bottom) return true;
-        if (top + m.rowHeight >= 0) iDrawRow(*node, textRect(), x, c, m);
+        if (top + m.rowHeight >= 0) {
+          iProbe(list, i);
+          iDrawRow(*node, textRect(), x, c, m);
+        }
         break;
       case Walk::Hit:
         if (cy >= top && cy < top + m.rowHeight) {
+          iProbe(list, i);
           const c_GUIB_Bitmap* bitmap = m_Icons[icon];
           const int32_t left = x - m.indent / 2 - bitmap->GetWidth() / 2, up = c - bitmap->GetHeight() / 2;
           if ((node->flags & GUIB_TN_EXPANDABLE) && !(node->flags & GUIB_TN_NO_CHILDREN) && cx >= left &&

@@ -62,6 +62,7 @@ class FileBrowser : public HostTest {
     GUIB_TreeNode* node = browser->GetTree()->AddTreeNode(nullptr, u"files", wide.c_str(), 0, nullptr, 0, GUIB_TN_EXPANDABLE);
     EXPECT_NE(node, nullptr);
     browser->GetTree()->Toggle(browser->GetTree()->GetTree(), 0);
+    host->Update();  // the rows shown: their sub-folders are looked into
     return node ? node->children.get() : nullptr;
   }
   // "name" or "name/" for an expandable folder, "name/-" for one without an expander.
@@ -113,6 +114,11 @@ TEST_F(FileBrowser, PathsJoinTheKeysWithSingleBackslashes) {
   EXPECT_EQ(PathOf(list, 1), folder + "\\Beta");
   browser->GetTree()->Toggle(list, 1);
   const GUIB_TreeList* beta = list->GetNode(1)->children.get();
+  // Until its row is shown, nobody has looked into a sub-folder.
+  ASSERT_EQ(beta->GetCount(), 1u);
+  EXPECT_TRUE(beta->GetNode(0)->flags & GUIB_TN_UNPROBED);
+  host->Update();
+  EXPECT_FALSE(beta->GetNode(0)->flags & GUIB_TN_UNPROBED);
   ASSERT_EQ(Listing(beta), (std::vector<std::string>{"inner/-"}));
   EXPECT_EQ(PathOf(const_cast<GUIB_TreeList*>(beta), 0), folder + "\\Beta\\inner");
 
