@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,16 +26,6 @@ const char kData[] =
     "#300:\n#ENG Korvanta Setup\n"
     "#1:\n#ENG Play\n#2:\n#ENG Install\n#3:\n#ENG Remove\n#4:\n#ENG Readme\n#5:\n#ENG Exit\n";
 
-// A shell command of the display's tools; 0 when it succeeded. Under Wine the emulator starts
-// Unix programs as well.
-int Shell(const std::string& command) {
-#ifdef _WIN32
-  return kvtest::RunProcess("Z:\\bin\\sh", {"-c", command});
-#else
-  return kvtest::RunProcess("/bin/sh", {"-c", command});
-#endif
-}
-
 // A host path as this test process opens it.
 std::string Local(const std::string& unixPath) {
 #ifdef _WIN32
@@ -42,6 +33,29 @@ std::string Local(const std::string& unixPath) {
 #else
   return unixPath;
 #endif
+}
+
+// A shell command of the display's tools; 0 when it succeeded. It goes through a script file:
+// under Wine the emulator starts Unix programs as well, but a command line with quotes would not
+// reach the shell as it was written, the search path is the Windows one, and the start does not
+// wait for the end: the script leaves its status in a file, which is waited for (bounded).
+int Shell(const std::string& command) {
+  const std::string script = std::string(KV_ARTEFACTS) + "/command.sh";
+  const std::string status = std::string(KV_ARTEFACTS) + "/command.status";
+  std::error_code ignored;
+  std::filesystem::remove(Local(status), ignored);
+  kvtest::WriteFile(Local(script), "PATH=/usr/bin:/bin\n(\n" + command + "\n)\necho $? > " + status +
+                                       ".part && mv " + status + ".part " + status + "\n");
+#ifdef _WIN32
+  kvtest::RunProcess("Z:\\usr\\bin\\dash", {script});
+#else
+  kvtest::RunProcess("/bin/sh", {script});
+#endif
+  for (int waited = 0; waited < 60000; waited += 50) {
+    if (kvtest::FileExists(Local(status))) return std::atoi(kvtest::ReadFile(Local(status)).c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
 }
 
 struct Window {
@@ -113,8 +127,13 @@ class WindowRun : public ::testing::Test {
     const int result = Shell("id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
                              "$' | head -n 1) && [ -n \"$id\" ] && xdotool getwindowgeometry --shell $id > " + out);
     Window window;
-    if (result != 0) return window;
-    std::istringstream lines(kvtest::ReadFile(Local(out)));
+    if (result != 0) {
+      ADD_FAILURE() << "waiting for \"" << title << "\" ended with " << result;
+      return window;
+    }
+    const std::string geometry = kvtest::ReadFile(Local(out));
+    if (geometry.find("WINDOW=") == std::string::npos) ADD_FAILURE() << "no window in \"" << geometry << "\"";
+    std::istringstream lines(geometry);
     for (std::string line; std::getline(lines, line);) {
       const size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
