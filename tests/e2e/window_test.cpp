@@ -59,6 +59,20 @@ int Shell(const std::string& command) {
   return -1;
 }
 
+// An archive of the files at the path.
+void WriteArchive(const std::string& path, const std::map<std::string, std::string>& files) {
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  ASSERT_EQ(writer.Begin(), W_OK);
+  for (const auto& [name, bytes] : files) {
+    BFW_FileInfo info;
+    info.name = name;
+    ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
+  }
+  ASSERT_EQ(writer.Finish(), W_OK);
+  kvtest::WriteFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
+}
+
 struct Window {
   std::string id;
   int width = 0, height = 0;
@@ -91,24 +105,11 @@ class WindowRun : public ::testing::Test {
   }
   // setup.cbf beside the program: base texts, two languages, the fonts.
   void Pack() {
-    const std::string font8 = shelltest::Font(12), font15 = shelltest::Font(20);
-    const std::map<std::string, std::string> files = {
-        {"Data.txt", kData},
-        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
-        {"Languages\\GER.txt", "#2:\n#GER Installieren\n"},
-        {"tahoma08.fnt", font8},
-        {"tahoma15.fnt", font15},
-    };
-    BFW_MemorySink sink;
-    BFW_ArchiveWriter writer(&sink, BFW_Options{});
-    ASSERT_EQ(writer.Begin(), W_OK);
-    for (const auto& [name, bytes] : files) {
-      BFW_FileInfo info;
-      info.name = name;
-      ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
-    }
-    ASSERT_EQ(writer.Finish(), W_OK);
-    kvtest::WriteFile(scratch_ + "/setup.cbf", std::string(sink.bytes.begin(), sink.bytes.end()));
+    WriteArchive(scratch_ + "/setup.cbf", {{"Data.txt", kData},
+                                          {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                                          {"Languages\\GER.txt", "#2:\n#GER Installieren\n"},
+                                          {"tahoma08.fnt", shelltest::Font(12)},
+                                          {"tahoma15.fnt", shelltest::Font(20)}});
   }
   void Start() {
     done_ = false;
@@ -236,18 +237,6 @@ class WizardRun : public WindowRun {
     // What a failed run may have left in the shared registry and folders.
     W_RegDeleteTree(EntryKey().c_str());
     W_RegDeleteTree("SOFTWARE\\Halvorin\\Korvanta - unknown version");
-  }
-  void WriteArchive(const std::string& path, const std::map<std::string, std::string>& files) {
-    BFW_MemorySink sink;
-    BFW_ArchiveWriter writer(&sink, BFW_Options{});
-    ASSERT_EQ(writer.Begin(), W_OK);
-    for (const auto& [name, bytes] : files) {
-      BFW_FileInfo info;
-      info.name = name;
-      ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
-    }
-    ASSERT_EQ(writer.Finish(), W_OK);
-    kvtest::WriteFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
   }
   std::string EntryKey() const { return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name_; }
   // The registered uninstaller, or empty while there is none (bounded wait when asked).
