@@ -86,6 +86,7 @@ class Wizard : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    ASSERT_EQ(W_ComInit(), W_OK);  // the shell's link object needs it, as the program starts it
     unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
     medium_ = kvtest::WindowsPath(scratch_ + "/medium") + "\\";
     W_DirCreate(medium_.c_str(), nullptr);
@@ -131,6 +132,7 @@ class Wizard : public shelltest::ShellTest {
     if (INST_DesktopPath((name_ + ".lnk").c_str(), path, sizeof path)) W_FileDelete(path);
     INST_FreeTempFileList();
     g_Wizard = INST_WizardState{};
+    W_ComExit();
     ShellTest::TearDown();
   }
 
