@@ -1,6 +1,7 @@
 // The spine of the program: single-instance guard, start-up, main loop and shutdown.
 #include "app/app.h"
 #include "app/inst_language.h"
+#include "app/inst_wizard.h"
 #include "bigfile/bigfile.h"
 #include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_captions.h"
@@ -190,6 +191,7 @@ int APP_Main(void* instance) {
     W_WaitForInput(10);
   }
 
+  INST_EndWizard();
   APP_MarkStep("APP_Exit()");
   APP_MarkStep("INST_Exit()");
   INST_Exit();

@@ -1,65 +1,263 @@
-// The wizard's start and its event handler.
+// The wizard's start, its event handler with the Next and Previous tables and the step
+// buttons' actions, the disk-space check, the extra programs and the end of the wizard.
+#include <string>
+
 #include "app/app.h"
+#include "app/inst_copy_page.h"
 #include "app/inst_gui.h"
+#include "app/inst_pages.h"
+#include "app/inst_wizard.h"
 #include "guib/widgets/guib_button.h"
+#include "guib/widgets/guib_master.h"
+#include "guib/widgets/guib_messagebox.h"
+#include "installer/inst_temp.h"
 #include "installer/inst_version.h"
+#include "platform/w_file.h"
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
 #include "textdb/ml_text.h"
 
+INST_WizardState g_Wizard;
+
 namespace {
 
+// The not-enough-space message is built in a buffer of this many wide characters.
+constexpr size_t kMessageChars = 4096;
+
+const char* iText(unsigned slot) {
+  const char* text = ML_GetString(slot);
+  return text ? text : "";
+}
+
+bool iGiven(unsigned slot) { return INST_TextIsSet(ML_GetString(slot)) != 0; }
+
+int32_t iNumber(unsigned slot, int32_t otherwise) {
+  int32_t value = 0;
+  return ML_GetNumber(slot, &value) ? value : otherwise;
+}
+
 // Starts the installed product in its own directory; it runs on after this program ends.
-void RunInstalledProduct() {
+void iRunInstalledProduct() {
   char directory[W_MAX_PATH];
   W_GetPath(directory, g_App.programToRun);
   const W_Handle process = W_ProgramStart(g_App.programToRun, directory);
   if (process) W_ProgramClose(process);
 }
 
-void OpenDocument(unsigned slot) {
-  const char* target = ML_GetString(slot);
-  W_ShellOpen(target ? target : "", W_SHOW_MAXIMIZED);
-}
-
-int StepButtonIndex(const c_GUIB_Window* widget) {
+int iStepButtonIndex(const c_GUIB_Window* widget) {
   for (int i = 0; i < INST_STEP_BUTTONS; ++i)
     if (widget && widget == static_cast<const c_GUIB_Window*>(g_App.frame.stepButtons[i])) return i;
   return -1;
 }
 
+c_INST_CopyPage* iCopyPage() { return dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]); }
+
+void iShowMessage(const W_WChar* text) {
+  if (g_App.mainWindow) GUIB_MessageBox(g_App.mainWindow, u"", text, GUIB_MB_OK, nullptr);
+}
+
+// Removes what the installation made so far: a cancelled or abandoned copy keeps nothing.
+void iRemovePartialInstallation() {
+  INST_WizardInstallation installation;
+  INST_GetInstallation(&installation);
+  INST_Uninstall(&installation.record, 0, 0);
+}
+
+void iStopCopy() {
+  if (c_INST_CopyPage* copy = iCopyPage(); copy && copy->IsUnderWay()) {
+    copy->Cancel();
+    iRemovePartialInstallation();
+  }
+}
+
+// The main program below the chosen directory: what the run button and the links start.
+void iSetProgramToRun() {
+  const int length = W_StrLen(g_Wizard.targetDir);
+  const char* separator = length > 0 && g_Wizard.targetDir[length - 1] == '\\' ? "" : "\\";
+  if (W_Format(g_App.programToRun, sizeof g_App.programToRun, "%s%s%s", g_Wizard.targetDir, separator, iText(400)) < 0)
+    g_App.programToRun[0] = 0;
+}
+
+int iDrainMainWindow(void*) {
+  return g_App.mainWindow ? W_DrainWindowMessages(reinterpret_cast<uintptr_t>(g_App.mainWindow->GetWindowHandle())) : 0;
+}
+
+// The extra programs chosen, each awaited, while the window is out of their way.
+void iRunExtraPrograms() {
+  if (!g_Wizard.firstExtraWanted && !g_Wizard.secondExtraWanted) return;
+  if (g_App.mainWindow) g_App.mainWindow->ShowOutput(0);
+  INST_SetMessageDrain(iDrainMainWindow, nullptr);
+  if (g_Wizard.firstExtraWanted) INST_RunProgram(iText(301), nullptr);
+  if (g_Wizard.secondExtraWanted) INST_RunProgram(iText(302), iText(303));
+  INST_SetMessageDrain(nullptr, nullptr);
+  if (g_App.mainWindow) g_App.mainWindow->ShowOutput(1);
+}
+
+int iAfterOptions() { return g_Wizard.natMissing ? 7 : 8; }
+
+void iNext() {
+  switch (g_Wizard.currentPage) {
+    case 1: INST_ShowPage(2); break;
+    case 2: INST_ShowPage(3); break;
+    case 3:
+      if (!INST_CheckDiskSpace()) break;
+      INST_ShowPage(4);
+      iSetProgramToRun();
+      break;
+    case 4: INST_ShowPage(g_Wizard.firstExtraPresent ? 6 : iAfterOptions()); break;
+    case 6: INST_ShowPage(iAfterOptions()); break;
+    case 7: INST_ShowPage(8); break;
+    case 8: INST_ShowPage(INST_PAGE_COPY); break;
+    case INST_PAGE_COPY:
+      iStopCopy();
+      INST_ShowPage(INST_PAGE_CANCELLED);
+      break;
+    case INST_PAGE_COPIED:
+      iRunExtraPrograms();
+      g_App.installed = true;
+      INST_UpdateStepButtons(INST_PHASE_START);
+      INST_ShowPage(INST_PAGE_INSTALLED);
+      break;
+    case INST_PAGE_CANCELLED:
+      INST_ShowPage(INST_PAGE_START);
+      INST_UpdateStepButtons(INST_PHASE_START);
+      break;
+    case 15:
+      if (g_Wizard.uninstallConfirmed) {
+        INST_ShowPage(16);
+      } else {
+        INST_UpdateStepButtons(INST_PHASE_UNINSTALLED);
+        INST_ShowPage(INST_PAGE_UNINSTALL_START);
+      }
+      break;
+    case 16: {
+      INST_WizardInstallation installation;
+      INST_GetInstallation(&installation);
+      INST_Uninstall(&installation.record, g_Wizard.keepSaves, g_Wizard.keepConfig);
+      INST_ShowPage(INST_PAGE_REMOVED);
+      break;
+    }
+    default: break;
+  }
+}
+
+void iPrevious() {
+  const bool first = g_Wizard.firstExtraPresent;
+  switch (g_Wizard.currentPage) {
+    case 2: INST_ShowPage(1); break;
+    case 3: INST_ShowPage(2); break;
+    case 4: INST_ShowPage(3); break;
+    case 6: INST_ShowPage(4); break;
+    case 7: INST_ShowPage(first ? 6 : 4); break;
+    case 8: INST_ShowPage(g_Wizard.natMissing ? 7 : first ? 6 : 4); break;
+    case 16: INST_ShowPage(15); break;
+    default: break;
+  }
+}
+
+void iClicked(c_GUIB_Window* widget) {
+  if (widget && widget == g_App.frame.next) return iNext();
+  if (widget && widget == g_App.frame.previous) return iPrevious();
+  switch (iStepButtonIndex(widget)) {
+    case INST_STEP_RUN:
+      iRunInstalledProduct();
+      g_App.running = false;
+      break;
+    case INST_STEP_INSTALL:
+      INST_UpdateStepButtons(INST_PHASE_INSTALLING);
+      INST_ShowPage(1);
+      break;
+    case INST_STEP_UNINSTALL:
+      INST_UpdateStepButtons(INST_PHASE_UNINSTALLING);
+      INST_ShowPage(15);
+      break;
+    case INST_STEP_DOCUMENT: W_ShellOpen(iText(306), W_SHOW_MAXIMIZED); break;
+    case INST_STEP_EXTRA_DOCUMENT: W_ShellOpen(iText(431), W_SHOW_MAXIMIZED); break;
+    case INST_STEP_EXIT: g_App.running = false; break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 void INST_StartWizard() {
+  g_Wizard = INST_WizardState{};
+  g_Wizard.natMissing = !INST_HasNatHelper();
   int32_t versionLine = 0;
   if (!ML_GetNumber(421, &versionLine)) {
     W_MessageBox("Cannot detect main version line (421)", "Internal error", W_MB_OK);
     return;
   }
   g_App.editionKey = INST_EditionKey(versionLine);
+  g_Wizard.firstExtraPresent = iGiven(301);
+  g_Wizard.firstExtraWanted = g_Wizard.firstExtraPresent;
+  g_Wizard.requiredSpace = iNumber(308, 0);
+  g_Wizard.diskCount = iNumber(309, 1);
   INST_BuildFrame();
+  INST_ShowPage(g_App.installerMode == APP_MODE_INSTALLER ? INST_PAGE_START : INST_PAGE_UNINSTALL_START);
   INST_UpdateStepButtons(INST_PHASE_START);
 }
 
 int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
-  if (code != GUIB_BN_CLICKED) return 0;
-  switch (StepButtonIndex(widget)) {
-    case INST_STEP_RUN:
-      RunInstalledProduct();
-      g_App.running = false;
+  if (g_Wizard.ended) return 0;
+  switch (code) {
+    case GUIB_BN_CLICKED: iClicked(widget); break;
+    case INST_NOTIFY_COPY_DONE:
+      INST_ShowPage(INST_PAGE_COPIED);
+      g_App.installed = true;
       break;
-    case INST_STEP_DOCUMENT:
-      OpenDocument(306);
+    case INST_NOTIFY_COPY_ERROR: INST_ShowPage(INST_PAGE_FAILED); break;
+    case INST_NOTIFY_COPY_ABANDONED:
+      iRemovePartialInstallation();
+      INST_ShowPage(INST_PAGE_CANCELLED);
       break;
-    case INST_STEP_EXTRA_DOCUMENT:
-      OpenDocument(431);
-      break;
-    case INST_STEP_EXIT:
-      g_App.running = false;
-      break;
-    default:
-      break;
+    default: break;
   }
   return 0;
+}
+
+void INST_EndWizard() {
+  if (g_Wizard.ended) return;
+  // The window went while the copy ran: it ends as the cancel button ends it.
+  iStopCopy();
+  g_Wizard.ended = true;
+}
+
+void INST_GetInstallation(INST_WizardInstallation* out) {
+  if (g_Wizard.targetDir[0]) {
+    W_StrCopyN(out->dir, sizeof out->dir, g_Wizard.targetDir);
+  } else {
+    // The uninstaller knows its installation by the program it would run.
+    W_GetPath(out->dir, g_App.programToRun);
+    const int length = W_StrLen(out->dir);
+    if (length > 3 && out->dir[length - 1] == '\\') out->dir[length - 1] = 0;
+  }
+  out->record = INST_Installation{out->dir,           g_App.programToRun,     g_App.editionKey,
+                                  g_Wizard.desktopLink, g_Wizard.programLinks, g_App.languageNumber,
+                                  g_App.distributionCode};
+}
+
+bool INST_CheckDiskSpace() {
+  if (auto* page = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]))
+    page->GetTargetDirectory(g_Wizard.targetDir);
+  char root[4] = "";
+  W_StrCopyN(root, sizeof root, g_Wizard.targetDir);  // "C:\" of "C:\Games\Korvanta"
+  W_DiskSpace space{};
+  if (W_GetDiskFreeSpace(root, &space) != W_OK) {
+    iShowMessage(ML_IsSet(58) ? ML_GetStringW(58) : u"The free space of the chosen drive cannot be read.");
+    return false;
+  }
+  const uint64_t freeBytes = uint64_t(space.sectorsPerCluster) * space.bytesPerSector * space.freeClusters;
+  const auto freeMegabytes = static_cast<uint32_t>(freeBytes >> 20);
+  if (int64_t(freeMegabytes) >= g_Wizard.requiredSpace) return true;
+
+  std::u16string message = ML_GetStringW(55) ? ML_GetStringW(55) : u"";
+  message += u'\n';
+  W_WChar needed[kMessageChars];
+  ML_FormatSlotInt(needed, kMessageChars, 56, g_Wizard.requiredSpace);  // a text that does not fit is cut
+  message += needed;
+  if (message.size() >= kMessageChars) message.resize(kMessageChars - 1);
+  iShowMessage(message.c_str());
+  return false;
 }

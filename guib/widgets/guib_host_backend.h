@@ -41,5 +41,7 @@ void GUIB_iHostScreenToClient(GUIB_HostWindow* window, int32_t* x, int32_t* y);
 // The window system's handle of the window (an HWND, an X window id), for the callers that
 // hide it or wait on it.
 void* GUIB_iHostHandle(GUIB_HostWindow* window);
+// Hides the window (0), or shows it again raised above the others and active (1).
+void GUIB_iHostShow(GUIB_HostWindow* window, int show);
 // The key state as Win32's GetKeyState gives it: bit 15 held, bit 0 toggled on.
 int16_t GUIB_iHostKeyState(int virtualKey);

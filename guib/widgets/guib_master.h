@@ -106,6 +106,9 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   int GetOutputMode() const { return m_OutputMode; }
   // The window's handle (HWND on Win32), or null without a window.
   void* GetWindowHandle() const;
+  // Hides the window (0), or shows it again in front of the others and active (1). Nothing
+  // without a window.
+  void ShowOutput(int show);
   // One frame: deferred closes, tick, rendering, recomposition, output, the window's queue.
   // 1 while the window is open, 0 once it was closed.
   int Update();

@@ -71,6 +71,10 @@ void c_GUIB_MasterWindow::iRemoveOutput() {
 
 void* c_GUIB_MasterWindow::GetWindowHandle() const { return m_Window ? GUIB_iHostHandle(m_Window) : nullptr; }
 
+void c_GUIB_MasterWindow::ShowOutput(int show) {
+  if (m_Window) GUIB_iHostShow(m_Window, show);
+}
+
 void c_GUIB_MasterWindow::iPresent(const GUIB_Rect& rect) {
   if (m_Window) GUIB_iHostPresent(m_Window, m_Surface, m_X, m_Y, rect);
 }

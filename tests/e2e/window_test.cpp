@@ -15,6 +15,7 @@
 #include "bigfile/writer/bf_writer.h"
 #include "kv_test_support.h"
 #include "platform/w_file.h"
+#include "platform/w_registry.h"
 #include "platform/w_system.h"
 #include "tests/app/fixture_files.h"
 
@@ -25,6 +26,20 @@ const char kData[] =
     "#421:\n#ENG 3\n"
     "#300:\n#ENG Korvanta Setup\n"
     "#1:\n#ENG Play\n#2:\n#ENG Install\n#3:\n#ENG Remove\n#4:\n#ENG Readme\n#5:\n#ENG Exit\n";
+
+// An archive of the files at the path.
+void WriteArchive(const std::string& path, const std::map<std::string, std::string>& files) {
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  ASSERT_EQ(writer.Begin(), W_OK);
+  for (const auto& [name, bytes] : files) {
+    BFW_FileInfo info;
+    info.name = name;
+    ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
+  }
+  ASSERT_EQ(writer.Finish(), W_OK);
+  kvtest::WriteFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
+}
 
 struct Window {
   std::string id;
@@ -58,24 +73,11 @@ class WindowRun : public ::testing::Test {
   }
   // setup.cbf beside the program: base texts, two languages, the fonts.
   void Pack() {
-    const std::string font8 = shelltest::Font(12), font15 = shelltest::Font(20);
-    const std::map<std::string, std::string> files = {
-        {"Data.txt", kData},
-        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
-        {"Languages\\GER.txt", "#2:\n#GER Installieren\n"},
-        {"tahoma08.fnt", font8},
-        {"tahoma15.fnt", font15},
-    };
-    BFW_MemorySink sink;
-    BFW_ArchiveWriter writer(&sink, BFW_Options{});
-    ASSERT_EQ(writer.Begin(), W_OK);
-    for (const auto& [name, bytes] : files) {
-      BFW_FileInfo info;
-      info.name = name;
-      ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
-    }
-    ASSERT_EQ(writer.Finish(), W_OK);
-    kvtest::WriteFile(scratch_ + "/setup.cbf", std::string(sink.bytes.begin(), sink.bytes.end()));
+    WriteArchive(scratch_ + "/setup.cbf", {{"Data.txt", kData},
+                                          {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                                          {"Languages\\GER.txt", "#2:\n#GER Installieren\n"},
+                                          {"tahoma08.fnt", shelltest::Font(12)},
+                                          {"tahoma15.fnt", shelltest::Font(20)}});
   }
   void Start() {
     done_ = false;
@@ -167,6 +169,129 @@ TEST_F(WindowRun, QuitEndsWithoutAMessage) {
   ASSERT_TRUE(Click(dialog, border, 150, 86));  // "Quit"
   EXPECT_EQ(Finish(), kvtest::ExitCodeOf(-1));
   EXPECT_EQ(Messages(), "");
+}
+
+// ---- The wizard from end to end ------------------------------------------------------------------
+// One language (no dialog), two disks, the option pages without extra programs. The installer's
+// window with the test fonts (default line 12, menu line 20): the step buttons at x 35 from
+// y 80, 23 apart (Install or Remove second), Exit at y 244; Next at (548, 247) and Previous at
+// (548, 222), 75 x 18; the normal page at (250, 97), 292 x 160, whose check box after a pinned
+// one-line text stands at y 80 with its box at (29, 82), 10 x 10.
+class WizardRun : public WindowRun {
+ protected:
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped()) return;
+    unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
+    name_ = "Korvanta " + unique_;
+    const std::string data = std::string(kData) +
+                             "#13:\n#ENG Next\n#14:\n#ENG Back\n#15:\n#ENG Cancel\n#10:\n#ENG Copy\n#11:\n#ENG Agree\n"
+                             "#140:\n#ENG Remove it?\n#141:\n#ENG Yes\n"
+                             "#301:\n#ENG NONE\n#302:\n#ENG NONE\n#308:\n#ENG 1\n#309:\n#ENG 2\n"
+                             "#400:\n#ENG Korvanta.exe\n#402:\n#ENG Korvanta\n#407:\n#ENG Uninstall.exe\n"
+                             "#408:\n#ENG Uninstall\n#411:\n#ENG NONE\n#413:\n#ENG Install Path\n#414:\n#ENG\n"
+                             "#441:\n#ENG NONE\n"
+                             "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n";
+    WriteArchive(scratch_ + "/setup.cbf", {{"Data.txt", data},
+                                          {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                                          {"Languages\\ENG.fnt", shelltest::Font(12)},
+                                          {"tahoma08.fnt", shelltest::Font(12)},
+                                          {"tahoma15.fnt", shelltest::Font(20)}});
+    WriteArchive(scratch_ + "/disk01.cbf", {{"disk01\\Korvanta.exe", disk1_}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
+    WriteArchive(scratch_ + "/disk02.cbf", {{"disk02\\Saves\\Readme.txt", disk2_}});
+  }
+  void TearDown() override {
+    WindowRun::TearDown();
+    // What a failed run may have left in the shared registry and folders.
+    W_RegDeleteTree(EntryKey().c_str());
+    W_RegDeleteTree("SOFTWARE\\Halvorin\\Korvanta - unknown version");
+  }
+  std::string EntryKey() const { return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name_; }
+  // The registered uninstaller, or empty while there is none (bounded wait when asked).
+  std::string Uninstaller(int waitSeconds = 0) const {
+    for (int waited = 0;; waited += 100) {
+      const W_Handle key = W_RegOpenKey(EntryKey().c_str());
+      char text[W_MAX_PATH] = "";
+      if (key) {
+        W_RegGetValue(key, "UninstallString", text, sizeof text - 1);
+        W_RegCloseKey(key);
+      }
+      if (text[0] || waited >= waitSeconds * 1000) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  std::string InstalledFile(const std::string& windowsPath) const {
+    const W_Handle file = W_FileOpen(windowsPath.c_str(), W_ACCESS_READ, 0);
+    if (!file) return "<missing>";
+    char buffer[256];
+    uint32_t got = 0;
+    W_FileRead(file, buffer, sizeof buffer, &got);
+    W_FileClose(file);
+    return std::string(buffer, got);
+  }
+  // A path on drive C: as this process opens it: natively the machine folder's drive_c.
+  std::string HostPath(const std::string& windowsPath) const {
+#ifdef _WIN32
+    return windowsPath;
+#else
+    std::string host = scratch_ + "/machine/drive_c/" + windowsPath.substr(3);
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    return host;
+#endif
+  }
+
+  std::string unique_, name_;
+  std::string disk1_ = "the game's program", disk2_ = "saved games go here";
+};
+
+TEST_F(WizardRun, InstallsFromTwoDisksAndTheInstalledCopyRemovesIt) {
+  Start();
+  Window main = WaitFor("Korvanta Setup");
+  ASSERT_FALSE(main.id.empty()) << "no installer window";
+  int border = (main.width - 640) / 2;
+  ASSERT_TRUE(Screenshot(main, "wizard_start.png"));
+  ASSERT_TRUE(Click(main, border, 45, 113));  // "Install"
+  // License, directory, links; the network page where the library is missing; ready.
+  const int nexts = 4 + (INST_HasNatHelper() ? 0 : 1);
+  for (int i = 0; i < nexts; ++i) ASSERT_TRUE(Click(main, border, 585, 256));
+  EXPECT_TRUE(Screenshot(main, "wizard_ready.png"));
+  ASSERT_TRUE(Click(main, border, 585, 256));  // the copy starts
+  const std::string uninstaller = Uninstaller(60);
+  ASSERT_FALSE(uninstaller.empty()) << "the installation was not registered";
+  const std::string dir = uninstaller.substr(0, uninstaller.find_last_of('\\') + 1);
+  EXPECT_EQ(InstalledFile(dir + "korvanta.exe"), disk1_);
+  EXPECT_EQ(InstalledFile(dir + "saves\\readme.txt"), disk2_);
+  EXPECT_EQ(InstalledFile(dir + "cfg\\options.cfg"), "volume=7");
+  EXPECT_TRUE(Screenshot(main, "wizard_copied.png"));
+  ASSERT_TRUE(Click(main, border, 585, 256));  // to the installed page
+  ASSERT_TRUE(Click(main, border, 40, 250));   // "Exit"
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(Messages(), "");
+
+  // The installed copy is the uninstaller; confirm, keep nothing of the defaults' choice.
+  program_ = HostPath(uninstaller);
+#ifndef _WIN32
+  // A copied program is not executable until told so.
+  std::filesystem::permissions(program_, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+#endif
+  Start();
+  main = WaitFor("Korvanta Setup");
+  ASSERT_FALSE(main.id.empty()) << "no uninstaller window";
+  border = (main.width - 640) / 2;
+  ASSERT_TRUE(Screenshot(main, "uninstall_start.png"));
+  ASSERT_TRUE(Click(main, border, 45, 113));          // "Remove"
+  ASSERT_TRUE(Click(main, border, 250 + 29 + 5, 97 + 80 + 7));  // "Yes"
+  ASSERT_TRUE(Click(main, border, 585, 256));         // to the keep choices
+  ASSERT_TRUE(Click(main, border, 585, 256));         // remove, keeping settings and saves
+  EXPECT_TRUE(Screenshot(main, "uninstall_done.png"));
+  ASSERT_TRUE(Click(main, border, 40, 250));  // "Exit"
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_EQ(Uninstaller(), "");
+  EXPECT_EQ(InstalledFile(dir + "korvanta.exe"), "<missing>");
+  EXPECT_EQ(InstalledFile(dir + "cfg\\options.cfg"), "volume=7");
+  EXPECT_EQ(InstalledFile(dir + "saves\\readme.txt"), disk2_);
+  kvtest::RemoveTree(HostPath(dir));
 }
 
 }  // namespace

@@ -420,4 +420,11 @@ void* GUIB_iHostHandle(GUIB_HostWindow* w) {
   return w ? reinterpret_cast<void*>(uintptr_t(w->window)) : nullptr;
 }
 
+void GUIB_iHostShow(GUIB_HostWindow* w, int show) {
+  if (!w || w->destroyed) return;
+  if (show) XMapRaised(w->display, w->window);
+  else XUnmapWindow(w->display, w->window);
+  XFlush(w->display);
+}
+
 int16_t GUIB_iHostKeyState(int virtualKey) { return GUIB_iX11KeyState(virtualKey); }

@@ -163,4 +163,15 @@ void GUIB_iHostScreenToClient(GUIB_HostWindow* record, int32_t* x, int32_t* y) {
 
 void* GUIB_iHostHandle(GUIB_HostWindow* record) { return record ? record->window : nullptr; }
 
+void GUIB_iHostShow(GUIB_HostWindow* record, int show) {
+  if (!record) return;
+  if (!show) {
+    ShowWindow(record->window, SW_HIDE);
+    return;
+  }
+  ShowWindow(record->window, SW_SHOW);
+  SetWindowPos(record->window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetActiveWindow(record->window);
+}
+
 int16_t GUIB_iHostKeyState(int virtualKey) { return GetKeyState(virtualKey); }

@@ -1,0 +1,75 @@
+// Application shell: the wizard. Numbered pages shown one at a time in the frame's page area,
+// the Next and Previous buttons, and the step buttons; its handler moves between the pages and
+// starts the work (the disk-space check, the copy, the extra programs, the removal).
+#pragma once
+
+#include <cstdint>
+
+#include "guib/widgets/guib_window.h"
+#include "installer/inst_installation.h"
+#include "platform/w_base.h"
+
+inline constexpr int INST_PAGE_COUNT = 20;
+inline constexpr int INST_NO_PAGE = 1000;
+
+// Pages with a role of their own.
+inline constexpr int INST_PAGE_START = 0;
+inline constexpr int INST_PAGE_LICENSE = 2;
+inline constexpr int INST_PAGE_DIRECTORY = 3;
+inline constexpr int INST_PAGE_COPY = 9;
+inline constexpr int INST_PAGE_COPIED = 10;
+inline constexpr int INST_PAGE_FAILED = 11;
+inline constexpr int INST_PAGE_CANCELLED = 12;
+inline constexpr int INST_PAGE_INSTALLED = 13;
+inline constexpr int INST_PAGE_UNINSTALL_START = 14;
+inline constexpr int INST_PAGE_REMOVED = 18;
+
+// Notifications of the copy page to the wizard (param1 and param2 0).
+inline constexpr int INST_NOTIFY_COPY_DONE = static_cast<int>(0x8000000Cu);
+inline constexpr int INST_NOTIFY_COPY_ERROR = static_cast<int>(0x8000000Du);
+inline constexpr int INST_NOTIFY_COPY_ABANDONED = static_cast<int>(0x8000000Eu);
+
+// The wizard's state, kept beside the application state. The ints are bound to the check boxes
+// of the option pages, which write them as they are clicked.
+struct INST_WizardState {
+  int currentPage = INST_NO_PAGE;
+  // Owned by the background panel; a page built anew replaces its entry.
+  c_GUIB_Window* pages[INST_PAGE_COUNT] = {};
+  int desktopLink = 1;
+  int programLinks = 1;
+  bool firstExtraPresent = false;
+  int firstExtraWanted = 0;
+  int secondExtraWanted = 0;
+  bool natMissing = false;
+  int uninstallConfirmed = 0;
+  int keepConfig = 1;
+  int keepSaves = 1;
+  int requiredSpace = 0;  // MB
+  int diskCount = 1;
+  char targetDir[W_MAX_PATH] = "";
+  // Set once the main loop has ended: the pages are going and nothing reacts any more.
+  bool ended = false;
+};
+
+extern INST_WizardState g_Wizard;
+
+// Shows page k (below INST_PAGE_COUNT; others are ignored): its picture, buttons and caption,
+// and its object, built now or shown again.
+void INST_ShowPage(int k);
+
+// The end of the main loop, before the shutdown: a copy still under way (the window was closed)
+// is stopped and what it made removed, as its cancel button does; afterwards events are ignored.
+void INST_EndWizard();
+
+// The installation the wizard works on: the target directory and the program to run, with the
+// wizard's link choices and the chosen language. `dir` holds the directory the record names.
+struct INST_WizardInstallation {
+  char dir[W_MAX_PATH];
+  INST_Installation record;
+};
+void INST_GetInstallation(INST_WizardInstallation* out);
+
+// The free-space check of Next on the directory page: reads the target directory from the page
+// and compares the free space of its drive with the required space. On a shortage, or when the
+// free space cannot be read, a message box says so and the result is false.
+bool INST_CheckDiskSpace();

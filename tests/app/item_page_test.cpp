@@ -1,0 +1,86 @@
+// The item page's layout: pinned first and last items, the free height shared before the items
+// (none between consecutive check boxes) and after the last, stacking when there is no room.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/inst_pages.h"
+#include "guib/graphics/guib_font.h"
+#include "guib/widgets/guib_checkbox.h"
+#include "guib/widgets/guib_master.h"
+#include "tests/app/shell_fixture.h"
+
+namespace {
+
+class ItemPage : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Mount({{"line20.fnt", shelltest::Font(20)}});
+    auto* font = new c_GUIB_Font("line20.fnt");
+    g_App.environment->SetProperty(GUIB_EP_FONT_DEFAULT, reinterpret_cast<uintptr_t>(font));
+    font->Release();
+    GUIB_WindowParams params = GUIB_MakeParams(nullptr, g_App.environment, 0, 0, 640, 284);
+    g_App.mainWindow = new c_GUIB_MasterWindow(&params);
+  }
+  // The y of every widget the page made, top to bottom, on a page of 292 x 160.
+  std::vector<int32_t> Layout(const std::vector<INST_PageItem>& items) {
+    GUIB_WindowParams params = GUIB_MakeParams(g_App.mainWindow, g_App.environment, 250, 97, 292, 160);
+    auto* page = new c_INST_ItemPage(&params, items.data(), int(items.size()));
+    std::vector<int32_t> ys;
+    for (const W_ListNode* n = page->GetChildren()->head; n; n = n->next) {
+      int32_t x = 0, y = 0;
+      reinterpret_cast<c_GUIB_Window*>(n->key)->GetPosition(&x, &y);
+      ys.push_back(y);
+    }
+    page->ReleaseFromParent();
+    std::sort(ys.begin(), ys.end());
+    return ys;
+  }
+};
+
+// One line of the test font is 20 high, so every item here is 22.
+TEST_F(ItemPage, SharesTheFreeHeightAsTheAnchorsAndKindsSay) {
+  const W_WChar* line = u"Text";
+  const INST_PageItem text{INST_ITEM_TEXT, line, 0, nullptr, 0}, top{INST_ITEM_TEXT, line, 4, nullptr, 0},
+      bottom{INST_ITEM_TEXT, line, 8, nullptr, 0}, empty{0, nullptr, 0, nullptr, 0};
+  int a = 0, b = 1;
+  const INST_PageItem checkA{INST_ITEM_CHECK, line, 0, &a, 0}, checkB{INST_ITEM_CHECK, line, 0, &b, 0};
+  const struct {
+    const char* name;
+    std::vector<INST_PageItem> items;
+    std::vector<int32_t> ys;
+  } cases[] = {
+      {"one text: half the free height above it", {text}, {69}},
+      {"a pinned text, then two check boxes one below the other", {top, checkA, checkB}, {2, 69, 91}},
+      {"a text and one pinned to the bottom edge", {text, bottom}, {58, 139}},
+      {"an empty item takes a share after the text", {text, empty}, {46}},
+      {"no room: stacked from the top", std::vector<INST_PageItem>(8, text), {0, 22, 44, 66, 88, 110, 132, 154}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Layout(c.items), c.ys);
+  }
+}
+
+TEST_F(ItemPage, CheckBoxesShowAndWriteTheirInts) {
+  int off = 0, on = 1;
+  const INST_PageItem items[] = {{INST_ITEM_CHECK, u"Off", 0, &off, 0}, {INST_ITEM_CHECK, u"On", 0, &on, 0}};
+  GUIB_WindowParams params = GUIB_MakeParams(g_App.mainWindow, g_App.environment, 0, 0, 292, 160);
+  auto* page = new c_INST_ItemPage(&params, items, 2);
+  ASSERT_EQ(page->GetCheckCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const c_INST_ItemPage::Check& check = page->GetCheck(i);
+    int32_t x = 0, y = 0;
+    check.box->GetPosition(&x, &y);
+    const GUIB_Rect& box = check.box->GetBoxRect();
+    const int before = *check.bound;
+    g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, x + box.left + 2, y + box.top + 2, 0);
+    g_App.mainWindow->MouseEvent(GUIB_ME_LDOWN, x + box.left + 2, y + box.top + 2, 0);
+    g_App.mainWindow->MouseEvent(GUIB_ME_LUP, x + box.left + 2, y + box.top + 2, 0);
+    EXPECT_EQ(*check.bound, 1 - before) << "check box " << i;
+  }
+}
+
+}  // namespace
