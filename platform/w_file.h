@@ -63,17 +63,6 @@ W_Result W_DirCreate(const char* name, int* alreadyExists);
 W_Result W_DirRemove(const char* name);
 
 // ---- Drives ----------------------------------------------------------------------------------
-// The free space of a drive as Windows' GetDiskFreeSpace reports it; the free bytes are
-// sectorsPerCluster * bytesPerSector * freeClusters.
-struct W_DiskSpace {
-  uint32_t sectorsPerCluster;
-  uint32_t bytesPerSector;
-  uint32_t freeClusters;
-  uint32_t totalClusters;
-};
-// root names the drive's root directory ("C:\"). W_ERR_GENERAL when it cannot be read.
-W_Result W_GetDiskFreeSpace(const char* root, W_DiskSpace* out);
-
 // ---- Search ----------------------------------------------------------------------------------
 // One entry of a directory listing. Patterns follow the Windows rules: "*" and "?" in the last
 // component only, "*.*" matches every name, case does not matter.

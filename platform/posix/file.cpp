@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,20 +415,4 @@ int W_OemToWide(W_WChar* dst, size_t capacity, const char* src) {
   std::copy(wide.begin(), wide.end(), dst);
   dst[wide.size()] = 0;
   return static_cast<int>(wide.size());
-}
-
-W_Result W_GetDiskFreeSpace(const char* root, W_DiskSpace* out) {
-  std::string host;
-  struct statvfs fs;
-  if (!out || !MapName(root, &host) || statvfs(host.c_str(), &fs) != 0) return W_ERR_GENERAL;
-  // Clusters of the file system's fragment size in sectors of 512 bytes, the counts capped at
-  // what the 32-bit fields hold, as Windows caps them.
-  const uint64_t cluster = fs.f_frsize ? fs.f_frsize : 512;
-  const uint64_t sectors = cluster >= 512 ? cluster / 512 : 1;
-  const uint64_t clusterBytes = sectors * 512;
-  const auto clusters = [&](uint64_t blocks) {
-    return static_cast<uint32_t>(std::min<uint64_t>(blocks * cluster / clusterBytes, 0xFFFFFFFFu));
-  };
-  *out = W_DiskSpace{static_cast<uint32_t>(sectors), 512, clusters(fs.f_bavail), clusters(fs.f_blocks)};
-  return W_OK;
 }

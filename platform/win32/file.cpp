@@ -221,11 +221,3 @@ int W_OemToWide(W_WChar* dst, size_t capacity, const char* src) {
   }
   return n - 1;
 }
-
-W_Result W_GetDiskFreeSpace(const char* root, W_DiskSpace* out) {
-  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-  if (!root || !out || !GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
-    return W_ERR_GENERAL;
-  *out = W_DiskSpace{sectorsPerCluster, bytesPerSector, freeClusters, totalClusters};
-  return W_OK;
-}
