@@ -447,7 +447,8 @@ void TreeScrolled(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
   host->MouseEvent(GUIB_ME_WHEEL, 30, 20, -1);
 }
 
-// A browser over a folder the scene makes and removes again once it is listed: the listing stays.
+// A browser over a folder the scene makes and removes again once it is listed and drawn: the
+// listing stays.
 void BrowserFolder(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
   char temp[W_MAX_PATH];
   if (!W_GetTempPath(temp, sizeof temp)) return;
@@ -465,6 +466,7 @@ void BrowserFolder(c_GUIB_MasterWindow* host, c_GUIB_Environment* env) {
     tree->Toggle(folders, 0);
     tree->Select(folders, 1);
   }
+  tree->Render();  // the rows shown look into their folders while these still exist
   for (size_t i = sizeof made / sizeof made[0]; i-- > 0;) W_DirRemove((base + made[i]).c_str());
 }
 
