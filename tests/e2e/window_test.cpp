@@ -63,7 +63,7 @@ class WindowRun : public ::testing::Test {
   }
   void TearDown() override {
     if (runner_.joinable()) {
-      kvtest::RunHostShell("xdotool search --name '^(Halvo-Installer|Korvanta Setup)$' windowkill");
+      EndProgram();
       runner_.join();
     }
     if (scratch_.empty()) return;
@@ -86,9 +86,23 @@ class WindowRun : public ::testing::Test {
       done_ = true;
     });
   }
+  // The program's exit code once it has ended by itself (bounded: a program that hangs is ended
+  // and the run fails).
   int Finish() {
+    for (int waited = 0; !done_ && waited < 60000; waited += 50)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ended = done_;
+    if (!ended) EndProgram();
     runner_.join();
+    EXPECT_TRUE(ended) << "the program did not end";
     return exitCode_;
+  }
+  // Ends the program started from this test's folder, whatever state it is in, so that it can
+  // hold neither the test run nor the installer's mutex. Both builds show the folder's unique
+  // name in the process's command line.
+  void EndProgram() {
+    const std::string folder = scratch_.substr(scratch_.find_last_of("/\\") + 1);
+    kvtest::RunHostShell("pkill -KILL -f '" + folder + "'");
   }
   // Waits (bounded) for the shown window of that title and reads its size.
   Window WaitFor(const std::string& title) {
