@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "bigfile/writer/bf_writer.h"
 #include "guib/graphics/guib_font.h"
 #include "tests/guib/font_fixture.h"
 
@@ -29,6 +30,19 @@ std::string Font(int32_t lineHeight) {
   glyphs[' '] = {lineHeight / 3, 0, 0};
   const std::vector<uint8_t> bytes = guibtest::FontRecord(0, GUIB_FONT_VERSION, lineHeight, glyphs).v;
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ArchiveBytes(const std::vector<std::pair<std::string, std::string>>& files) {
+  BFW_MemorySink sink;
+  BFW_ArchiveWriter writer(&sink, BFW_Options{});
+  EXPECT_EQ(writer.Begin(), W_OK);
+  for (const auto& [name, bytes] : files) {
+    BFW_FileInfo info;
+    info.name = name;
+    EXPECT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK) << name;
+  }
+  EXPECT_EQ(writer.Finish(), W_OK);
+  return std::string(sink.bytes.begin(), sink.bytes.end());
 }
 
 }  // namespace shelltest

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "bigfile/bigfile.h"
-#include "bigfile/writer/bf_writer.h"
 #include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_environment.h"
 #include "guib/widgets/guib_master.h"
@@ -64,17 +63,8 @@ void ShellTest::Remount(const Files& files) {
 }
 
 void ShellTest::Mount(const Files& files) {
-  BFW_MemorySink sink;
-  BFW_ArchiveWriter writer(&sink, BFW_Options{});
-  ASSERT_EQ(writer.Begin(), W_OK);
-  for (const auto& [name, bytes] : files) {
-    BFW_FileInfo info;
-    info.name = name;
-    ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK) << name;
-  }
-  ASSERT_EQ(writer.Finish(), W_OK);
   const std::string path = scratch_ + "/archive" + std::to_string(++archives_) + ".cbf";
-  kvtest::WriteFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
+  kvtest::WriteFile(path, ArchiveBytes(files));
   ASSERT_EQ(BF_LoadArchive(kvtest::WindowsPath(path).c_str(), BF_MOUNT_NORMAL), 0);
 }
 

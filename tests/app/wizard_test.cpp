@@ -17,7 +17,6 @@
 #include "app/inst_pages.h"
 #include "app/inst_wizard.h"
 #include "bigfile/bigfile.h"
-#include "bigfile/writer/bf_writer.h"
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_master.h"
@@ -155,16 +154,9 @@ class Wizard : public shelltest::ShellTest {
     W_FileClose(file);
   }
   void WriteDisk(int n) {
-    BFW_MemorySink sink;
-    BFW_ArchiveWriter writer(&sink, BFW_Options{});
-    ASSERT_EQ(writer.Begin(), W_OK);
-    for (const DiskFile& f : Disk(n)) {
-      BFW_FileInfo info;
-      info.name = "disk0" + std::to_string(n) + "\\" + f.name;
-      ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(f.bytes.data()), f.bytes.size()), W_OK);
-    }
-    ASSERT_EQ(writer.Finish(), W_OK);
-    WriteMediumFile("disk0" + std::to_string(n) + ".cbf", std::string(sink.bytes.begin(), sink.bytes.end()));
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const DiskFile& f : Disk(n)) files.emplace_back("disk0" + std::to_string(n) + "\\" + f.name, f.bytes);
+    WriteMediumFile("disk0" + std::to_string(n) + ".cbf", shelltest::ArchiveBytes(files));
   }
 
   // ---- Input --------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "bigfile/writer/bf_writer.h"
 #include "kv_test_support.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
@@ -29,16 +28,7 @@ const char kData[] =
 
 // An archive of the files at the path.
 void WriteArchive(const std::string& path, const std::map<std::string, std::string>& files) {
-  BFW_MemorySink sink;
-  BFW_ArchiveWriter writer(&sink, BFW_Options{});
-  ASSERT_EQ(writer.Begin(), W_OK);
-  for (const auto& [name, bytes] : files) {
-    BFW_FileInfo info;
-    info.name = name;
-    ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), W_OK);
-  }
-  ASSERT_EQ(writer.Finish(), W_OK);
-  kvtest::WriteFile(path, std::string(sink.bytes.begin(), sink.bytes.end()));
+  kvtest::WriteFile(path, shelltest::ArchiveBytes({files.begin(), files.end()}));
 }
 
 struct Window {
