@@ -71,5 +71,6 @@ void INST_GetInstallation(INST_WizardInstallation* out);
 
 // The free-space check of Next on the directory page: reads the target directory from the page
 // and compares the free space of its drive with the required space. On a shortage, or when the
-// free space cannot be read, a message box says so and the result is false.
+// free space cannot be read, a message box says so and the result is false; false too while the
+// page refuses its pick.
 bool INST_CheckDiskSpace();

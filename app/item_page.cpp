@@ -16,6 +16,8 @@ namespace {
 constexpr GUIB_Colour kTextColour = 0xFFE7E3CE;
 constexpr GUIB_Colour kCheckColour = 0xFFF0F0A6;
 constexpr uint32_t kHeadingFormat = 0x30;
+// The closest a text label comes to the page's sides: the frame and two pixels of air.
+constexpr int32_t kLabelInset = 3;
 
 // The font in the widget's object slot 0, with a reference; null when there is none.
 c_GUIB_Font* iPageFont(const c_GUIB_Window* page) {
@@ -113,8 +115,11 @@ void c_INST_ItemPage::iCreate(const INST_PageItem& item, int32_t x, int32_t y, i
   switch (item.kind) {
     case INST_ITEM_TEXT:
     case INST_ITEM_HEADING: {
-      params.x -= 2;
-      params.width += 4;
+      // Two pixels wider on each side, but never into the page's frame: a small margin would
+      // otherwise put the text against the page's left edge.
+      const int32_t left = std::max(x - 2, kLabelInset), right = std::min(x + width + 2, m_Rect.right - kLabelInset);
+      params.x = left;
+      params.width = std::max(right - left, 0);
       auto* label = new c_GUIB_Label(&params);
       label->SetLook(0);
       label->SetBgColour(GUIB_COL_SURFACE, 0);

@@ -239,8 +239,9 @@ void INST_GetInstallation(INST_WizardInstallation* out) {
 }
 
 bool INST_CheckDiskSpace() {
+  // A refused pick (its path is too long) has said so on the page: there is nothing to check.
   if (auto* page = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]))
-    page->GetTargetDirectory(g_Wizard.targetDir);
+    if (!page->GetTargetDirectory(g_Wizard.targetDir)) return false;
   char root[4] = "";
   W_StrCopyN(root, sizeof root, g_Wizard.targetDir);  // "C:\" of "C:\Games\Korvanta"
   W_DiskSpace space{};
