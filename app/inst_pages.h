@@ -77,6 +77,11 @@ int32_t INST_ElementSize(c_GUIB_Environment* env);
 // The license file of a language is read up to this size; a longer file is shown cut there.
 inline constexpr uint32_t INST_LICENSE_MAX_BYTES = 256 * 1024;
 
+// Whether a link may open its target: a web address (http or https, no blanks) or a document,
+// an existing file whose extension is not one of a program's. Anything else (a program, with or
+// without arguments, or a name the shell would search for) is not opened.
+bool INST_LinkTargetAllowed(const char* target);
+
 // The license agreement of the chosen language: the title line and the license text, drawn once
 // into one bitmap of which the text panel shows the part the scroll bar points at.
 class c_INST_LicensePage : public c_GUIB_Window {

@@ -373,6 +373,22 @@ TEST_F(Wizard, NotEnoughOrUnreadableSpaceKeepsTheDirectoryPage) {
   }
 }
 
+TEST_F(Wizard, APickTooLongForThePathKeepsTheDirectoryPageUntilAShorterOne) {
+  Step(INST_STEP_INSTALL);
+  Next();
+  Next();
+  auto* page = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->SelectDirectory(("C:\\" + std::string(W_MAX_PATH, 'a')).c_str()));
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_DIRECTORY);
+  EXPECT_EQ(OpenBox(), nullptr) << "the page itself says why";
+  ASSERT_TRUE(page->SelectDirectory(games_.c_str()));
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, 4);
+  EXPECT_EQ(std::string(g_Wizard.targetDir), installDir_);
+}
+
 TEST_F(Wizard, CancellingTheCopyLeavesNothingOfThisRun) {
   W_DirCreate(games_.c_str(), nullptr);
   g_chunks = 0;
