@@ -33,7 +33,7 @@ struct INST_PageItem {
   int32_t anchor;
   // A check box's int (its state), a link's narrow target; they live as long as the page.
   void* binding;
-  int32_t margin;  // left and right inset; 0: a tenth of the page width
+  int32_t margin;  // left and right inset; 0: a tenth of the page width; never below the check-box indent
 };
 
 // A page of items stacked from top to bottom with the free height spread evenly between them.

@@ -21,8 +21,6 @@ namespace {
 constexpr GUIB_Colour kTextColour = 0xFFE7E3CE;
 constexpr GUIB_Colour kCheckColour = 0xFFF0F0A6;
 constexpr uint32_t kHeadingFormat = 0x30;
-// The closest a text label comes to the page's sides: the frame and two pixels of air.
-constexpr int32_t kLabelInset = 3;
 
 bool iCheckAfterCheck(const INST_PageItem* items, int i, int first) {
   return i > first && items[i].kind == INST_ITEM_CHECK && items[i - 1].kind == INST_ITEM_CHECK;
@@ -81,7 +79,9 @@ c_INST_ItemPage::c_INST_ItemPage(const GUIB_WindowParams* params, const INST_Pag
   int32_t margin[INST_MAX_PAGE_ITEMS] = {}, height[INST_MAX_PAGE_ITEMS] = {}, y[INST_MAX_PAGE_ITEMS] = {};
   int checks = 0, links = 0;
   for (int i = 0; i < n; ++i) {
-    margin[i] = items[i].margin ? items[i].margin : W / 10;
+    // No item comes closer to the page's sides than a check box's text: a smaller margin would
+    // put a text against the page's frame.
+    margin[i] = std::max(items[i].margin ? items[i].margin : W / 10, indent);
     const int32_t A = W - 2 * margin[i];
     switch (items[i].kind) {
       case INST_ITEM_TEXT:
@@ -140,11 +140,8 @@ void c_INST_ItemPage::iCreate(const INST_PageItem& item, int32_t x, int32_t y, i
   switch (item.kind) {
     case INST_ITEM_TEXT:
     case INST_ITEM_HEADING: {
-      // Two pixels wider on each side, but never into the page's frame: a small margin would
-      // otherwise put the text against the page's left edge.
-      const int32_t left = std::max(x - 2, kLabelInset), right = std::min(x + width + 2, m_Rect.right - kLabelInset);
-      params.x = left;
-      params.width = std::max(right - left, 0);
+      params.x -= 2;
+      params.width += 4;
       auto* label = new c_GUIB_Label(&params);
       label->SetLook(0);
       label->SetBgColour(GUIB_COL_SURFACE, 0);

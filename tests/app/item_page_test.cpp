@@ -89,11 +89,12 @@ TEST_F(ItemPage, CheckBoxesShowAndWriteTheirInts) {
   }
 }
 
-TEST_F(ItemPage, TextLabelsStandTwoPixelsOutsideTheirMarginButClearOfTheFrame) {
+// The check-box indent is 15 with the default small size of 10.
+TEST_F(ItemPage, TextLabelsStandTwoPixelsOutsideTheirMarginOfAtLeastTheIndent) {
   const struct {
     int32_t margin;
     int32_t x, width;  // of the label on a page 292 wide
-  } cases[] = {{15, 13, 266}, {0, 27, 238}, {3, 3, 286}, {1, 3, 286}};
+  } cases[] = {{15, 13, 266}, {0, 27, 238}, {40, 38, 216}, {3, 13, 266}, {1, 13, 266}};
   for (const auto& c : cases) {
     SCOPED_TRACE("margin " + std::to_string(c.margin));
     const INST_PageItem item{INST_ITEM_TEXT, u"Text", 0, nullptr, c.margin};
