@@ -79,17 +79,25 @@ class PagePictures : public ::testing::Test {
     g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &element);
     g_App.lineHeight = int(element) + 2;
 
+    SetLanguage("ENG");
+    testKey_ = "SOFTWARE\\KV_PagePictures\\" + std::to_string(W_GetTicks());
+  }
+  // The base texts with the language's on top, its captions, fonts and pictures.
+  static void SetLanguage(const std::string& id) {
     const ML_Definition base{"ENG", "Data.txt"};
     ASSERT_TRUE(ML_Load(&base));
     for (int row = 0; row < INST_LANGUAGE_COUNT; ++row)
-      if (std::string(INST_Languages[row].id) == "ENG") INST_SetLanguage(row);
-    const ML_Definition language{"ENG", "Languages\\ENG.txt"};
-    ML_LoadLanguage(&language);
+      if (INST_Languages[row].id == id) INST_SetLanguage(row);
+    ASSERT_EQ(std::string(g_App.languageId), id);
+    const std::string file = "Languages\\" + id + ".txt";
+    const ML_Definition language{g_App.languageId, file.c_str()};
+    ASSERT_TRUE(ML_LoadLanguage(&language));
     GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
     GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
     GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
+    if (g_App.menuFont) g_App.menuFont->Release();
+    g_App.menuFont = nullptr;
     INST_LoadGuiResources();
-    testKey_ = "SOFTWARE\\KV_PagePictures\\" + std::to_string(W_GetTicks());
   }
   void TearDown() override {
     INST_EndWizard();
@@ -243,6 +251,23 @@ TEST_F(PagePictures, EveryUninstallerPage) {
   // The end, without removing anything of this machine.
   INST_ShowPage(INST_PAGE_REMOVED);
   Picture("uninstaller-18-removed", INST_PAGE_REMOVED);
+}
+
+// The license and directory pages of the other languages: German in ISO-8859-1, Russian in
+// UTF-16 with its byte-order mark.
+TEST_F(PagePictures, LicenseAndDirectoryInTheOtherLanguages) {
+  for (const std::string id : {"GER", "RUS"}) {
+    SCOPED_TRACE(id);
+    SetLanguage(id);
+    Start(APP_MODE_INSTALLER);
+    ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
+    Next();
+    auto* license = dynamic_cast<c_INST_LicensePage*>(g_Wizard.pages[INST_PAGE_LICENSE]);
+    ASSERT_NE(license, nullptr);
+    Picture("language-" + id + "-license", INST_PAGE_LICENSE);
+    Next();
+    Picture("language-" + id + "-directory", INST_PAGE_DIRECTORY);
+  }
 }
 
 }  // namespace
