@@ -64,3 +64,8 @@ bool c_INST_DirectoryPage::SelectDirectory(const char* picked) {
   m_PathLabel->SetText(m_InstallDir);
   return true;
 }
+
+void c_INST_DirectoryPage::SetTargetDirectory(const char* dir) {
+  W_StrCopyN(m_InstallDir, sizeof m_InstallDir, dir);
+  m_PathLabel->SetText(m_InstallDir);
+}
