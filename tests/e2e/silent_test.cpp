@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv_test_support.h"
+#include "tests/e2e/program_folder.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
 #include "platform/w_shell.h"
@@ -22,15 +23,9 @@ using Archive = std::map<std::string, std::string>;
 class Unattended : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = kvtest::MakeScratchDir("e2e_silent");
-    ASSERT_FALSE(scratch_.empty());
-    kvtest::SetEnv("KV_MACHINE", scratch_ + "/machine");
-    kvtest::SetEnv("KV_MESSAGE_LOG", scratch_ + "/messages.txt");
-    const std::filesystem::path program = KV_SETUP_EXE;
-    program_ = scratch_ + "/" + program.filename().string();
-    std::error_code ec;
-    std::filesystem::copy_file(program, program_, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(folder_.Make("e2e_silent"));
+    scratch_ = folder_.scratch;
+    program_ = folder_.program;
     unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
     name_ = "Korvanta " + unique_;
     installDir_ = "C:\\Silent Games\\" + name_;
@@ -39,15 +34,13 @@ class Unattended : public ::testing::Test {
     Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
   }
   void TearDown() override {
-    if (scratch_.empty()) return;
+    if (folder_.scratch.empty()) return;
     // What a failed run may have left in the registry and folders Wine's prefix shares.
     W_RegDeleteTree(EntryKey().c_str());
     W_RegDeleteTree(kProductKey);
     kvtest::RemoveTree(HostPath(installDir_));
     if (!DesktopLink().empty()) std::filesystem::remove(HostPath(DesktopLink()));
-    kvtest::UnsetEnv("KV_MESSAGE_LOG");
-    kvtest::UnsetEnv("KV_MACHINE");
-    kvtest::RemoveTree(scratch_);
+    folder_.Remove();
   }
 
   // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for.
@@ -77,7 +70,7 @@ class Unattended : public ::testing::Test {
     args.push_back("/DIR=" + installDir_);
     return Run(program_, args);
   }
-  std::string Messages() const { return kvtest::ReadFile(scratch_ + "/messages.txt"); }
+  std::string Messages() const { return folder_.Messages(); }
 
   // ---- What is on the machine ----------------------------------------------------------------
   static constexpr const char* kProductKey = "SOFTWARE\\Halvorin\\Korvanta - unknown version";
@@ -103,17 +96,7 @@ class Unattended : public ::testing::Test {
     return W_GetSpecialFolder(W_FOLDER_DESKTOP, desktop, sizeof desktop) ? desktop + ("\\" + name_ + ".lnk") : "";
   }
   bool DesktopLinkExists() const { return !DesktopLink().empty() && kvtest::FileExists(HostPath(DesktopLink())); }
-  // A path on drive C: as this process opens it: natively the machine folder's drive_c.
-  std::string HostPath(const std::string& windowsPath) const {
-#ifdef _WIN32
-    return windowsPath;
-#else
-    std::string host = scratch_ + "/machine/drive_c/" + windowsPath.substr(3);
-    for (char& c : host)
-      if (c == '\\') c = '/';
-    return host;
-#endif
-  }
+  std::string HostPath(const std::string& windowsPath) const { return folder_.HostPath(windowsPath); }
 
   // Runs the entry's QuietUninstallString as a package tool does: the quoted program, then the
   // arguments separated by blanks.
@@ -137,6 +120,7 @@ class Unattended : public ::testing::Test {
     return Run(program, args);
   }
 
+  e2etest::ProgramFolder folder_;
   std::string scratch_, program_, unique_, name_, installDir_;
 };
 
