@@ -83,7 +83,12 @@ bool c_INST_DirectoryPage::SelectDirectory(const char* picked) {
     m_PathLabel->SetText(ML_IsSet(kTooLongSlot) ? ML_GetStringW(kTooLongSlot) : kTooLong);
     return false;
   }
-  W_StrCopy(m_InstallDir, directory);
+  SetTargetDirectory(directory);
+  return true;
+}
+
+void c_INST_DirectoryPage::SetTargetDirectory(const char* dir) {
+  W_StrCopyN(m_InstallDir, sizeof m_InstallDir, dir);
   m_Refused = false;
   // The names come from the file system, in its OEM code page.
   W_WChar wide[W_MAX_PATH];
@@ -91,7 +96,6 @@ bool c_INST_DirectoryPage::SelectDirectory(const char* picked) {
     m_PathLabel->SetText(wide);
   else
     m_PathLabel->SetText(m_InstallDir);
-  return true;
 }
 
 int c_INST_DirectoryPage::iPageHandler(c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {

@@ -122,6 +122,8 @@ class c_INST_DirectoryPage : public c_GUIB_Window {
   // A directory was picked: the installation directory becomes it, a backslash and text 404.
   // When that does not fit in W_MAX_PATH the pick is refused and the path label says so.
   bool SelectDirectory(const char* picked);
+  // The whole installation directory given on the command line (W_MAX_PATH bytes at most).
+  void SetTargetDirectory(const char* dir);
   c_GUIB_Label* GetPathLabel() const { return m_PathLabel; }
   c_GUIB_FileBrowser* GetBrowser() const { return m_Browser; }
 
