@@ -216,6 +216,37 @@ bool iEnsure(uint8_t** buffer, uint32_t* capacity, uint64_t bytes) {
   return *buffer != nullptr;
 }
 
+// Reads the header of the block that starts `start` bytes into the file and `stream` bytes into
+// its chain, leaving the archive's position on the block's stream. False for a damaged block:
+// one that runs past its file or its archive.
+bool iReadBlockHeader(const BF_FileRecord* r, uint64_t start, uint64_t stream, uint32_t* c, uint32_t* u) {
+  const uint64_t room = r->archiveSize - r->dataOffset;  // the parser keeps dataOffset inside
+  if (stream > room || room - stream < BF_BLOCK_HEADER_SIZE) return false;
+  uint8_t header[BF_BLOCK_HEADER_SIZE];
+  if (!iSeekTo(r->os, r->dataOffset + stream) || BF_iReadFull(r->os, header, sizeof header) != sizeof header ||
+      BF_GetU32(header) != BF_BLOCK_MAGIC)
+    return false;
+  *c = BF_GetU32(header + 4);
+  *u = BF_GetU32(header + 8);
+  return *u <= r->size - start && *c <= room - stream - BF_BLOCK_HEADER_SIZE;
+}
+
+// Where a walk of the chain towards position p starts: the cached block or the block after the
+// last one walked, whichever is nearer below p, else the chain's start.
+void iWalkStart(const BF_FileRecord* r, uint64_t p, uint64_t* start, uint64_t* stream) {
+  *start = 0;
+  *stream = 0;
+  const BF_BlockCache* cache = r->cache;
+  if (cache && cache->length > 0 && cache->start <= p) {
+    *start = cache->start;
+    *stream = cache->streamOffset;
+  }
+  if (r->walkStart <= p && r->walkStart > *start) {
+    *start = r->walkStart;
+    *stream = r->walkStream;
+  }
+}
+
 // Reads n bytes at the file's position through its block chain. Blocks before the position are
 // skipped by their headers; a block the request covers from its start expands straight into the
 // destination; any other is expanded into the cache buffer and copied from there. A damaged
@@ -228,31 +259,15 @@ uint32_t iReadBlocks(BF_FileRecord* r, uint8_t* dst, uint32_t n) {
     std::memcpy(dst, cache->buffer + (p - cache->start), n);
     return n;
   }
-  uint64_t start = 0;
-  uint64_t stream = 0;
-  if (cached && cache->start <= p) {
-    start = cache->start;
-    stream = cache->streamOffset;
-  }
-  if (r->walkStart <= p && r->walkStart > start) {
-    start = r->walkStart;
-    stream = r->walkStream;
-  }
+  uint64_t start = 0, stream = 0;
+  iWalkStart(r, p, &start, &stream);
 
   uint8_t* compressed = nullptr;
   uint32_t compressedCapacity = 0;
   uint32_t delivered = 0;
   while (n > 0 && start < r->size) {
-    const uint64_t room = r->archiveSize - r->dataOffset;  // the parser keeps dataOffset inside
-    if (stream > room || room - stream < BF_BLOCK_HEADER_SIZE) break;
-    const uint64_t at = r->dataOffset + stream;
-    uint8_t header[BF_BLOCK_HEADER_SIZE];
-    if (!iSeekTo(r->os, at) || BF_iReadFull(r->os, header, sizeof header) != sizeof header) break;
-    if (BF_GetU32(header) != BF_BLOCK_MAGIC) break;
-    const uint32_t c = BF_GetU32(header + 4);
-    const uint32_t u = BF_GetU32(header + 8);
-    // A block that runs past its file or its archive is damaged.
-    if (u > r->size - start || c > room - stream - BF_BLOCK_HEADER_SIZE) break;
+    uint32_t c = 0, u = 0;
+    if (!iReadBlockHeader(r, start, stream, &c, &u)) break;
 
     if (p - start < u) {
       const uint32_t offset = static_cast<uint32_t>(p - start);
@@ -408,6 +423,26 @@ uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length) {
     }
     if (BF_iPrompt(nullptr) != BF_RETRY) return 0;
   }
+}
+
+int BF_ReadStoredBlock(BF_Handle file, void* stream, uint32_t capacity, uint32_t maxExpanded, BF_StoredBlock* block) {
+  BF_HandlePair* pair = g_BF.started && stream && block ? iFindPair(file) : nullptr;
+  if (!pair) return 0;
+  BF_FileRecord* r = pair->record;
+  const uint64_t p = r->position;
+  if (r->method != BF_STORE_BLOCKS || p >= r->size) return 0;
+  uint64_t start = 0, at = 0;
+  iWalkStart(r, p, &start, &at);
+  uint32_t c = 0, u = 0;
+  // Only a walk that stands on the position needs no skipping; anything else is BF_Read's.
+  if (start != p || !iReadBlockHeader(r, start, at, &c, &u) || u == 0 || u > BF_MaxBlockExpansion(c)) return 0;
+  *block = BF_StoredBlock{c, u};
+  if (u > maxExpanded || c > capacity) return 2;
+  if (BF_iReadFull(r->os, static_cast<uint8_t*>(stream), c) != c) return 0;
+  r->position = p + u;
+  r->walkStart = p + u;
+  r->walkStream = at + BF_BLOCK_HEADER_SIZE + c;
+  return 1;
 }
 
 uint64_t BF_Seek(BF_Handle file, int64_t offset, int origin) {

@@ -88,6 +88,19 @@ void BF_Close(BF_Handle file);        // an unknown handle is ignored
 // receives the CRC-32 (bigfile/bf_crc.h) its bytes must give when read whole. 0 for disk files,
 // files of other archives and unknown handles: there is nothing to check them against.
 int BF_GetChecksum(BF_Handle file, uint32_t* crc);
+// A block of a block-stored file as it lies in the archive, for a caller that expands it on a
+// thread of its own: LZW_Decode must give exactly `expanded` bytes from its stream.
+struct BF_StoredBlock {
+  uint32_t compressed;  // bytes of its stream
+  uint32_t expanded;
+};
+// Reads the stream of the block at the file's position into `stream`, when the position stands
+// at a block's start, the block expands to at most maxExpanded bytes and its stream fits
+// `capacity`: 1, *block describes it and the position moves past it. 2 when the block is over
+// either limit: *block gives its sizes, nothing moves. Otherwise 0 and nothing moves: at the end,
+// for files not stored in blocks, inside a block, and at a damaged block, all of which BF_Read
+// then serves (or reports) as ever.
+int BF_ReadStoredBlock(BF_Handle file, void* stream, uint32_t capacity, uint32_t maxExpanded, BF_StoredBlock* block);
 // 1 if the name opens (no prompt, no notification).
 int BF_FileExists(const char* name);
 // The size of the named file, or all ones when it does not open.

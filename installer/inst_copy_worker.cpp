@@ -1,9 +1,8 @@
-// The copy's worker thread: reads one disk's files in 64 KB chunks and hands them to the writer
-// behind it (inst_write_behind.h), which makes the targets, records them and publishes the
-// progress. Also the making of target files with their folders.
+// The copy's worker thread: reads one disk's files in chunks of up to 64 KB and hands them to the
+// stages behind it (inst_write_behind.h), which expand and check them, make the targets, record
+// them and publish the progress. Also the making of target files with their folders.
 #include <cstring>
 
-#include "bigfile/bf_crc.h"
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
 #include "installer/inst_record.h"
@@ -97,15 +96,16 @@ class iCopyWorker {
     return failure;
   }
 
-  // Reads the file chunk by chunk into the writer's free buffers. A read or checksum failure
-  // hands its chunk over as discarded: the target goes, whatever of it was written or stood there.
+  // Reads the file chunk by chunk into the free buffers of the stages behind. A block-stored
+  // file goes as its block streams, which the expander expands; whatever BigFile cannot hand over
+  // so (other storage, odd blocks) is read, and expanded, here. A read failure hands its chunk on
+  // as failed: the target goes, whatever of it was written or stood there.
   int32_t CopyItem(INST_iWriteBehind& writer, const INST_FileItem& item) {
     const BF_Handle source = item.archived ? BF_OpenArchived(item.srcName, 0) : BF_Open(item.srcName, 0);
     if (!source) return INST_COPY_FAIL_SOURCE;
     // The checksum is taken on the bytes as they pass, so a damaged medium costs no second read.
     uint32_t expected = 0;
     const bool checked = BF_GetChecksum(source, &expected) != 0;
-    uint32_t crc = 0;
     uint32_t remaining = item.size;
     int32_t failure = INST_COPY_FAIL_NONE;
     // An empty file goes over as one chunk of no bytes: its target is made all the same.
@@ -115,19 +115,33 @@ class iCopyWorker {
         stopped_ = true;  // a cancel, or the writer failed: it says which in Finish
         break;
       }
-      const uint32_t bytes = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
-      if (bytes && BF_Read(source, chunk->data, bytes) != bytes) {
-        failure = INST_COPY_FAIL_READ;
-      } else {
-        if (checked) crc = BF_Crc32(crc, chunk->data, bytes);
-        remaining -= bytes;
-        if (remaining == 0 && checked && crc != expected) failure = INST_COPY_FAIL_CHECKSUM;
+      const uint32_t room = remaining < INST_COPY_CHUNK ? remaining : INST_COPY_CHUNK;
+      uint32_t bytes = 0, packed = 0;
+      int got = 1;
+      chunk->blocks = 0;
+      while (bytes < room && chunk->blocks < INST_CHUNK_BLOCKS && got == 1) {
+        BF_StoredBlock& block = chunk->block[chunk->blocks];
+        got = BF_ReadStoredBlock(source, chunk->packed + packed, INST_COPY_PACKED - packed, room - bytes, &block);
+        if (got != 1) break;
+        ++chunk->blocks;
+        packed += block.compressed;
+        bytes += block.expanded;
       }
+      // A block that only did not fit starts the next chunk; what BigFile could not hand over as
+      // streams (or one block larger than a chunk) fills the chunk here.
+      if (bytes < room && (got == 0 || bytes == 0)) {
+        const uint32_t rest = room - bytes;
+        if (BF_Read(source, chunk->data + bytes, rest) != rest) failure = INST_COPY_FAIL_READ;
+        bytes = room;
+      }
+      remaining -= bytes;
       chunk->bytes = bytes;
       chunk->item = &item;
       chunk->opens = first;
       chunk->closes = remaining == 0;
-      chunk->discards = failure != INST_COPY_FAIL_NONE;
+      chunk->checked = checked;
+      chunk->expected = expected;
+      chunk->failure = failure;
       writer.Submit();
     }
     BF_Close(source);

@@ -31,6 +31,13 @@ void LZW_Exit();
 // Binds a decoder to an output buffer and an input stream. The input needs no readable bytes
 // past inputSize. Returns null when a decoder cannot be allocated.
 LZW_Decoder* LZW_CreateDecoder(void* output, uint32_t outputCapacity, const void* input, uint32_t inputSize);
+// A decoder of the caller's own, never the shared one, for a thread other than BigFile's: made
+// once, bound to each block with LZW_BindDecoder, freed with LZW_DestroyDecoder. Null when it
+// cannot be allocated.
+LZW_Decoder* LZW_CreateOwnDecoder();
+// Binds a decoder to a new output buffer and input stream, as LZW_CreateDecoder does.
+void LZW_BindDecoder(LZW_Decoder* decoder, void* output, uint32_t outputCapacity, const void* input,
+                     uint32_t inputSize);
 // Expands the bound stream; returns 1 on success, 0 on failure (after a diagnostic message).
 // Bytes written before a failure stay; a stream that ends early leaves the rest of the output
 // untouched.

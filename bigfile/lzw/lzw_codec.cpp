@@ -86,6 +86,14 @@ LZW_Decoder* LZW_CreateDecoder(void* output, uint32_t outputCapacity, const void
     decoder = iNewDecoder();
     if (!decoder) return nullptr;
   }
+  LZW_BindDecoder(decoder, output, outputCapacity, input, inputSize);
+  return decoder;
+}
+
+LZW_Decoder* LZW_CreateOwnDecoder() { return iNewDecoder(); }
+
+void LZW_BindDecoder(LZW_Decoder* decoder, void* output, uint32_t outputCapacity, const void* input,
+                     uint32_t inputSize) {
   decoder->output = static_cast<uint8_t*>(output);
   decoder->outputCapacity = outputCapacity;
   decoder->outputPos = 0;
@@ -95,7 +103,6 @@ LZW_Decoder* LZW_CreateDecoder(void* output, uint32_t outputCapacity, const void
   decoder->poolCapacity = LZW_POOL_SIZE;
   decoder->produced = 0;
   decoder->consumed = 0;
-  return decoder;
 }
 
 void LZW_DestroyDecoder(LZW_Decoder* decoder) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bf_fixture.h"
+#include "bigfile/lzw/lzw.h"
 #include "kv_test_support.h"
 #include "platform/w_file.h"
 
@@ -63,6 +64,45 @@ TEST_F(Read, SpansThreeBlocksAndUsesTheRightCachedBlock) {
   EXPECT_EQ(ReadAt(file, 300, 3), data.substr(300, 3));
   EXPECT_EQ(ReadAt(file, 10490, 100), data.substr(10490));
   BF_Close(file);
+}
+
+// Stored blocks handed over as streams, mixed with reads: a stream comes only where a block
+// starts and within the limits, and the position moves past exactly the blocks handed over.
+TEST_F(Read, StoredBlocksComeAsStreamsOnlyFromABlockStart) {
+  ASSERT_TRUE(Start());
+  const std::string data = MixedBytes(3500, 5);
+  Mount("a.cbf", 1, BF_STORE_BLOCKS, {{"data.bin", data}, {"plain.bin", "abc"}});
+  const BF_Handle file = BF_Open("data.bin", 0);
+  ASSERT_NE(file, 0u);
+  std::vector<uint8_t> stream(4000);
+  BF_StoredBlock block{};
+  // Expands a stream handed over as the next expected bytes of the file.
+  auto expandsTo = [&](uint64_t at) {
+    std::string out(block.expanded, '\0');
+    LZW_Decoder* decoder = LZW_CreateOwnDecoder();
+    LZW_BindDecoder(decoder, out.data(), block.expanded, stream.data(), block.compressed);
+    const bool ok = LZW_Decode(decoder) && LZW_GetProduced(decoder) == block.expanded;
+    LZW_DestroyDecoder(decoder);
+    return ok && out == data.substr(at, block.expanded);
+  };
+  EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), 4000, 999, &block), 2);  // over the expanded limit
+  EXPECT_EQ(block.expanded, 1000u);
+  EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), block.compressed - 1, 1000, &block), 2);  // over the room
+  EXPECT_EQ(BF_Seek(file, 0, 1), 0u);
+  ASSERT_EQ(BF_ReadStoredBlock(file, stream.data(), 4000, 1000, &block), 1);
+  EXPECT_TRUE(expandsTo(0));
+  EXPECT_EQ(ReadAt(file, 1000, 500), data.substr(1000, 500));
+  EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), 4000, 4000, &block), 0);  // inside the second block
+  EXPECT_EQ(ReadAt(file, 1500, 500), data.substr(1500, 500));
+  ASSERT_EQ(BF_ReadStoredBlock(file, stream.data(), 4000, 4000, &block), 1);
+  EXPECT_TRUE(expandsTo(2000));
+  EXPECT_EQ(ReadAt(file, 3000, 600), data.substr(3000));
+  EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), 4000, 4000, &block), 0);  // at the end
+  BF_Close(file);
+  const BF_Handle plain = BF_Open("plain.bin", 0);
+  EXPECT_EQ(BF_ReadStoredBlock(plain, stream.data(), 4000, 4000, &block), 0);
+  BF_Close(plain);
+  EXPECT_EQ(BF_ReadStoredBlock(plain, stream.data(), 4000, 4000, &block), 0);  // closed
 }
 
 TEST_F(Read, TwoFilesOfOneArchiveReadAlternately) {
@@ -321,6 +361,16 @@ TEST_F(DamagedChain, ReadsEndShortAtTheDamage) {
     }
     std::vector<uint32_t> counts;
     EXPECT_EQ(ReadFrom(8, 2, &counts), "");
+    // Handed over as streams, the first block comes; a damaged one does not, except one whose
+    // header is sound, which its expansion finds short.
+    const BF_Handle file = BF_Open("F", 0);
+    std::vector<uint8_t> stream(64);
+    BF_StoredBlock block{};
+    EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), 64, 100, &block), 1);
+    EXPECT_EQ(block.expanded, 7u);
+    EXPECT_EQ(BF_ReadStoredBlock(file, stream.data(), 64, 100, &block),
+              std::string(c.label) == "stream shorter than its block" ? 1 : 0);
+    BF_Close(file);
     BF_Exit();
   }
 }

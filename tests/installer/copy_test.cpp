@@ -393,17 +393,20 @@ TEST_F(Copy, FileThatGoesBadAfterSomeOfItWasWrittenIsRemoved) {
   for (int i = 0; i < 2; ++i) block += BF_BLOCK_HEADER_SIZE + BF_GetU32(&bytes[block + 4]);
 
   const struct {
-    size_t at;  // in the third block
+    size_t at;      // in the third block
+    uint32_t flip;  // xor-ed into the 32-bit word there
     int32_t failure;
     size_t bigChunks;
   } cases[] = {
-      {0, INST_COPY_FAIL_READ, 2},                         // its magic
-      {BF_BLOCK_HEADER_SIZE, INST_COPY_FAIL_CHECKSUM, 4},  // its first code: found only at the end
+      {0, 1, INST_COPY_FAIL_READ, 2},                         // its magic
+      {BF_BLOCK_HEADER_SIZE, 1, INST_COPY_FAIL_CHECKSUM, 4},  // its first code: found only at the end
+      // Its length one short (65535): a sound header whose stream gives more than it says.
+      {8, 0x0001FFFF, INST_COPY_FAIL_READ, 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.failure);
+    SCOPED_TRACE(c.at);
     std::vector<uint8_t> damaged = bytes;
-    damaged[block + c.at] ^= 0x01;
+    BF_PutU32(&damaged[block + c.at], BF_GetU32(&damaged[block + c.at]) ^ c.flip);
     WriteDiskBytes("disk01.cbf", damaged);
     INST_CopyProgress p;
     ASSERT_EQ(RunDiskWith(ChunkHook::Set(ChunkHook::kNone, 0, 5), 1, &p), 1);
