@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The whole demo installation as a player does it, on one build, driven only by real input.
 
-    demo_run.py --program PATH --kvtool KVTOOL --demo DIST_DIR --out SHOTS_DIR [--wine] [--keep]
+    demo_run.py --program PATH --kvtool KVTOOL --demo DIST_DIR --out SHOTS_DIR [--wine] [--keep] [--make-demo]
 
 The demo distribution (scripts/make-demo.sh) is copied into a scratch folder and the setup
 program started there: natively on a machine folder of its own (KV_MACHINE), with --wine as
@@ -44,6 +44,7 @@ NEXT = (541 + 7 + BUTTON_W // 2, 12 + 260 - LINE - 7 + LINE // 2)
 PAGE_X, PAGE_Y, PAGE_W, PAGE_H = 250, 97, 292, 176 - ELEMENT
 # Everything a page changes: the picture frame, the page and the caption line.
 PAGE_AREA = (250, 12, 292, WINDOW_H - 12)
+PICTURE_FRAME = (250, 12, 292, 86)
 # Where the pointer rests between clicks, so that no widget is drawn hovered in the pictures.
 REST = (240, 4)
 # The language dialog: width 2 x (75 + 2L); list rows of S - 1 from y 2S; Ok at (L, H - L - S).
@@ -219,10 +220,12 @@ class Window:
             return now if done else None
         return wait_for("the window to settle", same, timeout, interval=0.3)
 
-    def changes(self, before, area, what, timeout=30):
-        """Waits until the area no longer shows what it showed before, then until the window settles."""
-        wait_for(what, lambda: (lambda p: p and p.differing(before, area) > 0)(self.capture()), timeout)
-        return self.settled()
+    def changes(self, before, area, what, timeout=30, settle=True):
+        """Waits until the area no longer shows what it showed before, then until the window
+        settles; the last picture."""
+        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, area) > 0 else None)(
+            self.capture()), timeout)
+        return self.settled() if settle else changed
 
 
 class Picture:
@@ -419,6 +422,8 @@ class Scenario:
                 self.display.close()
             if ok and not args.keep:
                 shutil.rmtree(self.scratch, ignore_errors=True)
+                if not os.listdir(parent):
+                    os.rmdir(parent)
         if ok:
             log(f"passed; the pictures of the pages are in {self.out}")
         return 0 if ok else 1
@@ -463,7 +468,7 @@ class Scenario:
         before = main.capture()
         main.click(*NEXT)
         main.rest()
-        main.changes(before, PAGE_AREA, "the copy page")
+        copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
         # Disk 1 ends with the data archive; the prompt follows on the next tick.
         directory = self.machine.host(self.install_dir())
         size = os.path.getsize(os.path.join(self.dist, "setup.cbf"))
@@ -477,9 +482,8 @@ class Scenario:
         main.click(*self.prompt_ok(self.texts[311]))
         main.rest()
         wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 30)
-        wait_for("the registration of the installation", lambda: self.machine.key(KEY_UNINSTALL + self.texts[401]),
-                 300, interval=1)
-        copied = main.settled()
+        # The copy page keeps its picture while it copies and registers; the next page has its own.
+        copied = main.changes(copying, PICTURE_FRAME, "the end of the copy", timeout=300)
         self.shot(copied, "p10-copied")
 
         self.step("Next: the welcome program, closed with Enter")
@@ -740,7 +744,18 @@ def main():
     parser.add_argument("--out", required=True, help="where the pictures of the pages go")
     parser.add_argument("--wine", action="store_true", help="run setup.exe under Wine")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder after a passing run")
+    parser.add_argument("--make-demo", action="store_true", help="build the distribution first (scripts/make-demo.sh)")
     args = parser.parse_args()
+    if not os.path.exists(args.kvtool):
+        print(f"e2e: kvtool is not built ({args.kvtool})")
+        return 77
+    if args.make_demo:
+        log(f"building the demo distribution in {args.demo}")
+        made = subprocess.run([os.path.join(ROOT, "scripts", "make-demo.sh"), args.demo],
+                              env=dict(os.environ, KVTOOL=args.kvtool), stdout=subprocess.DEVNULL)
+        if made.returncode != 0:
+            log("FAILED at step 'building the demo distribution' (scripts/make-demo.sh)")
+            return 1
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     return Scenario(args).run()
 
