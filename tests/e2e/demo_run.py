@@ -396,12 +396,11 @@ class Scenario:
         parent = os.path.join(os.path.dirname(self.out), "e2e-scratch")
         os.makedirs(parent, exist_ok=True)
         self.scratch = tempfile.mkdtemp(prefix="kv-e2e-", dir=parent)
-        self.machine = Machine(args, self.scratch)
-        self.display = None
-        self.process = None
+        self.display = self.machine = self.process = None
         ok = False
         try:
             self.display = Display()
+            self.machine = Machine(args, self.scratch)
             self.install()
             self.check_installation()
             self.uninstall()
@@ -417,7 +416,8 @@ class Scenario:
             if os.path.exists(messages):
                 log("messages the program showed:\n" + open(messages, encoding="latin-1").read())
         finally:
-            self.machine.end_all(os.path.basename(self.scratch))
+            if self.machine:
+                self.machine.end_all(os.path.basename(self.scratch))
             if self.display:
                 self.display.close()
             if ok and not args.keep:
