@@ -32,12 +32,14 @@ import sys
 import tempfile
 import time
 
+from demo_distribution_check import dump, run
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # The wizard's fixed places (client coordinates), from the environment's standard element size
 # S = 16, line height L = S + 2 and button width 75: the step column at x 541, y 12 holds Next at
 # (7, 260 - L - 7); the normal page rectangle is (250, 97) and 292 x (176 - S); the step buttons
-# stand at x 35, their rows given by the menu font (step_button_row).
+# stand at x 35, their rows given by the menu font (step_button).
 WINDOW_W, WINDOW_H = 640, 284
 ELEMENT, LINE, BUTTON_W = 16, 18, 75
 NEXT = (541 + 7 + BUTTON_W // 2, 12 + 260 - LINE - 7 + LINE // 2)
@@ -55,6 +57,7 @@ BOX_BUTTON_W, BOX_BUTTON_H, BOX_MARGIN = 70, 18, 16
 ITEM_MARGIN, CHECK_INDENT = PAGE_W // 10, 15
 KEY_UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 PRODUCT_KEY = "SOFTWARE\\Halvorin\\Korvanta"  # edition 0, the demo's main version line (421)
+WELCOME_TITLE = "Welcome to Korvanta"  # the message box of demo/extras/Welcome.cpp
 
 
 class Failure(Exception):
@@ -63,10 +66,6 @@ class Failure(Exception):
 
 def log(message):
     print(f"e2e: {message}", flush=True)
-
-
-def run(*args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
 
 
 def wait_for(what, test, timeout, interval=0.2):
@@ -91,12 +90,7 @@ class Texts:
         self.kvtool = kvtool
         self.dir = os.path.join(work, "setup")
         run(kvtool, "archive", "extract", setup_cbf, self.dir)
-        self.slots = {}
-        for line in run(kvtool, "text", "dump", self.file("Data.txt"), "ENG",).splitlines():
-            number, _, text = line.partition("\t")
-            self.slots[int(number)] = re.sub(
-                r"\\(u[0-9A-F]{4}|n|t|\\)",
-                lambda m: {"n": "\n", "t": "\t", "\\": "\\"}.get(m.group(1)) or chr(int(m.group(1)[1:], 16)), text)
+        self.slots = dump(kvtool, self.file("Data.txt"), "ENG")
         self.languages = [n for n in run(kvtool, "archive", "list", setup_cbf).split("\n")
                           if re.search(r"\tLanguages\\[^\\]+\.txt$", n, re.I)]
         self.work = work
@@ -274,7 +268,8 @@ class Machine:
             self.env["KV_MACHINE"] = os.path.join(scratch, "machine")
             self.drive_c = os.path.join(scratch, "machine", "drive_c")
             # The welcome program runs through Wine in the project's prefix.
-            self.env.setdefault("WINEPREFIX", os.path.join(os.path.expanduser("~"), ".cache", "korvanta-setup", "wine"))
+            cache = self.env.get("KV_CACHE", os.path.join(os.path.expanduser("~"), ".cache", "korvanta-setup"))
+            self.env.setdefault("WINEPREFIX", os.path.join(cache, "wine"))
 
     def prepare(self):
         if not self.wine:
@@ -321,8 +316,15 @@ class Machine:
         return read_regedit(os.path.join(self.scratch, "machine", "system.reg")).get(path.upper())
 
     def end_all(self, folder):
-        """Ends whatever still runs from the scratch folder (its name is unique)."""
+        """Ends whatever still runs from the scratch folder (its name is unique), and a welcome
+        message left open by a failed run (natively it runs in the project's Wine prefix)."""
         subprocess.run(["pkill", "-KILL", "-f", folder], capture_output=True)
+        found = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(WELCOME_TITLE)}$"], capture_output=True,
+                               text=True)
+        for window in found.stdout.split():
+            pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
+            if pid.isdigit():
+                subprocess.run(["kill", "-KILL", pid], capture_output=True)
         if self.wine:
             subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=self.env,
                            capture_output=True)
@@ -375,18 +377,15 @@ class Scenario:
     def __init__(self, args):
         self.args = args
         self.out = os.path.abspath(args.out)
-        self.shots = []
         self.step_name = "preparing"
+        self.start = time.monotonic()
 
     def step(self, name):
         self.step_name = name
-        self.started = time.monotonic()
-        log(f"{name} ...")
+        log(f"[{time.monotonic() - self.start:5.1f} s] {name} ...")
 
     def shot(self, picture, name):
-        path = os.path.join(self.out, name + ".png")
-        picture.save(path)
-        self.shots.append(path)
+        picture.save(os.path.join(self.out, name + ".png"))
 
     def run(self):
         args = self.args
@@ -450,7 +449,7 @@ class Scenario:
         self.choose_language()
 
         self.step("the installer's window")
-        main = self.main = Window(self.texts[300], WINDOW_W)
+        main = Window(self.texts[300], WINDOW_W)
         self.shot(main.drawn() and main.settled(), "p00-start")
         menu_line = self.texts.height("Languages\\ENG.mfnt", "X")
         self.step("Install")
@@ -485,10 +484,12 @@ class Scenario:
         # The copy page keeps its picture while it copies and registers; the next page has its own.
         copied = main.changes(copying, PICTURE_FRAME, "the end of the copy", timeout=300)
         self.shot(copied, "p10-copied")
+        if self.machine.key(KEY_UNINSTALL + self.texts[401]) is None:
+            raise Failure("the copy ended without registering the installation")
 
         self.step("Next: the welcome program, closed with Enter")
         main.click(*NEXT)
-        welcome = Window("Welcome to Korvanta", timeout=120)
+        welcome = Window(WELCOME_TITLE, timeout=120)
         welcome_picture = wait_for("the welcome message", lambda: (lambda p: p if p and p.colours() > 2 else None)(
             welcome.capture()), 30)
         welcome_picture.save(os.path.join(self.out, "welcome-message.png"))
@@ -496,7 +497,7 @@ class Scenario:
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
 
         self.step("the installed page")
-        main = self.main = Window(self.texts[300], WINDOW_W)
+        main = Window(self.texts[300], WINDOW_W)
         main.rest()
         self.shot(main.changes(copied, PAGE_AREA, "the installed page"), "p13-installed")
         self.step("Exit")
@@ -675,7 +676,7 @@ class Scenario:
         if not self.machine.wine:
             os.chmod(program, 0o755)  # a copied file carries no execute permission
         self.process = self.machine.start(program, directory)
-        main = self.main = Window(t[300], WINDOW_W)
+        main = Window(t[300], WINDOW_W)
         self.shot(main.drawn() and main.settled(), "p14-uninstaller")
         menu_line = t.height("Languages\\ENG.mfnt", "X")
 
