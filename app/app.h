@@ -30,6 +30,23 @@ struct INST_Frame {
   GUIB_Rect tallPage{};
 };
 
+// How much of the program a user sees: all of it, the copy's progress only, or nothing.
+inline constexpr int APP_UI_NORMAL = 0;
+inline constexpr int APP_UI_SILENT = 1;
+inline constexpr int APP_UI_VERY_SILENT = 2;
+
+// What the command line asks for after the program's path. A plain start asks for nothing.
+struct APP_Options {
+  int ui = APP_UI_NORMAL;
+  char dir[W_MAX_PATH] = "";  // the installation directory, or empty for the proposed one
+  int languageRow = -1;       // a row of the language table, or -1
+  bool noIcons = false;       // no shell links
+  bool noExtras = false;      // no extra programs
+  bool keepSaves = false;     // an unattended removal keeps SAVES
+  bool keepConfig = false;    // and CFG
+  bool help = false;
+};
+
 // The process-wide application state; other parts of the shell read and write it.
 struct APP_State {
   char programPath[W_MAX_PATH] = "";
@@ -55,6 +72,10 @@ struct APP_State {
   bool running = false;
   W_Handle instanceMutex = 0;
   bool comStarted = false;
+  APP_Options options;
+  // How the run ended, as one of the APP_EXIT_ codes of an unattended run; the wizard sets it
+  // when it knows, and APP_ExitCode turns it into the process's exit code.
+  int outcome = 0;
 };
 
 extern APP_State g_App;
@@ -65,6 +86,21 @@ inline constexpr const char* APP_WINDOW_CLASS = "KV_Inst_WND_Class";
 inline constexpr int APP_ICON_RESOURCE = 101;
 inline constexpr int APP_EXIT_OK = 0;
 inline constexpr int APP_EXIT_REFUSED = -1;
+// The exit codes of an unattended run (and of a bad command line in any run).
+inline constexpr int APP_EXIT_START_FAILED = 1;
+inline constexpr int APP_EXIT_CANCELLED = 2;
+inline constexpr int APP_EXIT_COPY_FAILED = 3;
+inline constexpr int APP_EXIT_DISK_MISSING = 4;
+inline constexpr int APP_EXIT_NO_SPACE = 5;
+inline constexpr int APP_EXIT_BAD_COMMAND_LINE = 6;
+
+// True while the run asks nothing of anybody: /SILENT or /VERYSILENT.
+inline bool APP_Unattended() { return g_App.options.ui != APP_UI_NORMAL; }
+
+// The process's exit code for an outcome (APP_EXIT_ code): an unattended run and a bad command
+// line end with the outcome itself; a run with the window ends as a plain start does, with 0,
+// or -1 when its start failed.
+int APP_ExitCode(int outcome);
 
 // The shared entry behind WinMain and main: returns the process's exit code.
 int APP_Main(void* instance);
@@ -73,6 +109,14 @@ int APP_Main(void* instance);
 // Returns false when the first token or the start directory does not fit in its buffer, which
 // leaves the state unchanged.
 bool APP_ParseCommandLine(const char* commandLine);
+
+// Reads the options after the command line's first token: /NAME or -NAME in any letter case,
+// a value after "=" (quotes group blanks into it and are dropped). False for an unknown option,
+// a missing or bad value, with a message naming the option in error (capacity bytes); *out is
+// then left as the options read before it.
+bool APP_ParseOptions(const char* commandLine, APP_Options* out, char* error, size_t capacity);
+// The options, one a line, for /HELP.
+const char* APP_OptionsHelp();
 
 // Start-up; true when the system is ready for the GUI. On false everything it started is released.
 bool INST_Init(void* instance);

@@ -1,4 +1,8 @@
+#include <string>
+
 #include "app/app.h"
+#include "app/inst_language.h"
+#include "installer/inst_record.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
 
@@ -23,7 +27,150 @@ bool FirstToken(const char* line, char (&token)[W_MAX_PATH]) {
 
 bool EndsInBackslash(const char* s, int length) { return length > 0 && s[length - 1] == '\\'; }
 
+// What follows the first token, as FirstToken reads it.
+const char* AfterFirstToken(const char* line) {
+  const char* p = line ? line : "";
+  if (*p == '"') {
+    for (++p; *p && *p != '"'; ++p) {
+    }
+    return *p ? p + 1 : p;
+  }
+  while (*p && *p != ' ') ++p;
+  return p;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The next argument from p on: up to a blank outside quotes; the quotes themselves are dropped,
+// so /DIR="C:\My Games" and "/DIR=C:\My Games" read alike. False at the end of the line.
+bool NextArgument(const char*& p, std::string* out) {
+  while (IsBlank(*p)) ++p;
+  if (!*p) return false;
+  out->clear();
+  bool quoted = false;
+  for (; *p && (quoted || !IsBlank(*p)); ++p) {
+    if (*p == '"') quoted = !quoted;
+    else *out += *p;
+  }
+  return true;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// An installation directory must be a whole path below a drive's root that the installation can
+// own: "X:\" and names that pass as names from a medium do, with one final backslash allowed.
+bool TakeDirectory(APP_Options* options, const std::string& value) {
+  std::string dir = value;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  const bool drive = dir.size() > 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')) &&
+                     dir[1] == ':' && dir[2] == '\\';
+  if (!drive || dir.size() >= W_MAX_PATH || !INST_IsSafeName(dir.c_str() + 3)) return false;
+  W_StrCopy(options->dir, dir.c_str());
+  return true;
+}
+
+bool TakeLanguage(APP_Options* options, const std::string& value) {
+  for (int row = 0; row < INST_LANGUAGE_COUNT; ++row)
+    if (Upper(value) == INST_Languages[row].id) {
+      options->languageRow = row;
+      return true;
+    }
+  return false;
+}
+
+// The options by name: a flag, or an option with a value that `take` checks and stores.
+struct OptionRule {
+  const char* name;
+  bool APP_Options::*flag;
+  bool (*take)(APP_Options*, const std::string&);
+  const char* help;
+};
+constexpr OptionRule kOptions[] = {
+    {"SILENT", nullptr, nullptr, "shows only the copy's progress and asks nothing"},
+    {"VERYSILENT", nullptr, nullptr, "shows nothing and asks nothing"},
+    {"DIR", nullptr, TakeDirectory, "=\"path\"  the installation directory (a full path, not a drive)"},
+    {"LANG", nullptr, TakeLanguage, "=ID  the language, without asking"},
+    {"NOICONS", &APP_Options::noIcons, nullptr, "makes no shortcuts"},
+    {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
+    {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},
+    {"KEEPCONFIG", &APP_Options::keepConfig, nullptr, "the uninstaller keeps the configuration"},
+    {"HELP", &APP_Options::help, nullptr, "lists the options"},
+    {"?", &APP_Options::help, nullptr, "lists the options"},
+};
+
+const OptionRule* FindOption(const std::string& name) {
+  for (const OptionRule& rule : kOptions)
+    if (Upper(name) == rule.name) return &rule;
+  return nullptr;
+}
+
+// One argument into the options; false with the message when it is not one of them.
+bool TakeArgument(const std::string& argument, APP_Options* options, std::string* error) {
+  const bool marked = !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+  const size_t equals = argument.find('=');
+  const std::string name = marked ? argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1) : "";
+  const OptionRule* rule = marked ? FindOption(name) : nullptr;
+  if (!rule) {
+    *error = "Unknown option \"" + argument + "\"; /? lists the options.";
+    return false;
+  }
+  const std::string shown = "/" + std::string(rule->name);
+  if (!rule->take && equals != std::string::npos) {
+    *error = shown + " takes no value.";
+    return false;
+  }
+  if (rule->take) {
+    const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+    if (value.empty() || !rule->take(options, value)) {
+      *error = value.empty() ? shown + " needs a value." : shown + "=\"" + value + "\" is refused.";
+      return false;
+    }
+  } else if (rule->flag) {
+    options->*(rule->flag) = true;
+  } else {
+    // Of /SILENT and /VERYSILENT the quieter one holds.
+    const int ui = std::string(rule->name) == "SILENT" ? APP_UI_SILENT : APP_UI_VERY_SILENT;
+    if (ui > options->ui) options->ui = ui;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool APP_ParseOptions(const char* commandLine, APP_Options* out, char* error, size_t capacity) {
+  const char* p = AfterFirstToken(commandLine);
+  std::string argument, message;
+  while (NextArgument(p, &argument)) {
+    if (!TakeArgument(argument, out, &message)) {
+      if (error && capacity) W_StrCopyN(error, capacity, message.substr(0, capacity - 1).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* APP_OptionsHelp() {
+  static const std::string text = [] {
+    std::string help = "Options (/ or -, in any letter case):\n";
+    for (const OptionRule& rule : kOptions) {
+      help += "/" + std::string(rule.name) + (rule.take ? "" : "  ") + rule.help;
+      if (rule.take == TakeLanguage) {
+        help += ":";
+        for (const INST_Language& language : INST_Languages) help += std::string(" ") + language.id;
+      }
+      help += "\n";
+    }
+    help +=
+        "Exit codes: 0 done, 1 start-up failed, 2 cancelled, 3 copy failed, 4 a disk is missing, "
+        "5 not enough space, 6 bad command line.\n";
+    return help;
+  }();
+  return text.c_str();
+}
 
 bool APP_ParseCommandLine(const char* commandLine) {
   char token[W_MAX_PATH];

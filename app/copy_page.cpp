@@ -12,6 +12,7 @@
 #include "guib/widgets/guib_progressbar.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
+#include "platform/w_system.h"
 #include "textdb/ml_text.h"
 
 namespace {
@@ -91,6 +92,14 @@ int c_INST_CopyPage::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
 
 void c_INST_CopyPage::iTick() {
   if (m_Ended) return;
+  if (m_MissingDisk) {
+    // Said on a tick, not while the page is being built: the wizard then knows the page.
+    const W_WChar* title = ML_GetStringW(kTextPromptTitle);
+    const W_WChar* text = ML_GetStringW(kTextDiskCount + unsigned(m_MissingDisk));
+    W_MessageBoxW(text ? text : u"", title ? title : u"", W_MB_OK);
+    iFinish(INST_NOTIFY_COPY_ABANDONED);
+    return;
+  }
   INST_CopyProgress p;
   INST_ReadProgress(m_ProgressMutex, &m_Progress, &p);
   if (std::strcmp(p.currentName, m_ShownName) != 0) {
@@ -137,6 +146,10 @@ void c_INST_CopyPage::iStartDisk(int disk) {
 }
 
 void c_INST_CopyPage::iShowPrompt(int disk) {
+  if (APP_Unattended()) {
+    m_MissingDisk = disk;
+    return;
+  }
   c_GUIB_Window* root = GetRoot();
   if (!root) {
     iFinish(INST_NOTIFY_COPY_ABANDONED);

@@ -30,6 +30,8 @@ class c_INST_CopyPage : public c_GUIB_Panel {
   // Why the copy failed (INST_COPY_FAIL_*) and the file concerned (W_MAX_PATH bytes).
   int32_t GetFailure(char* name) const;
 
+  // The disk whose archive an unattended copy found missing (it asks nobody and gives up), or 0.
+  int GetMissingDisk() const { return m_MissingDisk; }
   int GetCurrentDisk() const { return m_CurrentDisk; }
   c_GUIB_ProgressBar* GetFileBar() const { return m_FileBar; }
   c_GUIB_ProgressBar* GetOverallBar() const { return m_OverallBar; }
@@ -60,5 +62,6 @@ class c_INST_CopyPage : public c_GUIB_Panel {
   INST_CopyProgress m_Progress{};  // the worker's fields, under m_ProgressMutex
   char m_ShownName[W_MAX_PATH] = "";
   c_GUIB_MessageBox* m_Prompt = nullptr;  // held while open
+  int m_MissingDisk = 0;
   bool m_Ended = false;
 };

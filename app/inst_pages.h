@@ -3,14 +3,19 @@
 // installation directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "guib/widgets/guib_window.h"
 #include "platform/w_base.h"
 
 class c_GUIB_Button;
 class c_GUIB_CheckBox;
+class c_GUIB_FileBrowser;
 class c_GUIB_Label;
+class c_GUIB_Panel;
+class c_GUIB_ScrollBar;
 
 // Kinds of page items; any other kind is an empty item of height 0 that still takes a share of
 // the free height.
@@ -28,7 +33,7 @@ struct INST_PageItem {
   int32_t anchor;
   // A check box's int (its state), a link's narrow target; they live as long as the page.
   void* binding;
-  int32_t margin;  // left and right inset; 0: a tenth of the page width
+  int32_t margin;  // left and right inset; 0: a tenth of the page width; never below the check-box indent
 };
 
 // A page of items stacked from top to bottom with the free height spread evenly between them.
@@ -63,27 +68,70 @@ class c_INST_ItemPage : public c_GUIB_Window {
   int m_LinkCount = 0;
 };
 
-// The license agreement: its title line.
+// The title line of the license and directory pages: a label across the page, one element high,
+// with the wide text of the slot.
+c_GUIB_Label* INST_PageTitle(c_GUIB_Window* page, unsigned slot, GUIB_Handler handler, void* data);
+// The environment's element size (property 22): the height of a title line and a scroll bar.
+int32_t INST_ElementSize(c_GUIB_Environment* env);
+
+// The license file of a language is read up to this size; a longer file is shown cut there.
+inline constexpr uint32_t INST_LICENSE_MAX_BYTES = 256 * 1024;
+
+// Whether a link may open its target: a web address (http or https, no blanks) or a document,
+// an existing file whose extension is not one of a program's. Anything else (a program, with or
+// without arguments, or a name the shell would search for) is not opened.
+bool INST_LinkTargetAllowed(const char* target);
+
+// The license agreement of the chosen language: the title line and the license text, drawn once
+// into one bitmap of which the text panel shows the part the scroll bar points at.
 class c_INST_LicensePage : public c_GUIB_Window {
  public:
   explicit c_INST_LicensePage(const GUIB_WindowParams* params);
+  ~c_INST_LicensePage() override;
   void Render() override {}
+
+  c_GUIB_Label* GetTitle() const { return m_Title; }
+  // Null when the text fits the page.
+  c_GUIB_ScrollBar* GetScrollBar() const { return m_ScrollBar; }
+  c_GUIB_Panel* GetTextPanel() const { return m_TextPanel; }
+  const c_GUIB_Bitmap* GetTextBitmap() const { return m_TextBitmap; }
+
+ private:
+  static int iScrollHandler(c_GUIB_Window* sender, void* page, int code, uintptr_t param1, uintptr_t param2);
+
+  c_GUIB_Label* m_Title = nullptr;
+  c_GUIB_ScrollBar* m_ScrollBar = nullptr;
+  c_GUIB_Bitmap* m_TextBitmap = nullptr;  // owned reference
+  c_GUIB_Panel* m_TextPanel = nullptr;
 };
 
-// The choice of the installation directory: the picked directory and the product's own
-// subdirectory (text 404). Until something is picked it is the Program Files folder's.
+// The license text of a file's bytes: UTF-16LE after a byte-order mark, else the bytes up to the
+// first zero, each widened to the unit of its value.
+std::u16string INST_LicenseText(const char* bytes, size_t size);
+
+// The choice of the installation directory: a directory picked in the browser of the fixed
+// drives, followed by the product's own subdirectory (text 404). Until something is picked it
+// is the Program Files folder's.
 class c_INST_DirectoryPage : public c_GUIB_Window {
  public:
   explicit c_INST_DirectoryPage(const GUIB_WindowParams* params);
   void Render() override {}
-  // Copies the installation directory (W_MAX_PATH bytes).
-  void GetTargetDirectory(char* out) const;
+  // Copies the installation directory (W_MAX_PATH bytes). False while the last pick was refused
+  // (its path does not fit): there is no installation directory to go on with.
+  bool GetTargetDirectory(char* out) const;
   // A directory was picked: the installation directory becomes it, a backslash and text 404.
-  // False (nothing changes) when that does not fit in W_MAX_PATH.
+  // When that does not fit in W_MAX_PATH the pick is refused and the path label says so.
   bool SelectDirectory(const char* picked);
+  // The whole installation directory given on the command line (W_MAX_PATH bytes at most).
+  void SetTargetDirectory(const char* dir);
   c_GUIB_Label* GetPathLabel() const { return m_PathLabel; }
+  c_GUIB_FileBrowser* GetBrowser() const { return m_Browser; }
 
  private:
+  static int iPageHandler(c_GUIB_Window* sender, void* page, int code, uintptr_t param1, uintptr_t param2);
+
   c_GUIB_Label* m_PathLabel = nullptr;
+  c_GUIB_FileBrowser* m_Browser = nullptr;
   char m_InstallDir[W_MAX_PATH] = "";
+  bool m_Refused = false;
 };

@@ -69,7 +69,12 @@ struct INST_WizardInstallation {
 };
 void INST_GetInstallation(INST_WizardInstallation* out);
 
+// Page 11's second line: why the copy failed and the file concerned; empty when the copy page
+// knows no reason. Valid until the next call.
+const W_WChar* INST_CopyFailureText();
+
 // The free-space check of Next on the directory page: reads the target directory from the page
 // and compares the free space of its drive with the required space. On a shortage, or when the
-// free space cannot be read, a message box says so and the result is false.
+// free space cannot be read, a message box says so and the result is false; false too while the
+// page refuses its pick.
 bool INST_CheckDiskSpace();

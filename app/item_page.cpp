@@ -1,7 +1,10 @@
 // c_INST_ItemPage: the layout of a page's items from top to bottom, their widgets, and the
 // handler that keeps the bound ints and opens the links.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/inst_pages.h"
@@ -9,6 +12,8 @@
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_label.h"
+#include "guib/widgets/widget_draw.h"
+#include "platform/w_file.h"
 #include "platform/w_shell.h"
 
 namespace {
@@ -16,15 +21,6 @@ namespace {
 constexpr GUIB_Colour kTextColour = 0xFFE7E3CE;
 constexpr GUIB_Colour kCheckColour = 0xFFF0F0A6;
 constexpr uint32_t kHeadingFormat = 0x30;
-
-// The font in the widget's object slot 0, with a reference; null when there is none.
-c_GUIB_Font* iPageFont(const c_GUIB_Window* page) {
-  c_GUIB_BasicObject* object = nullptr;
-  if (page->GetFont(0, &object) != W_OK || !object) return nullptr;
-  auto* font = dynamic_cast<c_GUIB_Font*>(object);
-  if (!font) object->Release();
-  return font;
-}
 
 bool iCheckAfterCheck(const INST_PageItem* items, int i, int first) {
   return i > first && items[i].kind == INST_ITEM_CHECK && items[i - 1].kind == INST_ITEM_CHECK;
@@ -40,9 +36,39 @@ T* iAllocList(int count, const char* label) {
 
 }  // namespace
 
+bool INST_LinkTargetAllowed(const char* target) {
+  if (!target || !*target) return false;
+  const std::string_view text(target);
+  for (unsigned char c : text)
+    if (c < 0x20 || c == '"') return false;
+  const auto startsWith = [&text](std::string_view prefix) {
+    if (text.size() <= prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (startsWith("http://") || startsWith("https://")) return text.find(' ') == std::string_view::npos;
+  // A document: an existing file (so no words after a name are taken as a program's arguments)
+  // whose extension names no kind of program.
+  const uint32_t attributes = W_GetFileAttributes(target);
+  if (attributes == W_INVALID_ATTRIBUTES || (attributes & W_ATTR_DIRECTORY)) return false;
+  const size_t name = text.find_last_of("\\/:");
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || (name != std::string_view::npos && dot < name)) return false;
+  std::string extension;
+  for (unsigned char c : text.substr(dot + 1)) extension.push_back(char(std::tolower(c)));
+  static constexpr std::string_view kPrograms[] = {"exe", "com", "bat", "cmd", "pif", "scr", "lnk", "cpl", "msi",
+                                                   "msp", "hta", "js",  "jse", "vbs", "vbe", "wsf", "wsh", "reg",
+                                                   "ps1", "jar", "url", "inf", "sys", "dll", "ocx"};
+  for (std::string_view program : kPrograms)
+    if (extension == program) return false;
+  return !extension.empty();
+}
+
 c_INST_ItemPage::c_INST_ItemPage(const GUIB_WindowParams* params, const INST_PageItem* items, int count)
     : c_GUIB_Window(params) {
-  c_GUIB_Font* font = iPageFont(this);
+  const c_GUIB_iCaptionFont pageFont(this);
+  c_GUIB_Font* font = pageFont.Get();
   if (!font) return;
   const int32_t W = m_Rect.right, H = m_Rect.bottom;
   uintptr_t small = 10;
@@ -53,7 +79,9 @@ c_INST_ItemPage::c_INST_ItemPage(const GUIB_WindowParams* params, const INST_Pag
   int32_t margin[INST_MAX_PAGE_ITEMS] = {}, height[INST_MAX_PAGE_ITEMS] = {}, y[INST_MAX_PAGE_ITEMS] = {};
   int checks = 0, links = 0;
   for (int i = 0; i < n; ++i) {
-    margin[i] = items[i].margin ? items[i].margin : W / 10;
+    // No item comes closer to the page's sides than a check box's text: a smaller margin would
+    // put a text against the page's frame.
+    margin[i] = std::max(items[i].margin ? items[i].margin : W / 10, indent);
     const int32_t A = W - 2 * margin[i];
     switch (items[i].kind) {
       case INST_ITEM_TEXT:
@@ -102,7 +130,6 @@ c_INST_ItemPage::c_INST_ItemPage(const GUIB_WindowParams* params, const INST_Pag
   m_Checks = iAllocList<Check>(checks, "ComboList");
   m_Links = iAllocList<Link>(links, "LinkList");
   for (int i = 0; i < n; ++i) iCreate(items[i], margin[i], y[i], W - 2 * margin[i], height[i]);
-  font->Release();
   MarkDirty();
 }
 
@@ -176,7 +203,8 @@ int c_INST_ItemPage::iItemHandler(c_GUIB_Window* sender, void* data, int code, u
   if (code == GUIB_BN_CLICKED) {
     for (int i = 0; i < page->m_LinkCount; ++i)
       if (sender == page->m_Links[i].button) {
-        if (page->m_Links[i].target) W_ShellOpen(page->m_Links[i].target, W_SHOW_MAXIMIZED);
+        // The target is a text of the data: it opens a document or a web page, never a program.
+        if (INST_LinkTargetAllowed(page->m_Links[i].target)) W_ShellOpen(page->m_Links[i].target, W_SHOW_MAXIMIZED);
         found = 1;
       }
   } else if (code == GUIB_CB_CHANGED) {

@@ -74,6 +74,31 @@ bool TakeInstalledLanguage() {
   return false;
 }
 
+// The language the command line names, when the distribution has its text file. A language it
+// lacks is as bad an option as one the table lacks.
+bool TakePresetLanguage() {
+  const int row = g_App.options.languageRow;
+  char text[W_MAX_PATH];
+  if (!LanguageFile(text, INST_Languages[row].id, "txt") || !BF_FileExists(text)) {
+    char message[W_MAX_PATH];
+    W_Format(message, sizeof message, "/LANG=%s: the distribution has no such language.", INST_Languages[row].id);
+    W_MessageBox(message, "Error", W_MB_OK);
+    g_App.outcome = APP_EXIT_BAD_COMMAND_LINE;
+    return false;
+  }
+  INST_SetLanguage(row);
+  return true;
+}
+
+// Nobody is there to choose: the candidate first in the table.
+int ChooseFirstInTable(int count, const int* rows) {
+  int first = rows[0];
+  for (int i = 1; i < count; ++i)
+    if (rows[i] < first) first = rows[i];
+  INST_SetLanguage(first);
+  return 1;
+}
+
 }  // namespace
 
 void INST_DetectProduct() {
@@ -116,6 +141,7 @@ INST_Candidates INST_FindLanguageCandidates(int* rows, int capacity) {
 }
 
 bool INST_ChooseLanguage(INST_LanguageChooser chooser) {
+  if (g_App.options.languageRow >= 0) return TakePresetLanguage();
   if (g_App.installerMode == APP_MODE_UNINSTALLER && TakeInstalledLanguage()) return true;
 
   int rows[INST_MAX_CANDIDATES];
@@ -132,5 +158,6 @@ bool INST_ChooseLanguage(INST_LanguageChooser chooser) {
     INST_SetLanguage(rows[0]);
     return true;
   }
+  if (APP_Unattended()) chooser = ChooseFirstInTable;
   return chooser(candidates.count, rows) != 0;
 }

@@ -168,8 +168,26 @@ void INST_Exit() {
   APP_MarkStep("W_Exit()");
 }
 
+int APP_ExitCode(int outcome) {
+  if (APP_Unattended() || outcome == APP_EXIT_BAD_COMMAND_LINE) return outcome;
+  return outcome == APP_EXIT_START_FAILED ? APP_EXIT_REFUSED : APP_EXIT_OK;
+}
+
 int APP_Main(void* instance) {
-  if (RefuseSecondInstance()) return APP_EXIT_REFUSED;
+  g_App.outcome = APP_EXIT_OK;
+  char error[512];
+  if (!APP_ParseOptions(W_GetCommandLine(), &g_App.options, error, sizeof error)) {
+    W_SetUnattended(APP_Unattended());
+    W_MessageBox(error, "Error", W_MB_OK);
+    return APP_ExitCode(APP_EXIT_BAD_COMMAND_LINE);
+  }
+  if (g_App.options.help) {
+    W_ShowUsage(APP_OptionsHelp(), "Setup");
+    return APP_EXIT_OK;
+  }
+  // An unattended run shows no system box: its messages go to standard error and the log.
+  W_SetUnattended(APP_Unattended());
+  if (RefuseSecondInstance()) return APP_ExitCode(APP_EXIT_START_FAILED);
   APP_SetCrashMutex(g_App.instanceMutex);
   W_SetCrashFilter(APP_CrashFilter);
 
@@ -177,12 +195,12 @@ int APP_Main(void* instance) {
   if (!APP_ParseCommandLine(W_GetCommandLine()) || !INST_Init(instance)) {
     // The crash filter stays in place while a failed start ends the process.
     CloseInstanceMutex();
-    return APP_EXIT_REFUSED;
+    return APP_ExitCode(g_App.outcome != APP_EXIT_OK ? g_App.outcome : APP_EXIT_START_FAILED);
   }
   if (!INST_InitGUI()) {
     INST_Exit();
     CloseInstanceMutex();
-    return APP_EXIT_REFUSED;
+    return APP_ExitCode(APP_EXIT_START_FAILED);
   }
   INST_StartWizard();
 
@@ -198,5 +216,5 @@ int APP_Main(void* instance) {
   APP_MarkStep("Setup done()");
   W_SetCrashFilter(nullptr);
   CloseInstanceMutex();
-  return APP_EXIT_OK;
+  return APP_ExitCode(g_App.outcome);
 }

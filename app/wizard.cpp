@@ -1,5 +1,6 @@
 // The wizard's start, its event handler with the Next and Previous tables and the step
 // buttons' actions, the disk-space check, the extra programs and the end of the wizard.
+#include <algorithm>
 #include <string>
 
 #include "app/app.h"
@@ -53,8 +54,23 @@ int iStepButtonIndex(const c_GUIB_Window* widget) {
 
 c_INST_CopyPage* iCopyPage() { return dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]); }
 
+// An unattended run says it where a system box would (standard error, the message log), on one
+// line under the program's title.
+void iReport(std::u16string text) {
+  std::replace(text.begin(), text.end(), u'\n', u' ');
+  const W_WChar* title = ML_GetStringW(300);
+  W_MessageBoxW(text.c_str(), title ? title : u"", W_MB_OK);
+}
+
 void iShowMessage(const W_WChar* text) {
-  if (g_App.mainWindow) GUIB_MessageBox(g_App.mainWindow, u"", text, GUIB_MB_OK, nullptr);
+  if (APP_Unattended()) iReport(text);
+  else if (g_App.mainWindow) GUIB_MessageBox(g_App.mainWindow, u"", text, GUIB_MB_OK, nullptr);
+}
+
+// The end of an unattended run, with its exit code.
+void iEnd(int outcome) {
+  g_App.outcome = outcome;
+  g_App.running = false;
 }
 
 // Removes what the installation made so far: a cancelled or abandoned copy keeps nothing.
@@ -68,6 +84,7 @@ void iStopCopy() {
   if (c_INST_CopyPage* copy = iCopyPage(); copy && copy->IsUnderWay()) {
     copy->Cancel();
     iRemovePartialInstallation();
+    g_App.outcome = APP_EXIT_CANCELLED;
   }
 }
 
@@ -179,6 +196,69 @@ void iClicked(c_GUIB_Window* widget) {
   }
 }
 
+// The uninstaller the Uninstall entry names is the running program: a silent start from the
+// medium of an installed product must not remove it.
+bool iRunningAsRegisteredUninstaller() {
+  char uninstaller[W_MAX_PATH], running[W_MAX_PATH];
+  const int length = W_GetPath(uninstaller, g_App.programToRun);
+  if (W_StrCopyN(uninstaller + length, sizeof uninstaller - size_t(length), iText(407)) < 0 ||
+      W_StrCopyN(running, sizeof running, g_App.programPath) < 0)
+    return false;
+  W_StrUpper(uninstaller);
+  W_StrUpper(running);
+  return W_StrCompare(uninstaller, running) == W_CMP_EQUAL;
+}
+
+// The removal nobody watches: confirmed, keeping what the command line asks to keep.
+void iUninstallUnattended() {
+  if (!iRunningAsRegisteredUninstaller()) {
+    std::u16string text = ML_GetStringW(402) ? ML_GetStringW(402) : u"";
+    text += u" is installed already; its own uninstaller removes it.";
+    iReport(text);
+    return iEnd(APP_EXIT_START_FAILED);
+  }
+  INST_UpdateStepButtons(INST_PHASE_UNINSTALLING);
+  g_Wizard.uninstallConfirmed = 1;
+  INST_ShowPage(16);
+  g_Wizard.keepSaves = g_App.options.keepSaves;
+  g_Wizard.keepConfig = g_App.options.keepConfig;
+  iNext();
+  iEnd(APP_EXIT_OK);
+}
+
+// The installation nobody watches: the pages' Next up to the copy page, with the choices the
+// command line made; the copy page's notifications end the run.
+void iInstallUnattended() {
+  INST_UpdateStepButtons(INST_PHASE_INSTALLING);
+  INST_ShowPage(1);
+  for (int before = -1; g_Wizard.currentPage != INST_PAGE_COPY && g_Wizard.currentPage != before;) {
+    before = g_Wizard.currentPage;
+    iNext();
+  }
+  // Only the space check holds a page back; it has said why.
+  if (g_Wizard.currentPage != INST_PAGE_COPY) return iEnd(APP_EXIT_NO_SPACE);
+  // The window shows the copy's progress and nothing to press.
+  for (c_GUIB_Button* button : g_App.frame.stepButtons)
+    if (button) button->Show(0);
+  if (g_App.frame.next) g_App.frame.next->Show(0);
+  if (g_App.frame.previous) g_App.frame.previous->Show(0);
+}
+
+// How an unattended copy ended: the wizard's own step on, then the run's end.
+void iCopyEndedUnattended(int code) {
+  if (code == INST_NOTIFY_COPY_DONE) {
+    iNext();  // the extra programs chosen
+    return iEnd(APP_EXIT_OK);
+  }
+  if (code == INST_NOTIFY_COPY_ERROR) {
+    std::u16string text = ML_GetStringW(190) ? ML_GetStringW(190) : u"";
+    text += u' ';
+    text += INST_CopyFailureText();
+    iReport(text);
+    return iEnd(APP_EXIT_COPY_FAILED);
+  }
+}
+
 }  // namespace
 
 void INST_StartWizard() {
@@ -187,6 +267,7 @@ void INST_StartWizard() {
   int32_t versionLine = 0;
   if (!ML_GetNumber(421, &versionLine)) {
     W_MessageBox("Cannot detect main version line (421)", "Internal error", W_MB_OK);
+    if (APP_Unattended()) iEnd(APP_EXIT_START_FAILED);  // nobody could close the empty window
     return;
   }
   g_App.editionKey = INST_EditionKey(versionLine);
@@ -194,9 +275,14 @@ void INST_StartWizard() {
   g_Wizard.firstExtraWanted = g_Wizard.firstExtraPresent;
   g_Wizard.requiredSpace = iNumber(308, 0);
   g_Wizard.diskCount = iNumber(309, 1);
+  if (g_App.options.noIcons) g_Wizard.desktopLink = g_Wizard.programLinks = 0;
+  if (g_App.options.noExtras) g_Wizard.firstExtraWanted = 0;
   INST_BuildFrame();
   INST_ShowPage(g_App.installerMode == APP_MODE_INSTALLER ? INST_PAGE_START : INST_PAGE_UNINSTALL_START);
   INST_UpdateStepButtons(INST_PHASE_START);
+  if (!APP_Unattended()) return;
+  if (g_App.installerMode == APP_MODE_INSTALLER) iInstallUnattended();
+  else iUninstallUnattended();
 }
 
 int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
@@ -206,12 +292,20 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
     case INST_NOTIFY_COPY_DONE:
       INST_ShowPage(INST_PAGE_COPIED);
       g_App.installed = true;
+      if (APP_Unattended()) iCopyEndedUnattended(code);
       break;
-    case INST_NOTIFY_COPY_ERROR: INST_ShowPage(INST_PAGE_FAILED); break;
-    case INST_NOTIFY_COPY_ABANDONED:
+    case INST_NOTIFY_COPY_ERROR:
+      INST_ShowPage(INST_PAGE_FAILED);
+      if (APP_Unattended()) iCopyEndedUnattended(code);
+      break;
+    case INST_NOTIFY_COPY_ABANDONED: {
+      const c_INST_CopyPage* copy = iCopyPage();
+      const bool diskMissing = copy && copy->GetMissingDisk();
       iRemovePartialInstallation();
       INST_ShowPage(INST_PAGE_CANCELLED);
+      if (APP_Unattended()) iEnd(diskMissing ? APP_EXIT_DISK_MISSING : APP_EXIT_CANCELLED);
       break;
+    }
     default: break;
   }
   return 0;
@@ -239,8 +333,9 @@ void INST_GetInstallation(INST_WizardInstallation* out) {
 }
 
 bool INST_CheckDiskSpace() {
+  // A refused pick (its path is too long) has said so on the page: there is nothing to check.
   if (auto* page = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]))
-    page->GetTargetDirectory(g_Wizard.targetDir);
+    if (!page->GetTargetDirectory(g_Wizard.targetDir)) return false;
   char root[4] = "";
   W_StrCopyN(root, sizeof root, g_Wizard.targetDir);  // "C:\" of "C:\Games\Korvanta"
   W_DiskSpace space{};

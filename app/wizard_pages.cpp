@@ -89,7 +89,9 @@ const W_WChar* iFailureReason(int32_t failure) {
   return nullptr;
 }
 
-const W_WChar* iFailureText() {
+}  // namespace
+
+const W_WChar* INST_CopyFailureText() {
   g_FailureText.clear();
   auto* copy = dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]);
   char name[W_MAX_PATH] = "";
@@ -100,6 +102,8 @@ const W_WChar* iFailureText() {
   for (const char* c = name; *c; ++c) g_FailureText += char16_t(static_cast<unsigned char>(*c));
   return g_FailureText.c_str();
 }
+
+namespace {
 
 // Page 10: which of the extra programs will run.
 struct CopiedLook {
@@ -127,7 +131,7 @@ std::vector<INST_PageItem> iItems(int k) {
               iText(122), iCheck(123, &w.firstExtraWanted)};
     case 7:
       if (INST_TextIsSet(ML_GetString(302))) {
-        w.secondExtraWanted = 1;
+        w.secondExtraWanted = g_App.options.noExtras ? 0 : 1;
         return {iText(130, 4), iCheck(131, &w.secondExtraWanted), iText(132, 8)};
       }
       w.secondExtraWanted = 0;
@@ -139,7 +143,7 @@ std::vector<INST_PageItem> iItems(int k) {
       if (const unsigned text = iCopiedLook().text) items.push_back(iText(text));
       return items;
     }
-    case 11: return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, iFailureText(), 0, nullptr, 0}};
+    case 11: return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, INST_CopyFailureText(), 0, nullptr, 0}};
     case 12: return {iText(170)};
     case 13: return {iText(21)};
     case 14: return {iText(22)};
@@ -153,7 +157,11 @@ std::vector<INST_PageItem> iItems(int k) {
 c_GUIB_Window* iBuild(int k, GUIB_WindowParams* params) {
   switch (k) {
     case INST_PAGE_LICENSE: return new c_INST_LicensePage(params);
-    case INST_PAGE_DIRECTORY: return new c_INST_DirectoryPage(params);
+    case INST_PAGE_DIRECTORY: {
+      auto* page = new c_INST_DirectoryPage(params);
+      if (g_App.options.dir[0]) page->SetTargetDirectory(g_App.options.dir);
+      return page;
+    }
     case INST_PAGE_COPY: return new c_INST_CopyPage(params);
     default: {
       const std::vector<INST_PageItem> items = iItems(k);

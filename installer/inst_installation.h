@@ -8,6 +8,14 @@
 // The key of the Windows list of installed programs; the product's entry is text 401 below it.
 inline constexpr const char* INST_UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
+// The values of the product's Uninstall entry: what the list of installed programs and package
+// tools read. Registration writes them all, removal deletes them with the entry.
+inline constexpr const char* INST_UNINSTALL_VALUES[] = {
+    "DisplayName",  "UninstallString", "QuietUninstallString", "InstallLocation", "DisplayIcon",
+    "DisplayVersion", "Publisher",     "EstimatedSize",        "NoModify",        "NoRepair"};
+// The publisher the entry names when text 403 is not set.
+inline constexpr const char* INST_DEFAULT_PUBLISHER = "Halvorin";
+
 // What registration and removal are told by the shell: the installation and the wizard's choices.
 struct INST_Installation {
   const char* installDir;   // the directory the product was copied into
@@ -22,7 +30,9 @@ struct INST_Installation {
 // 0 for a null or empty text and for "NONE" in any letter case, else 1.
 int INST_TextIsSet(const char* text);
 
-// Registers the finished installation. Failures of single keys, links or copies are passed over;
+// Registers the finished installation. The Uninstall entry names the uninstaller twice: as it
+// is (UninstallString) and quoted with /VERYSILENT for an unattended removal
+// (QuietUninstallString); its size is the sum of the recorded files in KB. Failures of single keys, links or copies are passed over;
 // the result is always 1. Files it copies into the installation directory are added to the
 // installation record.
 int INST_Register(const INST_Installation* installation);

@@ -1,5 +1,7 @@
 // Registration of a finished installation: the Uninstall entry, the shell links with the files
 // they need from the medium, the product key and the version record.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "installer/inst_record.h"
 #include "installer/inst_temp.h"
 #include "installer/inst_version.h"
+#include "platform/w_file.h"
 #include "platform/w_registry.h"
 #include "platform/w_string.h"
 #include "textdb/ml_text.h"
@@ -43,11 +46,37 @@ class iRegistration {
   ~iRegistration() { INST_RecordClose(&record_); }
 
   void UninstallEntry() {
-    const std::string key = std::string(INST_UNINSTALL_KEY) + iText(401);
-    const W_Handle entry = W_RegCreateKey(key.c_str());
+    const W_Handle entry = W_RegCreateKey(EntryKey().c_str());
     if (!entry) return;
+    const std::string uninstaller = dir_ + iText(407);
     W_RegSetString(entry, "DisplayName", iText(402));
-    W_RegSetString(entry, "UninstallString", (dir_ + iText(407)).c_str());
+    W_RegSetString(entry, "UninstallString", uninstaller.c_str());
+    W_RegSetString(entry, "QuietUninstallString", ("\"" + uninstaller + "\" /VERYSILENT").c_str());
+    W_RegSetString(entry, "InstallLocation", in_.installDir);
+    W_RegSetString(entry, "DisplayIcon", in_.mainProgram);
+    const INST_VersionInfo version = iVersion(in_);
+    W_RegSetString(entry, "DisplayVersion", version.patchName ? version.patchName : version.mainName);
+    W_RegSetString(entry, "Publisher", ML_IsSet(403) ? iText(403) : INST_DEFAULT_PUBLISHER);
+    W_RegSetDword(entry, "NoModify", 1);
+    W_RegSetDword(entry, "NoRepair", 1);
+    W_RegCloseKey(entry);
+  }
+
+  // Once the last file is in: the kilobytes of every file the record lists.
+  void EstimatedSize() {
+    INST_RecordClose(&record_);  // every copy is written: the record is whole
+    INST_Record record;
+    if (!in_.installDir || INST_ReadRecord(in_.installDir, &record) != INST_RECORD_READ) return;
+    uint64_t bytes = 0;
+    for (const std::string& file : record.files) {
+      if (const W_Handle handle = W_FileOpen((dir_ + file).c_str(), W_ACCESS_READ, 0)) {
+        bytes += W_FileGetSize(handle);
+        W_FileClose(handle);
+      }
+    }
+    const W_Handle entry = W_RegOpenKey(EntryKey().c_str());
+    if (!entry) return;
+    W_RegSetDword(entry, "EstimatedSize", static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, UINT32_MAX)));
     W_RegCloseKey(entry);
   }
 
@@ -92,6 +121,17 @@ class iRegistration {
 
   void VersionRecord() {
     if (!in_.editionKey) return;
+    const INST_VersionInfo info = iVersion(in_);
+    INST_VersionOpen(in_.editionKey);
+    INST_VersionSet(&info);
+    INST_VersionClose();
+  }
+
+ private:
+  static std::string EntryKey() { return std::string(INST_UNINSTALL_KEY) + iText(401); }
+
+  // The version record of this installation, its texts those of the slots.
+  static INST_VersionInfo iVersion(const INST_Installation& in) {
     const std::string date = iText(422);
     std::string parts(date.size() + 2, '\0');
     W_StrSplit(parts.data(), date.c_str(), ".");
@@ -106,16 +146,13 @@ class iRegistration {
     info.mainVersion = static_cast<uint32_t>(iNumber(421));
     info.mainTime = info.patchTime = INST_PackVersionTime(abc[0], abc[1], abc[2]);
     info.marketingLine = static_cast<uint32_t>(iNumber(423));
-    info.distribution = static_cast<uint32_t>(in_.distributionCode ? in_.distributionCode : iNumber(424));
+    info.distribution = static_cast<uint32_t>(in.distributionCode ? in.distributionCode : iNumber(424));
     info.patchVersion = static_cast<uint32_t>(iNumber(425));
     info.patchName = info.patchVersion ? iText(426) : nullptr;
-    info.language = static_cast<uint32_t>(in_.languageNumber);
-    INST_VersionOpen(in_.editionKey);
-    INST_VersionSet(&info);
-    INST_VersionClose();
+    info.language = static_cast<uint32_t>(in.languageNumber);
+    return info;
   }
 
- private:
   // A link in the Start-menu folder of text 405, named by the text of `nameSlot`.
   void Link(unsigned nameSlot, const char* target, const char* description, const char* workingDir,
             const char* icon, const char* arguments) {
@@ -158,6 +195,7 @@ int INST_Register(const INST_Installation* installation) {
   registration.UninstallEntry();
   if (installation->desktopLink) registration.DesktopLink();
   if (installation->programLinks) registration.ProgramLinks();
+  registration.EstimatedSize();
   registration.ProductKey();
   registration.VersionRecord();
   return 1;

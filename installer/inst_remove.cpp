@@ -157,8 +157,7 @@ void INST_Uninstall(const INST_Installation* installation, int keepSaves, int ke
 
   const std::string entryKey = std::string(INST_UNINSTALL_KEY) + iText(401);
   if (const W_Handle entry = W_RegOpenKey(entryKey.c_str())) {
-    W_RegDeleteValue(entry, "DisplayName");
-    W_RegDeleteValue(entry, "UninstallString");
+    for (const char* value : INST_UNINSTALL_VALUES) W_RegDeleteValue(entry, value);
     W_RegCloseKey(entry);
     W_RegDeleteKey(entryKey.c_str());
   }

@@ -38,7 +38,20 @@ std::string ToUtf8(const Ch* text) {
   return out;
 }
 
+bool g_unattended = false;
+
 }  // namespace
+
+void W_SetUnattended(int unattended) { g_unattended = unattended != 0; }
+
+bool W_iQuietMessage(const std::string& text, const std::string& caption) {
+  const bool logged = W_iLogMessage(text, caption);
+  if (g_unattended) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+  }
+  return logged || g_unattended;
+}
 
 std::string W_iUtf8(const W_WChar* text) { return ToUtf8(text); }
 std::string W_iUtf8(const char* text) { return ToUtf8(text); }

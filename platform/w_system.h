@@ -29,6 +29,14 @@ void W_SetQuietCriticalErrors();
 int W_MessageBox(const char* text, const char* caption, uint32_t flags);
 int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags);
 
+// An unattended run shows no system box: while set, each message goes to standard error (and to
+// the KV_MESSAGE_LOG file when that is set) and the first button answers.
+void W_SetUnattended(int unattended);
+
+// A text for whoever started the program, such as the list of its options: standard output on
+// Linux, a message box (W_MessageBox) on Windows.
+void W_ShowUsage(const char* text, const char* caption);
+
 // Finds a top-level window of the class, enables it, raises it and activates it.
 // Returns 1 if there was one, 0 otherwise.
 int W_ActivateWindowOfClass(const char* windowClass);

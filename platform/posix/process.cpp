@@ -16,7 +16,12 @@ void SetCommandLine(int argc, char** argv) {
   std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argc ? argv[0] : "");
   g_commandLine.assign(1, '"');
   g_commandLine.append(HostToWindowsPath(program)).append(1, '"');
-  for (int i = 1; i < argc; ++i) g_commandLine.append(1, ' ').append(argv[i]);
+  // As Windows hands a program its line: an argument with blanks (or none at all) in quotes.
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+    g_commandLine.append(1, ' ').append(quote ? "\"" + argument + "\"" : argument);
+  }
 }
 
 const std::string& CommandLine() { return g_commandLine; }

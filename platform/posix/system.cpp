@@ -28,7 +28,7 @@ void W_SetQuietCriticalErrors() {}
 namespace {
 // No desktop to show a box on: the message goes to standard error and the first button answers.
 int ShowOnTerminal(const std::string& text, const std::string& caption, uint32_t flags) {
-  if (!W_iLogMessage(text, caption)) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  if (!W_iQuietMessage(text, caption)) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   return W_iFirstButton(flags);
 }
 }  // namespace
@@ -39,6 +39,11 @@ int W_MessageBox(const char* text, const char* caption, uint32_t flags) {
 
 int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags) {
   return ShowOnTerminal(W_iUtf8(text), W_iUtf8(caption), flags);
+}
+
+void W_ShowUsage(const char* text, const char*) {
+  std::fputs(text ? text : "", stdout);
+  std::fflush(stdout);
 }
 
 void W_GetLocalTime(W_SystemTime* time) {

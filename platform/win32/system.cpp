@@ -11,15 +11,17 @@ const char* W_GetCommandLine() { return GetCommandLineA(); }
 void W_SetQuietCriticalErrors() { SetErrorMode(SEM_FAILCRITICALERRORS); }
 
 int W_MessageBox(const char* text, const char* caption, uint32_t flags) {
-  if (W_iLogMessage(W_iUtf8(text), W_iUtf8(caption))) return W_iFirstButton(flags);
+  if (W_iQuietMessage(W_iUtf8(text), W_iUtf8(caption))) return W_iFirstButton(flags);
   return MessageBoxA(nullptr, text, caption, flags);
 }
 
 int W_MessageBoxW(const W_WChar* text, const W_WChar* caption, uint32_t flags) {
-  if (W_iLogMessage(W_iUtf8(text), W_iUtf8(caption))) return W_iFirstButton(flags);
+  if (W_iQuietMessage(W_iUtf8(text), W_iUtf8(caption))) return W_iFirstButton(flags);
   return MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text), reinterpret_cast<LPCWSTR>(caption),
                      flags);
 }
+
+void W_ShowUsage(const char* text, const char* caption) { W_MessageBox(text, caption, W_MB_OK); }
 
 int W_ActivateWindowOfClass(const char* windowClass) {
   HWND window = FindWindowA(windowClass, nullptr);

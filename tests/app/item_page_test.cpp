@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/inst_pages.h"
 #include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_master.h"
+#include "platform/w_file.h"
 #include "tests/app/shell_fixture.h"
 
 namespace {
@@ -17,12 +19,7 @@ class ItemPage : public shelltest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    Mount({{"line20.fnt", shelltest::Font(20)}});
-    auto* font = new c_GUIB_Font("line20.fnt");
-    g_App.environment->SetProperty(GUIB_EP_FONT_DEFAULT, reinterpret_cast<uintptr_t>(font));
-    font->Release();
-    GUIB_WindowParams params = GUIB_MakeParams(nullptr, g_App.environment, 0, 0, 640, 284);
-    g_App.mainWindow = new c_GUIB_MasterWindow(&params);
+    MakeMainWindow(20);
   }
   // The y of every widget the page made, top to bottom, on a page of 292 x 160.
   std::vector<int32_t> Layout(const std::vector<INST_PageItem>& items) {
@@ -44,7 +41,10 @@ class ItemPage : public shelltest::ShellTest {
 TEST_F(ItemPage, SharesTheFreeHeightAsTheAnchorsAndKindsSay) {
   const W_WChar* line = u"Text";
   const INST_PageItem text{INST_ITEM_TEXT, line, 0, nullptr, 0}, top{INST_ITEM_TEXT, line, 4, nullptr, 0},
-      bottom{INST_ITEM_TEXT, line, 8, nullptr, 0}, empty{0, nullptr, 0, nullptr, 0};
+      bottom{INST_ITEM_TEXT, line, 8, nullptr, 0}, empty{0, nullptr, 0, nullptr, 0},
+      twoLines{INST_ITEM_TEXT, u"Two\nlines", 0, nullptr, 0}, heading{INST_ITEM_HEADING, line, 0, nullptr, 0};
+  Mount({{"line30.fnt", shelltest::Font(30)}});
+  g_App.menuFont = new c_GUIB_Font("line30.fnt");
   int a = 0, b = 1;
   const INST_PageItem checkA{INST_ITEM_CHECK, line, 0, &a, 0}, checkB{INST_ITEM_CHECK, line, 0, &b, 0};
   const struct {
@@ -52,11 +52,17 @@ TEST_F(ItemPage, SharesTheFreeHeightAsTheAnchorsAndKindsSay) {
     std::vector<INST_PageItem> items;
     std::vector<int32_t> ys;
   } cases[] = {
+      {"one text of two lines (40 high) on the 160-pixel page", {twoLines}, {59}},
       {"one text: half the free height above it", {text}, {69}},
+      {"no items: only the framed background", {}, {}},
       {"a pinned text, then two check boxes one below the other", {top, checkA, checkB}, {2, 69, 91}},
       {"a text and one pinned to the bottom edge", {text, bottom}, {58, 139}},
       {"an empty item takes a share after the text", {text, empty}, {46}},
       {"no room: stacked from the top", std::vector<INST_PageItem>(8, text), {0, 22, 44, 66, 88, 110, 132, 154}},
+      {"no room, and a last pinned item still ends one pixel below the page",
+       {text, text, text, text, text, text, text, bottom},
+       {0, 22, 44, 66, 88, 110, 132, 139}},
+      {"a heading is measured with the menu font (30 high)", {heading, text}, {35, 102}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +87,61 @@ TEST_F(ItemPage, CheckBoxesShowAndWriteTheirInts) {
     g_App.mainWindow->MouseEvent(GUIB_ME_LUP, x + box.left + 2, y + box.top + 2, 0);
     EXPECT_EQ(*check.bound, 1 - before) << "check box " << i;
   }
+}
+
+// The check-box indent is 15 with the default small size of 10.
+TEST_F(ItemPage, TextLabelsStandTwoPixelsOutsideTheirMarginOfAtLeastTheIndent) {
+  const struct {
+    int32_t margin;
+    int32_t x, width;  // of the label on a page 292 wide
+  } cases[] = {{15, 13, 266}, {0, 27, 238}, {40, 38, 216}, {3, 13, 266}, {1, 13, 266}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("margin " + std::to_string(c.margin));
+    const INST_PageItem item{INST_ITEM_TEXT, u"Text", 0, nullptr, c.margin};
+    GUIB_WindowParams params = GUIB_MakeParams(g_App.mainWindow, g_App.environment, 0, 0, 292, 160);
+    auto* page = new c_INST_ItemPage(&params, &item, 1);
+    ASSERT_NE(page->GetChildren()->head, nullptr);
+    auto* label = reinterpret_cast<c_GUIB_Window*>(page->GetChildren()->head->key);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    label->GetPosition(&x, &y);
+    label->GetSize(&w, &h);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(w, c.width);
+    page->ReleaseFromParent();
+  }
+}
+
+TEST_F(ItemPage, LinksOpenOnlyDocumentsAndWebAddresses) {
+  for (const char* dir : {"C:\\Docs", "C:\\Docs\\Folder.txt", "C:\\Extras"}) ASSERT_EQ(W_DirCreate(dir, nullptr), W_OK);
+  for (const char* file : {"C:\\Docs\\Read me.html", "C:\\Docs\\Manual.PDF", "C:\\Extras\\Welcome.exe",
+                           "C:\\Extras\\Setup.Bat", "C:\\Docs\\Notes"}) {
+    const W_Handle h = W_FileCreate(file);
+    ASSERT_NE(h, 0u) << file;
+    W_FileClose(h);
+  }
+  const struct {
+    const char* target;
+    bool allowed;
+  } cases[] = {
+      {"https://www.halvorin.example/korvanta/network", true},
+      {"HTTP://www.halvorin.example/", true},
+      {"C:\\Docs\\Read me.html", true},
+      {"c:\\docs\\manual.pdf", true},
+      {"C:\\Extras\\Welcome.exe", false},
+      {"C:\\Extras\\Setup.Bat", false},
+      {"C:\\Extras\\Welcome.exe C:\\Docs\\Manual.PDF", false},
+      {"cmd /c C:\\Docs\\Manual.PDF", false},
+      {"C:\\Docs\\Notes", false},
+      {"C:\\Docs\\Folder.txt", false},
+      {"C:\\Docs\\Missing.txt", false},
+      {"https://a.example/ -x", false},
+      {"\"C:\\Docs\\Manual.PDF\"", false},
+      {"ftp://files.example/x.txt", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(INST_LinkTargetAllowed(c.target), c.allowed) << c.target;
+  EXPECT_FALSE(INST_LinkTargetAllowed(nullptr));
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ void ShellTest::Mount(const Files& files) {
   ASSERT_EQ(BF_LoadArchive(kvtest::WindowsPath(path).c_str(), BF_MOUNT_NORMAL), 0);
 }
 
+void ShellTest::MakeMainWindow(int32_t lineHeight) {
+  const std::string name = "line" + std::to_string(lineHeight) + ".fnt";
+  Mount({{name, Font(lineHeight)}});
+  auto* font = new c_GUIB_Font(name.c_str());
+  g_App.environment->SetProperty(GUIB_EP_FONT_DEFAULT, reinterpret_cast<uintptr_t>(font));
+  font->Release();
+  GUIB_WindowParams params = GUIB_MakeParams(nullptr, g_App.environment, 0, 0, 640, 284);
+  g_App.mainWindow = new c_GUIB_MasterWindow(&params);
+}
+
 std::string ShellTest::Messages() const { return kvtest::ReadFile(scratch_ + "/messages.txt"); }
 
 }  // namespace shelltest

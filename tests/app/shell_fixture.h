@@ -27,6 +27,9 @@ class ShellTest : public ::testing::Test {
   void Remount(const Files& files);
   // The system message boxes shown since SetUp, one "caption<TAB>text" line each.
   std::string Messages() const;
+  // A main window of 640 x 284 without output, with a test font of the line height (block
+  // glyphs for printable ASCII) as the environment's default font.
+  void MakeMainWindow(int32_t lineHeight);
 
   std::string scratch_;
   int archives_ = 0;

@@ -373,6 +373,22 @@ TEST_F(Wizard, NotEnoughOrUnreadableSpaceKeepsTheDirectoryPage) {
   }
 }
 
+TEST_F(Wizard, APickTooLongForThePathKeepsTheDirectoryPageUntilAShorterOne) {
+  Step(INST_STEP_INSTALL);
+  Next();
+  Next();
+  auto* page = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->SelectDirectory(("C:\\" + std::string(W_MAX_PATH, 'a')).c_str()));
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_DIRECTORY);
+  EXPECT_EQ(OpenBox(), nullptr) << "the page itself says why";
+  ASSERT_TRUE(page->SelectDirectory(games_.c_str()));
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, 4);
+  EXPECT_EQ(std::string(g_Wizard.targetDir), installDir_);
+}
+
 TEST_F(Wizard, CancellingTheCopyLeavesNothingOfThisRun) {
   W_DirCreate(games_.c_str(), nullptr);
   g_chunks = 0;
@@ -519,6 +535,50 @@ TEST_F(Wizard, UninstallsWithAndWithoutTheKeepChoices) {
     if (Exists(installDir_)) INST_DeleteTree(installDir_.c_str(), 1, nullptr, 0);
     W_RegDeleteTree(testKey_.c_str());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// /SILENT: the wizard goes to the copy by itself and the window shows nothing to press; closing
+// the window during the copy removes what it made and ends the run as cancelled.
+TEST_F(Wizard, SilentCopyClosedThroughTheWindowEndsAsCancelled) {
+  W_DirCreate(games_.c_str(), nullptr);
+  g_chunks = 0;
+  g_release = false;
+  W_SetWriteHook(GateHook);
+  g_App.options.ui = APP_UI_SILENT;
+  W_StrCopy(g_App.options.dir, installDir_.c_str());
+  Start(APP_MODE_INSTALLER);
+  ASSERT_EQ(g_Wizard.currentPage, INST_PAGE_COPY);
+  EXPECT_FALSE(g_App.frame.next->GetFlags() & GUIB_WF_VISIBLE);
+  EXPECT_FALSE(g_App.frame.stepButtons[INST_STEP_EXIT]->GetFlags() & GUIB_WF_VISIBLE);
+  ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
+  g_App.mainWindow->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0);
+  EXPECT_EQ(g_App.mainWindow->Update(), 0);
+  INST_EndWizard();
+  EXPECT_EQ(APP_ExitCode(g_App.outcome), APP_EXIT_CANCELLED);
+  ExpectNothingInstalled();
+}
+
+// The options preset what the pages offer when the user walks through them.
+TEST_F(Wizard, OptionsPresetTheDirectoryTheLinksAndTheExtras) {
+  ML_SetString(301, "Extras\\Welcome.exe");
+  g_App.options.noIcons = true;
+  g_App.options.noExtras = true;
+  W_StrCopy(g_App.options.dir, installDir_.c_str());
+  Start(APP_MODE_INSTALLER);
+  Step(INST_STEP_INSTALL);
+  Next();
+  Next();
+  char dir[W_MAX_PATH] = "";
+  dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY])->GetTargetDirectory(dir);
+  EXPECT_EQ(std::string(dir), installDir_);
+  EXPECT_EQ(g_Wizard.desktopLink, 0);
+  EXPECT_EQ(g_Wizard.programLinks, 0);
+  EXPECT_EQ(g_Wizard.firstExtraWanted, 0);
+  EXPECT_TRUE(g_App.running);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bigfile/writer/bf_writer.h"
 #include "kv_test_support.h"
+#include "tests/e2e/program_folder.h"
 #include "platform/w_file.h"
 #include "platform/w_system.h"
 
@@ -19,21 +20,11 @@ const char kData[] =
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = kvtest::MakeScratchDir("e2e");
-    ASSERT_FALSE(scratch_.empty());
-    kvtest::SetEnv("KV_MACHINE", scratch_ + "/machine");
-    kvtest::SetEnv("KV_MESSAGE_LOG", scratch_ + "/messages.txt");
-    const std::filesystem::path program = KV_SETUP_EXE;
-    program_ = scratch_ + "/" + program.filename().string();
-    std::error_code ec;
-    std::filesystem::copy_file(program, program_, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(folder_.Make("e2e"));
+    scratch_ = folder_.scratch;
+    program_ = folder_.program;
   }
-  void TearDown() override {
-    kvtest::UnsetEnv("KV_MESSAGE_LOG");
-    kvtest::UnsetEnv("KV_MACHINE");
-    kvtest::RemoveTree(scratch_);
-  }
+  void TearDown() override { folder_.Remove(); }
   // setup.cbf beside the program, holding Data.txt with the given text.
   void PackData(const std::string& data) {
     BFW_MemorySink sink;
@@ -46,7 +37,7 @@ class Startup : public ::testing::Test {
     kvtest::WriteFile(scratch_ + "/setup.cbf", std::string(sink.bytes.begin(), sink.bytes.end()));
   }
   int Run() { return kvtest::ExitCodeOf(kvtest::RunProcess(program_, {})); }
-  std::string Messages() const { return kvtest::ReadFile(scratch_ + "/messages.txt"); }
+  std::string Messages() const { return folder_.Messages(); }
   // Where the program puts its copy of the data archive.
   static std::string TempCopy() {
     char temp[W_MAX_PATH];
@@ -54,6 +45,7 @@ class Startup : public ::testing::Test {
     return std::string(temp) + "setup.cbf";
   }
 
+  e2etest::ProgramFolder folder_;
   std::string scratch_;
   std::string program_;
 };

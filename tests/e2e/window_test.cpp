@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kv_test_support.h"
+#include "tests/e2e/program_folder.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
 #include "platform/w_system.h"
@@ -40,15 +41,9 @@ class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (DISPLAY)";
-    scratch_ = kvtest::MakeScratchDir("e2e_window");
-    ASSERT_FALSE(scratch_.empty());
-    kvtest::SetEnv("KV_MACHINE", scratch_ + "/machine");
-    kvtest::SetEnv("KV_MESSAGE_LOG", scratch_ + "/messages.txt");
-    const std::filesystem::path program = KV_SETUP_EXE;
-    program_ = scratch_ + "/" + program.filename().string();
-    std::error_code ec;
-    std::filesystem::copy_file(program, program_, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(folder_.Make("e2e_window"));
+    scratch_ = folder_.scratch;
+    program_ = folder_.program;
     Pack();
   }
   void TearDown() override {
@@ -56,10 +51,7 @@ class WindowRun : public ::testing::Test {
       EndProgram();
       runner_.join();
     }
-    if (scratch_.empty()) return;
-    kvtest::UnsetEnv("KV_MESSAGE_LOG");
-    kvtest::UnsetEnv("KV_MACHINE");
-    kvtest::RemoveTree(scratch_);
+    if (!folder_.scratch.empty()) folder_.Remove();
   }
   // setup.cbf beside the program: base texts, two languages, the fonts.
   void Pack() {
@@ -129,8 +121,9 @@ class WindowRun : public ::testing::Test {
     return kvtest::RunHostShell("xdotool mousemove --window " + window.id + " " + std::to_string(x + border) + " " +
                  std::to_string(y + border) + " click 1") == 0;
   }
-  std::string Messages() const { return kvtest::ReadFile(scratch_ + "/messages.txt"); }
+  std::string Messages() const { return folder_.Messages(); }
 
+  e2etest::ProgramFolder folder_;
   std::string scratch_;
   std::string program_;
   std::thread runner_;
@@ -233,17 +226,7 @@ class WizardRun : public WindowRun {
     W_FileClose(file);
     return std::string(buffer, got);
   }
-  // A path on drive C: as this process opens it: natively the machine folder's drive_c.
-  std::string HostPath(const std::string& windowsPath) const {
-#ifdef _WIN32
-    return windowsPath;
-#else
-    std::string host = scratch_ + "/machine/drive_c/" + windowsPath.substr(3);
-    for (char& c : host)
-      if (c == '\\') c = '/';
-    return host;
-#endif
-  }
+  std::string HostPath(const std::string& windowsPath) const { return folder_.HostPath(windowsPath); }
 
   std::string unique_, name_;
   std::string disk1_ = "the game's program", disk2_ = "saved games go here";

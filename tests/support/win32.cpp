@@ -41,7 +41,12 @@ int RunProcess(const std::string& programPath, const std::vector<std::string>& a
   for (char& c : program)
     if (c == '/') c = '\\';
   std::string line = "\"" + program + "\"";
-  for (const auto& a : args) line += " " + a;
+  // As a shell hands them over: an argument with blanks stays one, in quotes (unless it brings its
+  // own quotes).
+  for (const auto& a : args) {
+    const bool quote = a.find(' ') != std::string::npos && a.find('"') == std::string::npos;
+    line += quote ? " \"" + a + "\"" : " " + a;
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

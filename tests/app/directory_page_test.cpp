@@ -1,0 +1,116 @@
+// The directory page: the installation directory from the default and from picks in the browser
+// (drive roots without a doubled backslash, an empty product folder, a path too long to take).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/inst_pages.h"
+#include "guib/widgets/guib_filebrowser.h"
+#include "guib/widgets/guib_label.h"
+#include "guib/widgets/guib_master.h"
+#include "installer/inst_temp.h"
+#include "tests/app/shell_fixture.h"
+#include "textdb/ml_text.h"
+
+namespace {
+
+class DirectoryPage : public shelltest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    MakeMainWindow(12);
+    ML_SetString(50, "Folder");
+    ML_SetString(404, "Korvanta");
+  }
+  c_INST_DirectoryPage* NewPage() {
+    GUIB_WindowParams params = GUIB_MakeParams(g_App.mainWindow, g_App.environment, 250, 97, 292, 160);
+    auto* page = new c_INST_DirectoryPage(&params);
+    g_App.mainWindow->Update();
+    return page;
+  }
+  static std::string Target(const c_INST_DirectoryPage* page) {
+    char out[W_MAX_PATH];
+    page->GetTargetDirectory(out);
+    return out;
+  }
+  static std::u16string Shown(const c_INST_DirectoryPage* page) {
+    const W_WChar* text = page->GetPathLabel()->GetText();
+    return text ? text : u"";
+  }
+  static std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+};
+
+TEST_F(DirectoryPage, StartsWithTheProgramFilesFolderAndTheProductsOwn) {
+  char programFiles[W_MAX_PATH];
+  ASSERT_TRUE(INST_DefaultProgramFiles(programFiles, sizeof programFiles));
+  c_INST_DirectoryPage* page = NewPage();
+  std::string expected = programFiles;
+  if (expected.back() != '\\') expected += '\\';
+  expected += "Korvanta";
+  EXPECT_EQ(Target(page), expected);
+  EXPECT_EQ(Shown(page), Wide(expected));
+}
+
+TEST_F(DirectoryPage, APickIsFollowedByTheProductsFolder) {
+  const struct {
+    const char* picked;
+    const char* product;  // slot 404
+    std::string target;
+  } cases[] = {
+      {"D:\\", "Korvanta", "D:\\Korvanta"},
+      {"C:\\Games", "Korvanta", "C:\\Games\\Korvanta"},
+      {"C:\\Games\\", "Korvanta", "C:\\Games\\Korvanta"},
+      {"C:\\Games", "", "C:\\Games\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked + std::string(" + ") + c.product);
+    ML_SetString(404, c.product);
+    c_INST_DirectoryPage* page = NewPage();
+    EXPECT_TRUE(page->SelectDirectory(c.picked));
+    char out[W_MAX_PATH];
+    EXPECT_TRUE(page->GetTargetDirectory(out));
+    EXPECT_EQ(std::string(out), c.target);
+    EXPECT_EQ(Shown(page), Wide(c.target));
+    page->ReleaseFromParent();
+  }
+}
+
+TEST_F(DirectoryPage, APathThatDoesNotFitIsRefusedUntilAShorterPick) {
+  c_INST_DirectoryPage* page = NewPage();
+  ASSERT_TRUE(page->SelectDirectory("C:\\Games"));
+  // With the backslash and "Korvanta" one byte too many for 259 characters and the end.
+  const std::string fits = "C:\\" + std::string(W_MAX_PATH - 1 - 3 - 9, 'a');
+  const std::string tooLong = fits + "a";
+  EXPECT_FALSE(page->SelectDirectory(tooLong.c_str()));
+  char out[W_MAX_PATH];
+  EXPECT_FALSE(page->GetTargetDirectory(out));
+  EXPECT_EQ(std::string(out), "C:\\Games\\Korvanta") << "the refused pick is not cut into a directory";
+  EXPECT_EQ(Shown(page), u"The path of this folder is too long. Please choose another folder.");
+  ML_SetString(54, "Zu lang.");
+  page->SelectDirectory(tooLong.c_str());
+  EXPECT_EQ(Shown(page), u"Zu lang.");
+
+  EXPECT_TRUE(page->SelectDirectory(fits.c_str()));
+  EXPECT_TRUE(page->GetTargetDirectory(out));
+  EXPECT_EQ(std::string(out), fits + "\\Korvanta");
+}
+
+TEST_F(DirectoryPage, SelectingADriveInTheBrowserTakesItsRoot) {
+  c_INST_DirectoryPage* page = NewPage();
+  c_GUIB_TreeView* tree = page->GetBrowser()->GetTree();
+  GUIB_TreeList* drives = tree->GetTree();
+  ASSERT_NE(drives, nullptr);
+  ASSERT_GT(drives->GetCount(), 0u);
+  // Only fixed drives are offered; each says how much room it has.
+  for (uint32_t i = 0; i < drives->GetCount(); ++i) {
+    const GUIB_TreeNode* node = drives->GetNode(i);
+    EXPECT_NE(node->displayText.find(u" MB "), std::u16string::npos) << i;
+  }
+  const std::u16string root = drives->GetNode(0)->keyText;
+  ASSERT_EQ(root.size(), 3u);
+  tree->Select(drives, 0);
+  EXPECT_EQ(Shown(page), root + u"Korvanta");
+  EXPECT_EQ(Wide(Target(page)), root + u"Korvanta");
+}
+
+}  // namespace

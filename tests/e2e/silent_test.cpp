@@ -1,0 +1,254 @@
+// The setup program run unattended, as an administrator or a package tool runs it: installs and
+// removals from the command line, the exit code of every way a run can end, and the Uninstall
+// entry's quiet command line split and run as such a tool would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kv_test_support.h"
+#include "tests/e2e/program_folder.h"
+#include "platform/w_file.h"
+#include "platform/w_registry.h"
+#include "platform/w_shell.h"
+#include "tests/app/fixture_files.h"
+
+namespace {
+
+using Archive = std::map<std::string, std::string>;
+
+class Unattended : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Make("e2e_silent"));
+    scratch_ = folder_.scratch;
+    program_ = folder_.program;
+    unique_ = scratch_.substr(scratch_.find_last_of("/\\") + 1);
+    name_ = "Korvanta " + unique_;
+    installDir_ = "C:\\Silent Games\\" + name_;
+    PackSetup("1");
+    Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
+    Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  }
+  void TearDown() override {
+    if (folder_.scratch.empty()) return;
+    // What a failed run may have left in the registry and folders Wine's prefix shares.
+    W_RegDeleteTree(EntryKey().c_str());
+    W_RegDeleteTree(kProductKey);
+    kvtest::RemoveTree(HostPath(installDir_));
+    if (!DesktopLink().empty()) std::filesystem::remove(HostPath(DesktopLink()));
+    folder_.Remove();
+  }
+
+  // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for.
+  void PackSetup(const std::string& requiredMegabytes) {
+    const std::string data =
+        "#1000:\n#ENG ???\n#421:\n#ENG 3\n#300:\n#ENG Korvanta Setup\n"
+        "#55:\n#ENG Not enough space.\n#56:\n#ENG Need %d MB.\n#116:\n#ENG Next disk\n#190:\n#ENG The copy failed.\n"
+        "#301:\n#ENG NONE\n#302:\n#ENG NONE\n#309:\n#ENG 2\n#311:\n#ENG Insert disk 2\n"
+        "#400:\n#ENG Korvanta.exe\n#402:\n#ENG Korvanta\n#403:\n#ENG Halvorin Test\n#407:\n#ENG Uninstall.exe\n"
+        "#408:\n#ENG Uninstall\n#411:\n#ENG NONE\n#413:\n#ENG Install Path\n#414:\n#ENG\n#420:\n#ENG Korvanta 1.0\n"
+        "#441:\n#ENG NONE\n#308:\n#ENG " + requiredMegabytes + "\n"
+        "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n";
+    Pack("setup.cbf", {{"Data.txt", data},
+                       {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                       {"Languages\\ENG.fnt", shelltest::Font(12)},
+                       {"tahoma08.fnt", shelltest::Font(12)},
+                       {"tahoma15.fnt", shelltest::Font(20)}});
+  }
+  void Pack(const std::string& name, const Archive& files) {
+    kvtest::WriteFile(scratch_ + "/" + name, shelltest::ArchiveBytes({files.begin(), files.end()}));
+  }
+
+  int Run(const std::string& program, const std::vector<std::string>& args) {
+    return kvtest::ExitCodeOf(kvtest::RunProcess(program, args));
+  }
+  int Install(std::vector<std::string> args) {
+    args.push_back("/DIR=" + installDir_);
+    return Run(program_, args);
+  }
+  std::string Messages() const { return folder_.Messages(); }
+
+  // ---- What is on the machine ----------------------------------------------------------------
+  static constexpr const char* kProductKey = "SOFTWARE\\Halvorin\\Korvanta - unknown version";
+  std::string EntryKey() const { return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name_; }
+  // A registry value as text, a DWORD in decimal; "<none>" when it is missing.
+  static std::string Value(const std::string& key, const char* name, bool dword = false) {
+    const W_Handle handle = W_RegOpenKey(key.c_str());
+    if (!handle) return "<none>";
+    char data[W_MAX_PATH + 1] = "";
+    uint32_t number = 0;
+    const W_Result read = dword ? W_RegGetValue(handle, name, &number, sizeof number)
+                                : W_RegGetValue(handle, name, data, W_MAX_PATH);
+    W_RegCloseKey(handle);
+    if (read != W_OK) return "<none>";
+    return dword ? std::to_string(number) : data;
+  }
+  std::string Installed(const std::string& relative) const {
+    const std::string path = HostPath(installDir_ + "\\" + relative);
+    return kvtest::FileExists(path) ? kvtest::ReadFile(path) : "<missing>";
+  }
+  std::string DesktopLink() const {
+    char desktop[W_MAX_PATH];
+    return W_GetSpecialFolder(W_FOLDER_DESKTOP, desktop, sizeof desktop) ? desktop + ("\\" + name_ + ".lnk") : "";
+  }
+  bool DesktopLinkExists() const { return !DesktopLink().empty() && kvtest::FileExists(HostPath(DesktopLink())); }
+  std::string HostPath(const std::string& windowsPath) const { return folder_.HostPath(windowsPath); }
+
+  // Runs the entry's QuietUninstallString as a package tool does: the quoted program, then the
+  // arguments separated by blanks.
+  int RunQuietUninstall(const std::vector<std::string>& extra) {
+    const std::string line = Value(EntryKey(), "QuietUninstallString");
+    EXPECT_EQ(line.substr(0, 1), "\"") << line;
+    const size_t close = line.find('"', 1);
+    if (close == std::string::npos) return -1000;
+    const std::string program = HostPath(line.substr(1, close - 1));
+    std::vector<std::string> args;
+    for (size_t at = close + 1; at < line.size();) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      if (end > at) args.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+#ifndef _WIN32
+    // A copied program is not executable until told so.
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+#endif
+    return Run(program, args);
+  }
+
+  e2etest::ProgramFolder folder_;
+  std::string scratch_, program_, unique_, name_, installDir_;
+};
+
+// Both unattended modes install what the wizard installs and register the complete entry.
+TEST_F(Unattended, InstallsBothDisksAndRegistersTheWholeEntry) {
+  const struct {
+    const char* mode;
+    bool noIcons;
+  } cases[] = {{"/VERYSILENT", true}, {"-silent", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    if (std::string(c.mode) == "-silent" && !std::getenv("DISPLAY")) {
+      std::printf("/SILENT not run: it needs a display (DISPLAY)\n");
+      continue;
+    }
+    std::vector<std::string> args{c.mode};
+    if (c.noIcons) args.push_back("/NOICONS");
+    ASSERT_EQ(Install(args), 0) << Messages();
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
+    EXPECT_EQ(Installed("cfg\\options.cfg"), "volume=7");
+    EXPECT_EQ(Installed("saves\\readme.txt"), "saved games go here");
+    EXPECT_EQ(DesktopLinkExists(), !c.noIcons);
+
+    const std::string uninstaller = installDir_ + "\\Uninstall.exe";
+    uint64_t bytes = 0;
+    for (const char* file : {"korvanta.exe", "cfg\\options.cfg", "saves\\readme.txt", "Uninstall.exe", "setup.cbf"})
+      bytes += Installed(file).size();
+    const std::map<std::string, std::string> expected = {
+        {"DisplayName", "Korvanta"},
+        {"UninstallString", uninstaller},
+        {"QuietUninstallString", "\"" + uninstaller + "\" /VERYSILENT"},
+        {"InstallLocation", installDir_},
+        {"DisplayIcon", installDir_ + "\\Korvanta.exe"},
+        {"DisplayVersion", "Korvanta 1.0"},
+        {"Publisher", "Halvorin Test"},
+        {"EstimatedSize", std::to_string((bytes + 1023) / 1024)},
+        {"NoModify", "1"},
+        {"NoRepair", "1"},
+    };
+    for (const auto& [name, value] : expected) {
+      const bool dword = name == "EstimatedSize" || name == "NoModify" || name == "NoRepair";
+      EXPECT_EQ(Value(EntryKey(), name.c_str(), dword), value) << name;
+    }
+
+    ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    EXPECT_EQ(Installed("korvanta.exe"), "<missing>");
+    EXPECT_FALSE(DesktopLinkExists());
+    kvtest::RemoveTree(HostPath(installDir_));
+  }
+}
+
+// The quiet command line removes the installation; the keep options keep what they name, and a
+// silent start from the medium leaves an installed product alone.
+TEST_F(Unattended, TheQuietUninstallStringRemovesKeepingWhatItIsAskedTo) {
+  const struct {
+    std::vector<std::string> keep;
+    bool configKept, savesKept;
+  } cases[] = {{{}, false, false}, {{"/KEEPSAVES"}, false, true}, {{"/keepconfig", "-KeepSaves"}, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep.size());
+    ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+    EXPECT_EQ(Run(program_, {"/VERYSILENT"}), 1);
+    EXPECT_NE(Messages().find("Korvanta is installed already"), std::string::npos) << Messages();
+    EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
+
+    ASSERT_EQ(RunQuietUninstall(c.keep), 0) << Messages();
+    EXPECT_EQ(Value(EntryKey(), "UninstallString"), "<none>");
+    EXPECT_EQ(Installed("korvanta.exe"), "<missing>");
+    EXPECT_EQ(Installed("cfg\\options.cfg") == "volume=7", c.configKept);
+    EXPECT_EQ(Installed("saves\\readme.txt") == "saved games go here", c.savesKept);
+    EXPECT_EQ(Value(kProductKey, "Install Path") == installDir_, c.configKept);
+    kvtest::RemoveTree(HostPath(installDir_));
+    W_RegDeleteTree(kProductKey);
+    std::filesystem::remove(scratch_ + "/messages.txt");
+  }
+}
+
+// Each failure ends with its own code and says why where a box would have; nothing is left
+// installed.
+TEST_F(Unattended, EveryFailureEndsWithItsExitCodeAndItsText) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"an unknown option", {"/VERYSILENT", "/FAST"}, 6, "Error\tUnknown option \"/FAST\"; /? lists the options.\n"},
+      {"a language the distribution lacks", {"/VERYSILENT", "/LANG=ITA"}, 6,
+       "Error\t/LANG=ITA: the distribution has no such language.\n"},
+      {"a drive root", {"/VERYSILENT", "/DIR=C:\\"}, 6, "Error\t/DIR=\"C:\\\" is refused.\n"},
+      {"no data archive", {"/VERYSILENT"}, 1, "Fatal error\tCannot load installer data file (setup.cbf)\n"},
+      {"a name the disk may not hold", {"/VERYSILENT"}, 3,
+       "Korvanta Setup\tThe copy failed. The disk names a file outside the installation folder: the disk is "
+       "damaged. con\n"},
+      {"a missing disk", {"/VERYSILENT"}, 4, "Next disk\tInsert disk 2\n"},
+      {"a target too small", {"/VERYSILENT"}, 5, "Korvanta Setup\tNot enough space. Need 2000000000 MB.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    if (name == "no data archive") std::filesystem::remove(scratch_ + "/setup.cbf");
+    if (name == "a name the disk may not hold") Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "x"}, {"disk01\\CON", "x"}});
+    if (name == "a missing disk") std::filesystem::remove(scratch_ + "/disk02.cbf");
+    if (name == "a target too small") PackSetup("2000000000");
+    const std::vector<std::string> dir{"/DIR=" + installDir_};
+    std::vector<std::string> args = c.args;
+    if (c.code != 6) args.insert(args.end(), dir.begin(), dir.end());
+    EXPECT_EQ(Run(program_, args), c.code);
+    EXPECT_EQ(Messages(), c.message);
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    EXPECT_FALSE(kvtest::FileExists(HostPath(installDir_ + "\\korvanta.exe")));
+    // The next case starts from the whole distribution.
+    std::filesystem::remove(scratch_ + "/messages.txt");
+    PackSetup("1");
+    Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
+    Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  }
+}
+
+TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
+  EXPECT_EQ(Run(program_, {"/?"}), 0);
+  EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+#ifdef _WIN32
+  // Windows shows the list in a box: here, the message log.
+  EXPECT_NE(Messages().find("/VERYSILENT"), std::string::npos) << Messages();
+#endif
+}
+
+}  // namespace
