@@ -5,7 +5,8 @@
 #                           ($KV_MACHINE, default build/demo-machine)
 #   scripts/run.sh --wine   the Windows build's setup.exe under Wine, in a Wine prefix of its own
 #                           ($KV_DEMO_WINEPREFIX, default build/demo-wine)
-# Without a display it builds everything and says how to watch the program on a virtual one.
+# Without a display it builds everything, says how to watch the program on a virtual one, and runs
+# the end-to-end scenario of scripts/e2e.sh headless on a virtual display of its own.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -39,8 +40,13 @@ run: to watch it on a virtual display of its own:
      or with a display you can take pictures of:
        Xvfb :5 -screen 0 1024x768x24 &  DISPLAY=:5 scripts/run.sh${*:+ $*} &
        DISPLAY=:5 import -window root screen.png      # what the installer shows now
+run: meanwhile the whole installation runs headless, by real clicks on a virtual display of its
+     own (the scenario of scripts/e2e.sh${*:+ $*}):
 EOF
-  exit 0
+  if ((wine)); then build=$KV_BUILD/mingw64 e2e=(--wine); else build=$KV_BUILD/linux e2e=(); fi
+  unset DISPLAY
+  exec python3 "$KV_ROOT/tests/e2e/demo_run.py" "${e2e[@]}" --program "$build/app/$program" \
+    --kvtool "$KV_BUILD/linux/tools/kvtool" --demo "$demo" --out "$build/artefacts/e2e"
 fi
 
 cd "$demo"

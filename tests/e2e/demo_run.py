@@ -1,0 +1,765 @@
+#!/usr/bin/env python3
+"""The whole demo installation as a player does it, on one build, driven only by real input.
+
+    demo_run.py --program PATH --kvtool KVTOOL --demo DIST_DIR --out SHOTS_DIR [--wine] [--keep] [--make-demo]
+
+The demo distribution (scripts/make-demo.sh) is copied into a scratch folder and the setup
+program started there: natively on a machine folder of its own (KV_MACHINE), with --wine as
+setup.exe in a Wine prefix of its own. xdotool clicks the language dialog, the step buttons and
+the wizard's Next button through the installation; disk02.cbf is moved away before the copy, so
+the disk prompt appears, and put back before Retry. The welcome program the options offer is
+closed with Enter. Then the results are checked where a person would look: the installed files
+against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
+machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo). The
+installed uninstaller then removes the game, keeping the saved games but not the settings, and
+only SAVES may remain.
+
+A PNG of the client area of every page goes to SHOTS_DIR (wizard page numbers in the names);
+compare_pages.py compares the two builds' pictures. Without DISPLAY an Xvfb of its own is
+started. A failure names its step and keeps a picture of the whole screen at that moment as
+failure.png, and the scratch folder.
+"""
+
+import argparse
+import filecmp
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from demo_distribution_check import dump, run
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# The wizard's fixed places (client coordinates), from the environment's standard element size
+# S = 16, line height L = S + 2 and button width 75: the step column at x 541, y 12 holds Next at
+# (7, 260 - L - 7); the normal page rectangle is (250, 97) and 292 x (176 - S); the step buttons
+# stand at x 35, their rows given by the menu font (step_button).
+WINDOW_W, WINDOW_H = 640, 284
+ELEMENT, LINE, BUTTON_W = 16, 18, 75
+NEXT = (541 + 7 + BUTTON_W // 2, 12 + 260 - LINE - 7 + LINE // 2)
+PAGE_X, PAGE_Y, PAGE_W, PAGE_H = 250, 97, 292, 176 - ELEMENT
+# Everything a page changes: the picture frame, the page and the caption line.
+PAGE_AREA = (250, 12, 292, WINDOW_H - 12)
+PICTURE_FRAME = (250, 12, 292, 86)
+# Where the pointer rests between clicks, so that no widget is drawn hovered in the pictures.
+REST = (240, 4)
+# The language dialog: width 2 x (75 + 2L); list rows of S - 1 from y 2S; Ok at (L, H - L - S).
+DIALOG_W = 2 * (BUTTON_W + 2 * LINE)
+# The GUI's message box: buttons of 70 x 18, 16 apart, a title bar of S.
+BOX_BUTTON_W, BOX_BUTTON_H, BOX_MARGIN = 70, 18, 16
+# The item pages: margin W / 10; check boxes indented by 1.5 x the small element size 10.
+ITEM_MARGIN, CHECK_INDENT = PAGE_W // 10, 15
+KEY_UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+PRODUCT_KEY = "SOFTWARE\\Halvorin\\Korvanta"  # edition 0, the demo's main version line (421)
+WELCOME_TITLE = "Welcome to Korvanta"  # the message box of demo/extras/Welcome.cpp
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"e2e: {message}", flush=True)
+
+
+def wait_for(what, test, timeout, interval=0.2):
+    """The first true value of test(), polled until the time-out; a Failure naming what after it."""
+    end = time.monotonic() + timeout
+    while True:
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---- the distribution's texts and fonts ---------------------------------------------------------
+
+class Texts:
+    """The English texts of the distribution and the sizes its fonts give them, measured with the
+    program's own font code (kvtool)."""
+
+    def __init__(self, kvtool, setup_cbf, work):
+        self.kvtool = kvtool
+        self.dir = os.path.join(work, "setup")
+        run(kvtool, "archive", "extract", setup_cbf, self.dir)
+        self.slots = dump(kvtool, self.file("Data.txt"), "ENG")
+        self.languages = [n for n in run(kvtool, "archive", "list", setup_cbf).split("\n")
+                          if re.search(r"\tLanguages\\[^\\]+\.txt$", n, re.I)]
+        self.work = work
+
+    def __getitem__(self, slot):
+        return self.slots.get(slot, "")
+
+    def file(self, name):
+        return os.path.join(self.dir, *name.split("\\"))
+
+    def height(self, font, text, width=None):
+        """The height the font lays the text out in: one line, or wrapped at the width."""
+        out = os.path.join(self.work, "measure.png")
+        args = [self.kvtool, "font", "render", self.file(font), text, out, "--force"]
+        if width:
+            args += ["--width", str(width)]
+        size = re.search(r"(\d+) x (\d+) pixels", run(*args))
+        return int(size.group(2)) - 8  # kvtool's margin of 4 around the text
+
+
+# ---- the display and the windows ----------------------------------------------------------------
+
+class Display:
+    """The display named by DISPLAY, or an Xvfb of its own on a free display number."""
+
+    def __init__(self):
+        self.server = None
+        if os.environ.get("DISPLAY"):
+            return
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        os.environ["DISPLAY"] = f":{number}"
+        log(f"started a virtual display :{number} (Xvfb)")
+
+    def close(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+
+
+def screenshot_root(path):
+    subprocess.run(["import", "-window", "root", "-depth", "8", f"png:{path}"], capture_output=True)
+
+
+class Window:
+    """A shown window of the program, found by its title; coordinates are its client area's."""
+
+    def __init__(self, title, client_w=None, timeout=60):
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                    f"^{re.escape(title)}$"], capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f'no window "{title}" within {timeout} s')
+        ids = found.stdout.split()
+        if not ids:
+            raise Failure(f'no window "{title}"')
+        self.id, self.title, self.client_w = ids[0], title, client_w
+        first = wait_for(f'the window "{title}" to show its size', self.window_picture, timeout)
+        self.border, self.client_h = self.frame(first)
+
+    def window_picture(self):
+        """The whole window as (width, height, RGB rows), or None while it cannot be read."""
+        raw = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], capture_output=True).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", raw)
+        if not header:
+            return None
+        width, height = int(header.group(1)), int(header.group(2))
+        pixels = raw[header.end():]
+        return (width, height, pixels) if len(pixels) == width * height * 3 else None
+
+    def frame(self, picture):
+        """The frame the window system drew around the client area (as wide on every side) and the
+        client area's height."""
+        width, height, _ = picture
+        client_w = width if self.client_w is None else self.client_w
+        border = (width - client_w) // 2
+        if border < 0:
+            raise Failure(f'the window "{self.title}" is {width} wide, narrower than {client_w}')
+        return border, height - 2 * border
+
+    def capture(self):
+        """The client area's pixels, RGB rows top-down."""
+        picture = self.window_picture()
+        if not picture:
+            return None
+        width, _, raw = picture
+        self.border, self.client_h = self.frame(picture)
+        w = width - 2 * self.border
+        rows = [raw[(y * width + self.border) * 3:(y * width + self.border + w) * 3]
+                for y in range(self.border, self.border + self.client_h)]
+        return Picture(w, self.client_h, b"".join(rows))
+
+    def click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + self.border), str(y + self.border),
+                        "click", "1"], check=True)
+
+    def rest(self):
+        subprocess.run(["xdotool", "mousemove", "--window", self.id, str(REST[0] + self.border),
+                        str(REST[1] + self.border)], check=True)
+
+    def drawn(self, timeout=30):
+        """The first picture of the surface that is more than an empty window."""
+        return wait_for("the window's surface", lambda: (lambda p: p if p and p.colours() > 2 else None)(self.capture()),
+                        timeout)
+
+    def settled(self, timeout=30):
+        """A picture that stayed the same for a moment."""
+        last = [None]
+
+        def same():
+            now = self.capture()
+            done = now is not None and now == last[0]
+            last[0] = now
+            return now if done else None
+        return wait_for("the window to settle", same, timeout, interval=0.3)
+
+    def changes(self, before, area, what, timeout=30, settle=True):
+        """Waits until the area no longer shows what it showed before, then until the window
+        settles; the last picture."""
+        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, area) > 0 else None)(
+            self.capture()), timeout)
+        return self.settled() if settle else changed
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def __eq__(self, other):
+        return isinstance(other, Picture) and self.rgb == other.rgb
+
+    def colours(self):
+        return len({self.rgb[i:i + 3] for i in range(0, len(self.rgb), 3 * 97)})
+
+    def differing(self, other, area=None):
+        x0, y0, w, h = area or (0, 0, self.width, self.height)
+        count = 0
+        for y in range(y0, y0 + h):
+            start = (y * self.width + x0) * 3
+            a, b = self.rgb[start:start + w * 3], other.rgb[start:start + w * 3]
+            if a != b:
+                count += sum(a[i:i + 3] != b[i:i + 3] for i in range(0, w * 3, 3))
+        return count
+
+    def save(self, path):
+        subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", f"png:{path}"],
+                       input=self.rgb, check=True)
+
+
+# ---- the two builds -----------------------------------------------------------------------------
+
+class Machine:
+    """Where a build keeps its machine: paths on drive C:, the registry, and how programs start."""
+
+    def __init__(self, args, scratch):
+        self.scratch = scratch
+        self.wine = args.wine
+        self.env = dict(os.environ, KV_MESSAGE_LOG=os.path.join(scratch, "messages.txt"))
+        # Wine writes menu entries for Start-menu links into the host's home unless told not to.
+        overrides = self.env.get("WINEDLLOVERRIDES", "mscoree,mshtml=")
+        self.env["WINEDLLOVERRIDES"] = overrides + ";winemenubuilder.exe=d"
+        self.env.setdefault("WINEDEBUG", "-all")
+        self.winebin = shutil.which("wine64") or "/usr/lib/wine/wine64"
+        if self.wine:
+            self.env["WINEPREFIX"] = os.path.join(scratch, "prefix")
+            self.drive_c = os.path.join(scratch, "prefix", "drive_c")
+        else:
+            self.env["KV_MACHINE"] = os.path.join(scratch, "machine")
+            self.drive_c = os.path.join(scratch, "machine", "drive_c")
+            # The welcome program runs through Wine in the project's prefix.
+            cache = self.env.get("KV_CACHE", os.path.join(os.path.expanduser("~"), ".cache", "korvanta-setup"))
+            self.env.setdefault("WINEPREFIX", os.path.join(cache, "wine"))
+
+    def prepare(self):
+        if not self.wine:
+            return
+        # Wine links the profile's Desktop to the host's home folder; a folder of its own keeps the
+        # desktop link in the prefix.
+        self.env["HOME"] = os.path.join(self.scratch, "home")
+        os.makedirs(self.env["HOME"])
+        self.wine_tool("wineboot", "-i", timeout=180)
+        for desktop in glob.glob(os.path.join(self.drive_c, "users", "*", "Desktop")):
+            if os.path.islink(desktop):
+                os.unlink(desktop)
+                os.mkdir(desktop)
+
+    def wine_tool(self, *args, timeout=60):
+        with open(os.path.join(self.scratch, "wine.log"), "ab") as out:
+            return subprocess.run([self.winebin, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=out, timeout=timeout)
+
+    def start(self, program, cwd):
+        out = open(os.path.join(self.scratch, "program.log"), "ab")
+        command = [self.winebin, program] if self.wine else [program]
+        return subprocess.Popen(command, cwd=cwd, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+
+    def host(self, windows_path):
+        """The host path of a path on drive C:."""
+        if not windows_path[:3].upper() == "C:\\":
+            raise Failure(f"{windows_path} is not on drive C:")
+        return os.path.join(self.drive_c, *windows_path[3:].split("\\"))
+
+    def key(self, path):
+        """The values of a key below HKEY_LOCAL_MACHINE (texts and numbers), or None without it."""
+        if self.wine:
+            got = self.wine_tool("reg", "query", "HKLM\\" + path)
+            if got.returncode != 0:
+                return None
+            values = {}
+            for line in got.stdout.decode("utf-8", "replace").splitlines():
+                parts = line.strip().split("    ")
+                if len(parts) >= 2 and parts[1].startswith("REG_"):
+                    value = parts[2] if len(parts) > 2 else ""
+                    values[parts[0]] = int(value, 16) if parts[1] == "REG_DWORD" else value
+            return values
+        return read_regedit(os.path.join(self.scratch, "machine", "system.reg")).get(path.upper())
+
+    def end_all(self, folder):
+        """Ends whatever still runs from the scratch folder (its name is unique), and a welcome
+        message left open by a failed run (natively it runs in the project's Wine prefix)."""
+        subprocess.run(["pkill", "-KILL", "-f", folder], capture_output=True)
+        found = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(WELCOME_TITLE)}$"], capture_output=True,
+                               text=True)
+        for window in found.stdout.split():
+            pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
+            if pid.isdigit():
+                subprocess.run(["kill", "-KILL", pid], capture_output=True)
+        if self.wine:
+            subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=self.env,
+                           capture_output=True)
+
+
+def read_regedit(path):
+    """The keys of a REGEDIT4 file: upper-cased path below HKEY_LOCAL_MACHINE -> {name: value}, with
+    texts as str, dwords as int and other values as the text of their bytes."""
+    keys, current = {}, None
+    if not os.path.exists(path):
+        return keys
+    with open(path, encoding="latin-1") as f:
+        text = f.read().replace("\\\n", "")
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            name, prefix = line[1:-1], "HKEY_LOCAL_MACHINE\\"
+            current = keys.setdefault(name[len(prefix):].upper(), {}) if name.upper().startswith(prefix) else None
+            continue
+        m = re.match(r'"((?:[^"\\]|\\.)*)"=(dword:|hex(?:\(\d+\))?:|")(.*)$', line)
+        if current is None or not m:
+            continue
+        name, kind, value = re.sub(r"\\(.)", r"\1", m.group(1)), m.group(2), m.group(3)
+        if kind == "dword:":
+            current[name] = int(value, 16)
+        elif kind == '"':
+            current[name] = re.sub(r"\\(.)", r"\1", value[:-1])
+        else:
+            data = bytes(int(b, 16) for b in value.replace(" ", "").split(",") if b)
+            wide = len(data) > 1 and data[1] == 0
+            current[name] = data.decode("utf-16-le" if wide else "latin-1", "replace")
+    return keys
+
+
+def links_in(folder):
+    """lnkinfo's fields of every link in a folder, by file name."""
+    links = {}
+    for path in glob.glob(os.path.join(folder, "*.lnk")):
+        fields = {}
+        for line in run("lnkinfo", path).splitlines():
+            m = re.match(r"^\t([A-Za-z ]+?)\t*: (.*)$", line)
+            if m:
+                fields[m.group(1)] = m.group(2)
+        links[os.path.basename(path)] = fields
+    return links
+
+
+# ---- the scenario -------------------------------------------------------------------------------
+
+class Scenario:
+    def __init__(self, args):
+        self.args = args
+        self.out = os.path.abspath(args.out)
+        self.step_name = "preparing"
+        self.start = time.monotonic()
+
+    def step(self, name):
+        self.step_name = name
+        log(f"[{time.monotonic() - self.start:5.1f} s] {name} ...")
+
+    def shot(self, picture, name):
+        picture.save(os.path.join(self.out, name + ".png"))
+
+    def run(self):
+        args = self.args
+        os.makedirs(self.out, exist_ok=True)
+        for old in glob.glob(os.path.join(self.out, "*.png")):
+            os.remove(old)
+        parent = os.path.join(os.path.dirname(self.out), "e2e-scratch")
+        os.makedirs(parent, exist_ok=True)
+        self.scratch = tempfile.mkdtemp(prefix="kv-e2e-", dir=parent)
+        self.display = self.machine = self.process = None
+        ok = False
+        try:
+            self.display = Display()
+            self.machine = Machine(args, self.scratch)
+            self.install()
+            self.check_installation()
+            self.uninstall()
+            self.check_removal()
+            ok = True
+        except (Failure, subprocess.SubprocessError, OSError) as e:
+            failure = os.path.join(self.out, "failure.png")
+            if os.environ.get("DISPLAY"):
+                screenshot_root(failure)
+            log(f"FAILED at step '{self.step_name}': {e}")
+            log(f"the screen at that moment: {failure}; the run's files: {self.scratch}")
+            messages = os.path.join(self.scratch, "messages.txt")
+            if os.path.exists(messages):
+                log("messages the program showed:\n" + open(messages, encoding="latin-1").read())
+        finally:
+            if self.machine:
+                self.machine.end_all(os.path.basename(self.scratch))
+            if self.display:
+                self.display.close()
+            if ok and not args.keep:
+                shutil.rmtree(self.scratch, ignore_errors=True)
+                if not os.listdir(parent):
+                    os.rmdir(parent)
+        if ok:
+            log(f"passed; the pictures of the pages are in {self.out}")
+        return 0 if ok else 1
+
+    # -- installation --
+
+    def install(self):
+        args = self.args
+        self.step("copying the demo distribution into a scratch folder")
+        self.dist = os.path.join(self.scratch, "dist")
+        shutil.copytree(args.demo, self.dist)
+        self.program = os.path.join(self.dist, os.path.basename(args.program))
+        shutil.copy2(args.program, self.program)
+        self.texts = Texts(args.kvtool, os.path.join(self.dist, "setup.cbf"), self.scratch)
+        if self.machine.wine:
+            self.step("making a Wine prefix for the run")
+        self.machine.prepare()
+        # The copy finds disk 2 missing and asks for it.
+        self.aside = os.path.join(self.scratch, "disk02.cbf")
+        os.rename(os.path.join(self.dist, "disk02.cbf"), self.aside)
+
+        self.step("starting the installer")
+        self.process = self.machine.start(self.program, self.dist)
+        self.choose_language()
+
+        self.step("the installer's window")
+        main = Window(self.texts[300], WINDOW_W)
+        self.shot(main.drawn() and main.settled(), "p00-start")
+        menu_line = self.texts.height("Languages\\ENG.mfnt", "X")
+        self.step("Install")
+        self.press(main, self.step_button(menu_line, 1), "p01-install")
+        nat_missing = not self.machine.wine or not glob.glob(
+            os.path.join(self.machine.drive_c, "windows", "system32", "dpnhpast.dll"))
+        pages = [("license", "p02-license"), ("directory", "p03-directory"), ("links", "p04-links"),
+                 ("extras", "p06-extras")] + ([("network", "p07-network")] if nat_missing else []) + [
+                 ("ready to copy", "p08-ready")]
+        for what, name in pages:
+            self.step(f"Next to the {what} page")
+            self.press(main, NEXT, name)
+
+        self.step("Next: the copy, until the prompt for disk 2")
+        before = main.capture()
+        main.click(*NEXT)
+        main.rest()
+        copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
+        # Disk 1 ends with the data archive; the prompt follows on the next tick.
+        directory = self.machine.host(self.install_dir())
+        size = os.path.getsize(os.path.join(self.dist, "setup.cbf"))
+        wait_for("disk 1 to be copied", lambda: os.path.exists(os.path.join(directory, "setup.cbf")) and
+                 os.path.getsize(os.path.join(directory, "setup.cbf")) == size, 240, interval=0.5)
+        self.shot(main.settled(), "p09-disk-prompt")
+
+        self.step("disk02.cbf back in place, Retry")
+        os.rename(self.aside, os.path.join(self.dist, "disk02.cbf"))
+        before = main.capture()
+        main.click(*self.prompt_ok(self.texts[311]))
+        main.rest()
+        wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 30)
+        # The copy page keeps its picture while it copies and registers; the next page has its own.
+        copied = main.changes(copying, PICTURE_FRAME, "the end of the copy", timeout=300)
+        self.shot(copied, "p10-copied")
+        if self.machine.key(KEY_UNINSTALL + self.texts[401]) is None:
+            raise Failure("the copy ended without registering the installation")
+
+        self.step("Next: the welcome program, closed with Enter")
+        main.click(*NEXT)
+        welcome = Window(WELCOME_TITLE, timeout=120)
+        welcome_picture = wait_for("the welcome message", lambda: (lambda p: p if p and p.colours() > 2 else None)(
+            welcome.capture()), 30)
+        welcome_picture.save(os.path.join(self.out, "welcome-message.png"))
+        subprocess.run(["xdotool", "windowfocus", "--sync", welcome.id], capture_output=True, timeout=10)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+
+        self.step("the installed page")
+        main = Window(self.texts[300], WINDOW_W)
+        main.rest()
+        self.shot(main.changes(copied, PAGE_AREA, "the installed page"), "p13-installed")
+        self.step("Exit")
+        main.click(*self.step_button(menu_line, 5))
+        self.finish()
+
+    def choose_language(self):
+        """English in the language dialog, by its row among the language files."""
+        self.step("the language dialog: English, Ok")
+        rows = len(self.texts.languages)
+        dialog = Window("Halvo-Installer", DIALOG_W)
+        if dialog.client_h != (rows + 5) * ELEMENT:
+            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages")
+        dialog.drawn()
+        english = next(i for i, n in enumerate(self.texts.languages) if n.upper().endswith("\\ENG.TXT"))
+        before = dialog.capture()
+        dialog.click(LINE + 20, 2 * ELEMENT + english * (ELEMENT - 1) + (ELEMENT - 1) // 2)
+        dialog.rest()
+        if english:
+            dialog.changes(before, (0, 0, DIALOG_W, dialog.client_h), "the row to be selected")
+        self.shot(dialog.settled(), "language")
+        dialog.click(LINE + BUTTON_W // 2, dialog.client_h - LINE - ELEMENT + LINE // 2)
+
+    def step_button(self, menu_line, index):
+        """The middle of step button `index` of the installer (0, 1, 3, 5 shown) or uninstaller (0, 2, 3, 5)."""
+        if index == 5:
+            return 45, WINDOW_H - 2 * menu_line + menu_line // 2
+        gap = menu_line + menu_line // 6
+        row = 0 if index == 0 else 1 if index in (1, 2) else 2
+        return 45, 4 * menu_line + row * gap + menu_line // 2
+
+    def prompt_ok(self, text):
+        """The first button ("Ok", here Retry) of the GUI's message box with two buttons and the text:
+        the box is centred in the window and its row of buttons in the box."""
+        wrap = WINDOW_W - 2 * BOX_MARGIN
+        height = self.texts.height("Languages\\ENG.fnt", text, wrap) + 2 * BOX_MARGIN + ELEMENT + BOX_BUTTON_H - 1
+        top = (WINDOW_H - height) // 2
+        row = 2 * BOX_BUTTON_W + BOX_MARGIN
+        return (WINDOW_W - row) // 2 + BOX_BUTTON_W // 2, top + height - BOX_MARGIN // 2 - BOX_BUTTON_H // 2
+
+    def press(self, window, place, name):
+        before = window.capture()
+        window.click(*place)
+        window.rest()
+        picture = window.changes(before, PAGE_AREA, f"the page after the click at {place}")
+        self.shot(picture, name)
+        return picture
+
+    def finish(self):
+        try:
+            code = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+        messages = os.path.join(self.scratch, "messages.txt")
+        if os.path.exists(messages) and os.path.getsize(messages):
+            raise Failure("the program showed messages:\n" + open(messages, encoding="latin-1").read())
+
+    def install_dir(self):
+        """The default directory: Program Files and text 404."""
+        return "C:\\Program Files\\" + self.texts[404]
+
+    # -- checks --
+
+    def check_installation(self):
+        t = self.texts
+        self.step("checking the installed files")
+        directory = self.install_dir()
+        host = self.machine.host(directory)
+        tree = os.path.join(self.scratch, "game")
+        run(sys.executable, os.path.join(ROOT, "demo", "game_tree.py"), tree)
+        expected = {}
+        for disk in sorted(os.listdir(tree)):
+            for top, _, files in os.walk(os.path.join(tree, disk)):
+                for f in files:
+                    rel = os.path.relpath(os.path.join(top, f), os.path.join(tree, disk)).lower()
+                    expected[rel] = os.path.join(top, f)
+        expected[t[407].lower()] = self.program
+        expected["setup.cbf"] = os.path.join(self.dist, "setup.cbf")
+        # The files the links of the Start menu copy from the medium.
+        for slot in (411, 417, 441, 443):
+            expected[t[slot].split("\\")[-1].lower()] = t.file(t[slot])
+        found = {}
+        for top, _, files in os.walk(host):
+            for f in files:
+                found[os.path.relpath(os.path.join(top, f), host).lower()] = os.path.join(top, f)
+        found.pop("install.lst", None)
+        problems = [f"missing {n}" for n in sorted(set(expected) - set(found))]
+        problems += [f"not from the distribution: {n}" for n in sorted(set(found) - set(expected))]
+        problems += [f"differs: {n}" for n in sorted(set(expected) & set(found))
+                     if not filecmp.cmp(expected[n], found[n], shallow=False)]
+        if problems:
+            raise Failure(f"{len(problems)} problems in {host}:\n  " + "\n  ".join(problems[:20]))
+        log(f"  {len(found)} files, each as the distribution has it")
+
+        self.step("checking the registry")
+        entry = self.machine.key(KEY_UNINSTALL + t[401]) or {}
+        uninstaller = directory + "\\" + t[407]
+        product = self.machine.key(PRODUCT_KEY) or {}
+        version = self.machine.key(PRODUCT_KEY + "\\Version Info") or {}
+        a, b, c = (int(x) for x in t[422].split("."))
+        packed = ((c * 4096) & 0x1FFFF) | ((b * 256) & 0xFFF) | ((a + 98) & 0xFF)
+        want = [
+            ("Uninstall entry DisplayName", entry.get("DisplayName"), t[402]),
+            ("Uninstall entry UninstallString", entry.get("UninstallString"), uninstaller),
+            (f"product key {t[413]}", product.get(t[413]), directory),
+            ("Main version name", version.get("Main version name"), t[420]),
+            ("Main version", version.get("Main version"), int(t[421])),
+            ("Main version time", version.get("Main version time"), packed),
+            ("Patch version time", version.get("Patch version time"), packed),
+            ("Marketing line", version.get("Marketing line"), int(t[423])),
+            ("Patch version", version.get("Patch version"), int(t[425] or 0)),
+            ("Distribution", version.get("Distribution"), 789),  # the code of English
+            ("Language", version.get("Language"), 1),
+        ]
+        self.expect(want)
+        log("  the Uninstall entry, the product key and the version record are as expected")
+
+        self.step("checking the links (lnkinfo)")
+        desktop = self.profile_folder("Desktop")
+        programs = os.path.join(self.profile_folder("AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"),
+                                t[405])
+        on_desktop, in_menu = links_in(desktop), links_in(programs)
+        main_program = directory + "\\" + t[400]
+        want = [
+            ("desktop link", sorted(on_desktop), [t[401] + ".lnk"]),
+            ("Start-menu links", sorted(in_menu), sorted(t[s] + ".lnk" for s in (401, 408, 410, 414, 442))),
+        ]
+        for where, links in (("desktop", on_desktop), ("Start menu", in_menu)):
+            main = links.get(t[401] + ".lnk", {})
+            want += [(f"{where} link: target", main.get("Local path"), main_program),
+                     (f"{where} link: description", main.get("Description"), t[402]),
+                     (f"{where} link: working directory", main.get("Working directory"), directory)]
+        link = lambda slot: in_menu.get(t[slot] + ".lnk", {})
+        icon = lambda slot: directory + "\\" + t[slot].split("\\")[-1]
+        want += [
+            ("uninstaller link", link(408).get("Local path"), uninstaller),
+            ("web link icon", link(410).get("Icon location"), icon(411)),
+            ("map editor link", link(414).get("Local path"), directory + "\\" + t[415]),
+            ("map editor arguments", link(414).get("Command line arguments"), t[416]),
+            ("map editor icon", link(414).get("Icon location"), icon(417)),
+            ("manual link", link(442).get("Local path"), icon(441)),
+            ("manual description", link(442).get("Description"), t[440]),
+            ("manual icon", link(442).get("Icon location"), icon(443)),
+        ]
+        self.expect(want)
+        log(f"  {len(on_desktop)} link on the desktop, {len(in_menu)} in the Start menu")
+
+    def profile_folder(self, name):
+        found = glob.glob(os.path.join(self.machine.drive_c, "users", "*", *name.split("\\")))
+        found = [f for f in found if "Public" not in f.split(os.sep)]
+        if len(found) != 1:
+            raise Failure(f"the profile's {name} folder: found {found}")
+        return found[0]
+
+    def expect(self, table):
+        wrong = [f"{what}: {got!r}, expected {want!r}" for what, got, want in table if got != want]
+        if wrong:
+            raise Failure("\n  " + "\n  ".join(wrong))
+
+    # -- removal --
+
+    def uninstall(self):
+        t = self.texts
+        directory = self.machine.host(self.install_dir())
+        saves = os.path.join(directory, "SAVES")
+        os.makedirs(saves)
+        self.saved = os.path.join(saves, "Caravan1.sav")
+        with open(self.saved, "wb") as f:
+            f.write(b"KVSAVE\0the caravan at the salt market\0")
+
+        self.step("starting the installed uninstaller")
+        uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"]
+        program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
+        if not self.machine.wine:
+            os.chmod(program, 0o755)  # a copied file carries no execute permission
+        self.process = self.machine.start(program, directory)
+        main = Window(t[300], WINDOW_W)
+        self.shot(main.drawn() and main.settled(), "p14-uninstaller")
+        menu_line = t.height("Languages\\ENG.mfnt", "X")
+
+        self.step("Uninstall")
+        self.press(main, self.step_button(menu_line, 2), "p15-confirm-empty")
+        self.step("ticking the confirmation")
+        self.press(main, self.check_box(t[140], [t[141]], 0), "p15-confirm")
+        self.step("Next to the keep choices")
+        self.press(main, NEXT, "p16-keep-both")
+        self.step("keeping the saved games only")
+        self.press(main, self.check_box(t[180], [t[181], t[182]], 0), "p16-keep-saves")
+        self.step("Next: the removal")
+        self.press(main, NEXT, "p18-removed")
+        self.step("Exit")
+        main.click(*self.step_button(menu_line, 5))
+        self.finish()
+
+    def check_box(self, pinned, checks, index):
+        """The box of check box `index` on an item page that pins its first item (a text) to the
+        top and spreads the free height over the check boxes, which stand one below the other."""
+        font = "Languages\\ENG.fnt"
+        text_w = PAGE_W - 2 * ITEM_MARGIN
+        top = self.texts.height(font, pinned, text_w) + 2 + 1
+        heights = [self.texts.height(font, c, text_w - CHECK_INDENT) + 2 for c in checks]
+        gap = (PAGE_H - sum(heights) - top) // 2
+        y = top + gap + sum(heights[:index])
+        return PAGE_X + ITEM_MARGIN + CHECK_INDENT // 3, PAGE_Y + y + heights[index] // 2
+
+    def check_removal(self):
+        t = self.texts
+        self.step("checking what the removal left")
+        directory = self.machine.host(self.install_dir())
+        left = []
+        for top, dirs, files in os.walk(directory):
+            left += [os.path.relpath(os.path.join(top, n), directory) for n in files]
+        # Windows deletes a running program at the next restart: the uninstaller (and its data
+        # archive, were it in use) may wait for it, listed in the pending renames.
+        pending = (self.machine.key("SYSTEM\\CurrentControlSet\\Control\\Session Manager") or {}).get(
+            "PendingFileRenameOperations", "").lower()
+        waiting = [n for n in left if n.lower() in (t[407].lower(), "setup.cbf")
+                   and (self.install_dir() + "\\" + n).lower() in pending]
+        rest = sorted(set(left) - set(waiting) - {os.path.join("SAVES", "Caravan1.sav")})
+        problems = [f"left behind: {n}" for n in rest]
+        if not os.path.exists(self.saved):
+            problems.append("the saved game is gone")
+        if self.machine.key(KEY_UNINSTALL + t[401]) is not None:
+            problems.append("the Uninstall entry is still there")
+        if self.machine.key(PRODUCT_KEY) is not None:
+            problems.append("the product key is still there")
+        links = links_in(self.profile_folder("Desktop"))
+        if t[401] + ".lnk" in links:
+            problems.append("the desktop link is still there")
+        menu = os.path.join(self.profile_folder("AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"), t[405])
+        if os.path.exists(menu):
+            problems.append("the Start-menu folder is still there")
+        if problems:
+            raise Failure("\n  " + "\n  ".join(problems))
+        log("  only SAVES is left" + (f" (and {', '.join(waiting)}, deleted at the next restart)" if waiting else ""))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True, help="setup (native) or setup.exe (with --wine)")
+    parser.add_argument("--kvtool", required=True)
+    parser.add_argument("--demo", required=True, help="the demo distribution folder (scripts/make-demo.sh)")
+    parser.add_argument("--out", required=True, help="where the pictures of the pages go")
+    parser.add_argument("--wine", action="store_true", help="run setup.exe under Wine")
+    parser.add_argument("--keep", action="store_true", help="keep the scratch folder after a passing run")
+    parser.add_argument("--make-demo", action="store_true", help="build the distribution first (scripts/make-demo.sh)")
+    args = parser.parse_args()
+    if not os.path.exists(args.kvtool):
+        print(f"e2e: kvtool is not built ({args.kvtool})")
+        return 77
+    if args.make_demo:
+        log(f"building the demo distribution in {args.demo}")
+        made = subprocess.run([os.path.join(ROOT, "scripts", "make-demo.sh"), args.demo],
+                              env=dict(os.environ, KVTOOL=args.kvtool), stdout=subprocess.DEVNULL)
+        if made.returncode != 0:
+            log("FAILED at step 'building the demo distribution' (scripts/make-demo.sh)")
+            return 1
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    return Scenario(args).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
