@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_master.h"
+#include "kv_test_support.h"
 #include "platform/w_file.h"
 #include "tests/app/shell_fixture.h"
 
@@ -112,36 +114,44 @@ TEST_F(ItemPage, TextLabelsStandTwoPixelsOutsideTheirMarginOfAtLeastTheIndent) {
 }
 
 TEST_F(ItemPage, LinksOpenOnlyDocumentsAndWebAddresses) {
-  for (const char* dir : {"C:\\Docs", "C:\\Docs\\Folder.txt", "C:\\Extras"}) ASSERT_EQ(W_DirCreate(dir, nullptr), W_OK);
-  for (const char* file : {"C:\\Docs\\Read me.html", "C:\\Docs\\Manual.PDF", "C:\\Extras\\Welcome.exe",
-                           "C:\\Extras\\Setup.Bat", "C:\\Docs\\Notes"}) {
-    const W_Handle h = W_FileCreate(file);
+  // A folder of the test's own: the Windows build runs on a drive C: other tests and runs share.
+  const std::string scratch = kvtest::MakeScratchDir("item_links");
+  ASSERT_FALSE(scratch.empty());
+  const std::string base = kvtest::WindowsPath(scratch);
+  for (const char* dir : {"\\Docs", "\\Docs\\Folder.txt", "\\Extras"})
+    ASSERT_EQ(W_DirCreate((base + dir).c_str(), nullptr), W_OK) << dir;
+  for (const char* file :
+       {"\\Docs\\Read me.html", "\\Docs\\Manual.PDF", "\\Extras\\Welcome.exe", "\\Extras\\Setup.Bat", "\\Docs\\Notes"}) {
+    const W_Handle h = W_FileCreate((base + file).c_str());
     ASSERT_NE(h, 0u) << file;
     W_FileClose(h);
   }
+  std::string lower = base;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   const struct {
-    const char* target;
+    std::string target;
     bool allowed;
   } cases[] = {
       {"https://www.halvorin.example/korvanta/network", true},
       {"HTTP://www.halvorin.example/", true},
-      {"C:\\Docs\\Read me.html", true},
-      {"c:\\docs\\manual.pdf", true},
-      {"C:\\Extras\\Welcome.exe", false},
-      {"C:\\Extras\\Setup.Bat", false},
-      {"C:\\Extras\\Welcome.exe C:\\Docs\\Manual.PDF", false},
-      {"cmd /c C:\\Docs\\Manual.PDF", false},
-      {"C:\\Docs\\Notes", false},
-      {"C:\\Docs\\Folder.txt", false},
-      {"C:\\Docs\\Missing.txt", false},
+      {base + "\\Docs\\Read me.html", true},
+      {lower + "\\docs\\manual.pdf", true},
+      {base + "\\Extras\\Welcome.exe", false},
+      {base + "\\Extras\\Setup.Bat", false},
+      {base + "\\Extras\\Welcome.exe " + base + "\\Docs\\Manual.PDF", false},
+      {"cmd /c " + base + "\\Docs\\Manual.PDF", false},
+      {base + "\\Docs\\Notes", false},
+      {base + "\\Docs\\Folder.txt", false},
+      {base + "\\Docs\\Missing.txt", false},
       {"https://a.example/ -x", false},
-      {"\"C:\\Docs\\Manual.PDF\"", false},
+      {"\"" + base + "\\Docs\\Manual.PDF\"", false},
       {"ftp://files.example/x.txt", false},
       {"https://", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(INST_LinkTargetAllowed(c.target), c.allowed) << c.target;
+  for (const auto& c : cases) EXPECT_EQ(INST_LinkTargetAllowed(c.target.c_str()), c.allowed) << c.target;
   EXPECT_FALSE(INST_LinkTargetAllowed(nullptr));
+  kvtest::RemoveTree(scratch);
 }
 
 }  // namespace
