@@ -5,6 +5,7 @@
 // patterns follow the Windows wildcard rules.
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,15 @@ struct FileObject : HandleObject {
   }
   int fd;
 };
+
+// Windows starts any file named as a program; the host needs the execute bits to start it, for
+// example the uninstaller an installation writes beside the game.
+mode_t CreationMode(const std::string& host) {
+  const size_t dot = host.find_last_of("./");
+  if (dot == std::string::npos || host[dot] != '.') return 0644;
+  const char* extension = host.c_str() + dot;
+  return strcasecmp(extension, ".exe") == 0 || strcasecmp(extension, ".com") == 0 ? 0755 : 0644;
+}
 
 struct FindObject : HandleObject {
   static constexpr HandleKind kKind = HandleKind::Find;
@@ -161,7 +171,7 @@ W_Handle W_FileCreate(const char* name) {
   if (!absent && stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
   // A writer lets others only read the file meanwhile.
   const ShareMode mode{kShareRead | kShareWrite, kShareRead};
-  const int fd = OpenShared(host, O_RDWR | O_CREAT, 0644, mode, true);
+  const int fd = OpenShared(host, O_RDWR | O_CREAT, CreationMode(host), mode, true);
   if (fd < 0) return 0;
   return AddHandle(std::make_shared<FileObject>(fd));
 }

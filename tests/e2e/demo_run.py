@@ -673,8 +673,6 @@ class Scenario:
         self.step("starting the installed uninstaller")
         uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"]
         program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
-        if not self.machine.wine:
-            os.chmod(program, 0o755)  # a copied file carries no execute permission
         self.process = self.machine.start(program, directory)
         main = Window(t[300], WINDOW_W)
         self.shot(main.drawn() and main.settled(), "p14-uninstaller")

@@ -113,10 +113,6 @@ class Unattended : public ::testing::Test {
       at = end + 1;
     }
     args.insert(args.end(), extra.begin(), extra.end());
-#ifndef _WIN32
-    // A copied program is not executable until told so.
-    std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-#endif
     return Run(program, args);
   }
 

@@ -258,10 +258,6 @@ TEST_F(WizardRun, InstallsFromTwoDisksAndTheInstalledCopyRemovesIt) {
 
   // The installed copy is the uninstaller; confirm, keep nothing of the defaults' choice.
   program_ = HostPath(uninstaller);
-#ifndef _WIN32
-  // A copied program is not executable until told so.
-  std::filesystem::permissions(program_, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-#endif
   Start();
   main = WaitFor("Korvanta Setup");
   ASSERT_FALSE(main.id.empty()) << "no uninstaller window";

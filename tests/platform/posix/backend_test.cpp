@@ -145,6 +145,23 @@ TEST_F(PosixBackend, ReadOnlyFilesAreKeptAsOnWindows) {
   EXPECT_EQ(W_OK, W_FileDelete("C:\\ro.txt"));
 }
 
+TEST_F(PosixBackend, ProgramsAreCreatedSoTheHostCanStartThem) {
+  const struct {
+    const char* name;
+    bool executable;
+  } cases[] = {{"C:\\Uninstall.exe", true}, {"C:\\GAME.EXE", true}, {"C:\\tool.Com", true},
+               {"C:\\readme.txt", false}, {"C:\\exe", false}, {"C:\\archive.exe.txt", false}};
+  for (const auto& c : cases) {
+    const W_Handle file = W_FileCreate(c.name);
+    ASSERT_NE(0u, file) << c.name;
+    W_FileClose(file);
+    std::string host = DriveC() + "/" + (c.name + 3);
+    struct stat st;
+    ASSERT_EQ(0, stat(host.c_str(), &st)) << host;
+    EXPECT_EQ(c.executable, (st.st_mode & S_IXUSR) != 0) << c.name;
+  }
+}
+
 TEST_F(PosixBackend, RegistryTakesKeyNamesUpTo255Characters) {
   const std::string base = "SOFTWARE\\";
   const W_Handle longest = W_RegCreateKey((base + std::string(255, 'k')).c_str());
