@@ -2,7 +2,11 @@
 // k further zero bytes, so sixteen lookups fold sixteen input bytes at once. Only the four
 // lookups of the first word depend on the running CRC; the other twelve are summed apart, which
 // keeps the chain from one step to the next short. The tables (16 KB) are built at compile time.
+// Processors that multiply without carries take the folding way instead (bf_crc_fold.cpp), which
+// is several times faster.
 #include "bigfile/bf_crc.h"
+
+#include "bigfile/bf_crc_internal.h"
 
 #include <array>
 
@@ -33,7 +37,7 @@ inline uint32_t iLoad32(const uint8_t* p) {
 
 }  // namespace
 
-uint32_t BF_Crc32(uint32_t crc, const void* data, size_t size) {
+uint32_t BF_iCrc32Slices(uint32_t crc, const void* data, size_t size) {
   const auto& t = kTables;
   auto* p = static_cast<const uint8_t*>(data);
   crc = ~crc;
@@ -49,4 +53,9 @@ uint32_t BF_Crc32(uint32_t crc, const void* data, size_t size) {
   }
   for (; size > 0; --size) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
   return ~crc;
+}
+
+uint32_t BF_Crc32(uint32_t crc, const void* data, size_t size) {
+  static const BF_iCrcFunction chosen = BF_iCrc32Folding() ? BF_iCrc32Folding() : BF_iCrc32Slices;
+  return chosen(crc, data, size);
 }

@@ -217,13 +217,15 @@ bool iEnsure(uint8_t** buffer, uint32_t* capacity, uint64_t bytes) {
 }
 
 // Reads the header of the block that starts `start` bytes into the file and `stream` bytes into
-// its chain, leaving the archive's position on the block's stream. False for a damaged block:
-// one that runs past its file or its archive.
+// its chain (or takes it from the read before). False for a damaged block: one that runs past
+// its file or its archive.
 bool iReadBlockHeader(const BF_FileRecord* r, uint64_t start, uint64_t stream, uint32_t* c, uint32_t* u) {
   const uint64_t room = r->archiveSize - r->dataOffset;  // the parser keeps dataOffset inside
   if (stream > room || room - stream < BF_BLOCK_HEADER_SIZE) return false;
-  uint8_t header[BF_BLOCK_HEADER_SIZE];
-  if (!iSeekTo(r->os, r->dataOffset + stream) || BF_iReadFull(r->os, header, sizeof header) != sizeof header ||
+  uint8_t read[BF_BLOCK_HEADER_SIZE];
+  const bool known = r->nextHeaderKnown && r->nextHeaderAt == stream;
+  const uint8_t* header = known ? r->nextHeader : read;
+  if ((!known && BF_iReadFullAt(r->os, r->dataOffset + stream, read, sizeof read) != sizeof read) ||
       BF_GetU32(header) != BF_BLOCK_MAGIC)
     return false;
   *c = BF_GetU32(header + 4);
@@ -278,7 +280,7 @@ uint32_t iReadBlocks(BF_FileRecord* r, uint8_t* dst, uint32_t n) {
       } else {
         if (u > BF_MaxBlockExpansion(c)) break;  // more than the stream can hold
         if (!iEnsure(&compressed, &compressedCapacity, uint64_t(c) + kSlack)) break;
-        if (BF_iReadFull(r->os, compressed, c) != c) break;
+        if (BF_iReadFullAt(r->os, r->dataOffset + stream + BF_BLOCK_HEADER_SIZE, compressed, c) != c) break;
         if (offset == 0 && u <= n) {
           if (!iExpand(dst, u, compressed, c)) break;
           take = u;
@@ -438,7 +440,18 @@ int BF_ReadStoredBlock(BF_Handle file, void* stream, uint32_t capacity, uint32_t
   if (start != p || !iReadBlockHeader(r, start, at, &c, &u) || u == 0 || u > BF_MaxBlockExpansion(c)) return 0;
   *block = BF_StoredBlock{c, u};
   if (u > maxExpanded || c > capacity) return 2;
-  if (BF_iReadFull(r->os, static_cast<uint8_t*>(stream), c) != c) return 0;
+  // The next block's header follows the stream: where it fits, it comes in the same read.
+  const uint64_t streamAt = at + BF_BLOCK_HEADER_SIZE, nextAt = streamAt + c;
+  const uint64_t room = r->archiveSize - r->dataOffset;  // iReadBlockHeader keeps nextAt inside
+  const uint32_t extra =
+      p + u < r->size && capacity - c >= BF_BLOCK_HEADER_SIZE && room - nextAt >= BF_BLOCK_HEADER_SIZE
+          ? BF_BLOCK_HEADER_SIZE
+          : 0;
+  auto* bytes = static_cast<uint8_t*>(stream);
+  if (BF_iReadFullAt(r->os, r->dataOffset + streamAt, bytes, c + extra) != c + extra) return 0;
+  r->nextHeaderKnown = extra != 0;
+  r->nextHeaderAt = nextAt;
+  if (extra) std::memcpy(r->nextHeader, bytes + c, extra);
   r->position = p + u;
   r->walkStart = p + u;
   r->walkStream = at + BF_BLOCK_HEADER_SIZE + c;

@@ -73,6 +73,11 @@ struct BF_FileRecord {
   uint64_t walkStart;
   uint64_t walkStream;
   bool checksummed;
+  // The header of the block at stream offset nextHeaderAt, read along with the stream before it
+  // (BF_ReadStoredBlock), so that going on to that block takes one read.
+  bool nextHeaderKnown;
+  uint64_t nextHeaderAt;
+  uint8_t nextHeader[BF_BLOCK_HEADER_SIZE];
 };
 
 struct BF_HandlePair {
@@ -150,5 +155,7 @@ void BF_iUpper(char* s);
 inline char BF_iUpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // Reads until `bytes` are in or the file ends; the count read.
 uint32_t BF_iReadFull(W_Handle file, void* buffer, uint32_t bytes);
+// The same from `offset` on, whatever the file's position.
+uint32_t BF_iReadFullAt(W_Handle file, uint64_t offset, void* buffer, uint32_t bytes);
 // Shows the retry prompt (subject to the message flag): BF_RETRY or BF_CANCEL.
 int BF_iPrompt(const char* text);

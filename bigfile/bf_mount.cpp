@@ -32,6 +32,18 @@ uint32_t BF_iReadFull(W_Handle file, void* buffer, uint32_t bytes) {
   return done;
 }
 
+uint32_t BF_iReadFullAt(W_Handle file, uint64_t offset, void* buffer, uint32_t bytes) {
+  uint32_t done = 0;
+  while (done < bytes) {
+    uint32_t got = 0;
+    if (W_FileReadAt(file, offset + done, static_cast<uint8_t*>(buffer) + done, bytes - done, &got) != W_OK ||
+        got == 0)
+      break;
+    done += got;
+  }
+  return done;
+}
+
 int BF_iPrompt(const char* text) {
   if (!g_BF.messages) return BF_CANCEL;
   const int answer = W_MessageBox(text ? text : "", "File not found!", W_MB_RETRYCANCEL | W_MB_TASKMODAL);

@@ -99,7 +99,8 @@ struct BF_StoredBlock {
 // `capacity`: 1, *block describes it and the position moves past it. 2 when the block is over
 // either limit: *block gives its sizes, nothing moves. Otherwise 0 and nothing moves: at the end,
 // for files not stored in blocks, inside a block, and at a damaged block, all of which BF_Read
-// then serves (or reports) as ever.
+// then serves (or reports) as ever. Bytes of `stream` past the block's own, up to `capacity`, may
+// be overwritten.
 int BF_ReadStoredBlock(BF_Handle file, void* stream, uint32_t capacity, uint32_t maxExpanded, BF_StoredBlock* block);
 // 1 if the name opens (no prompt, no notification).
 int BF_FileExists(const char* name);

@@ -48,6 +48,9 @@ W_Handle W_FileOpenW(const W_WChar* name, uint32_t access, uint32_t flags);
 W_Result W_FileRead(W_Handle file, void* buffer, uint32_t bytes, uint32_t* read);
 // Moves the position (origin W_SEEK_*); the new position, or W_INVALID_SIZE.
 uint64_t W_FileSeek(W_Handle file, int64_t offset, int origin);
+// Reads up to `bytes` from `offset` on, whatever the position is (afterwards it is undefined);
+// *read gets the count (0 at the end). One call where a seek and a read would take two.
+W_Result W_FileReadAt(W_Handle file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* read);
 uint64_t W_FileGetSize(W_Handle file);
 
 // ---- Attributes ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,19 @@ W_Result W_FileRead(W_Handle file, void* buffer, uint32_t bytes, uint32_t* read)
   ssize_t got;
   do {
     got = ::read(f->fd, buffer, bytes);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return W_ERR_NOTDONE;
+  if (read) *read = static_cast<uint32_t>(got);
+  return W_OK;
+}
+
+W_Result W_FileReadAt(W_Handle file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* read) {
+  if (read) *read = 0;
+  const auto f = Find<FileObject>(file);
+  if (!f || (bytes && !buffer) || offset > uint64_t(std::numeric_limits<off_t>::max())) return W_ERR_NOTDONE;
+  ssize_t got;
+  do {
+    got = pread(f->fd, buffer, bytes, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0) return W_ERR_NOTDONE;
   if (read) *read = static_cast<uint32_t>(got);

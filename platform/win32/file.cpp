@@ -95,6 +95,18 @@ W_Result W_FileRead(W_Handle file, void* buffer, uint32_t bytes, uint32_t* read)
   return ok ? W_OK : W_ERR_NOTDONE;
 }
 
+W_Result W_FileReadAt(W_Handle file, uint64_t offset, void* buffer, uint32_t bytes, uint32_t* read) {
+  // On a handle opened for synchronous use the offset makes the read positioned; reading at or
+  // past the end fails with ERROR_HANDLE_EOF, which is an end here like any other.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const BOOL ok = ReadFile(ToHandle(file), buffer, bytes, &got, &at) || GetLastError() == ERROR_HANDLE_EOF;
+  if (read) *read = ok ? got : 0;
+  return ok ? W_OK : W_ERR_NOTDONE;
+}
+
 uint64_t W_FileSeek(W_Handle file, int64_t offset, int origin) {
   if (origin < W_SEEK_BEGIN || origin > W_SEEK_END) return W_INVALID_SIZE;
   LARGE_INTEGER distance, at;

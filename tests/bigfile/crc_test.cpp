@@ -1,5 +1,6 @@
 // The checksum of archived files: published check values, a bit-at-a-time reference over every
-// length that exercises the sixteen-byte steps and their tails, and pieces of any size.
+// length that exercises the sixteen-byte steps and their tails, and pieces of any size; each way
+// of computing it (tables, folding where the processor has it) on its own.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "bigfile/bf_crc.h"
+#include "bigfile/bf_crc_internal.h"
 
 namespace {
 
@@ -56,6 +58,30 @@ TEST(Crc32, PiecesOfAnySizeGiveTheWholeValue) {
   }
   // An empty piece changes nothing, wherever it comes.
   EXPECT_EQ(BF_Crc32(BF_Crc32(0, data.data(), 10), data.data(), 0), BF_Crc32(0, data.data(), 10));
+}
+
+// Lengths around the folding's 64- and 16-byte steps and long runs, at every alignment, and
+// continued from a running value as the copy does from chunk to chunk.
+TEST(Crc32, EachWayMatchesTheBitwiseDefinition) {
+  struct Way {
+    const char* name;
+    BF_iCrcFunction crc;
+  };
+  const std::vector<Way> ways = {{"slices", BF_iCrc32Slices}, {"folding", BF_iCrc32Folding()}};
+  const std::vector<uint8_t> data = Noise(70000, 3);
+  std::mt19937 random(17);
+  for (const Way& way : ways) {
+    if (!way.crc) continue;  // no carry-less multiplication here
+    for (int round = 0; round < 400; ++round) {
+      const size_t at = random() % 16;
+      const size_t size = round < 200 ? 48 + random() % 160 : random() % (data.size() - at);
+      const uint8_t* p = data.data() + at;
+      ASSERT_EQ(way.crc(0, p, size), BitwiseCrc(p, size)) << way.name << " " << size << "@" << at;
+      const size_t cut = size ? random() % size : 0;
+      ASSERT_EQ(way.crc(way.crc(0, p, cut), p + cut, size - cut), BitwiseCrc(p, size))
+          << way.name << " " << size << "@" << at << " cut " << cut;
+    }
+  }
 }
 
 }  // namespace

@@ -58,6 +58,19 @@ TEST_F(FileTest, WriteReadSeekAndSize) {
   EXPECT_EQ(0x123456789ull, W_FileSeek(file, 0x123456789ll, W_SEEK_BEGIN));
   EXPECT_EQ(W_INVALID_SIZE, W_FileSeek(file, 0, 7));
   EXPECT_EQ(W_INVALID_SIZE, W_FileSeek(file, -1, W_SEEK_BEGIN));
+  // Positioned reads go by their offset alone, wherever the position stands; at or past the end
+  // they give nothing.
+  const struct {
+    uint64_t offset;
+    const char* expected;
+  } reads[] = {{4, "456789ab"}, {0, "01234567"}, {13, "def"}, {16, ""}, {0x123456789ull, ""}};
+  for (const auto& r : reads) {
+    got = 99;
+    ASSERT_EQ(W_OK, W_FileReadAt(file, r.offset, buffer, sizeof buffer, &got)) << r.offset;
+    EXPECT_EQ(r.expected, std::string(buffer, got)) << r.offset;
+  }
+  EXPECT_EQ(W_ERR_NOTDONE, W_FileReadAt(0, 0, buffer, sizeof buffer, &got));
+  EXPECT_EQ(0u, got);
   EXPECT_NE(0, W_FileClose(file));
   EXPECT_EQ(0, W_FileClose(0));
   EXPECT_EQ(W_INVALID_SIZE, W_FileGetSize(0));
