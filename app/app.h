@@ -102,6 +102,10 @@ inline bool APP_Unattended() { return g_App.options.ui != APP_UI_NORMAL; }
 // or -1 when its start failed.
 int APP_ExitCode(int outcome);
 
+// The GUI library without a font of its own: the default font comes from the data archive
+// (mounted), and the program's layouts measure their lines from the environment's element size.
+bool APP_StartGui();
+
 // The shared entry behind WinMain and main: returns the process's exit code.
 int APP_Main(void* instance);
 

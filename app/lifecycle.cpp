@@ -68,9 +68,16 @@ bool MountDataArchive() {
   return BF_LoadArchive(g_App.dataArchivePath, BF_MOUNT_NORMAL) == 0;
 }
 
-// The GUI library without a font of its own: the default font comes from the data archive, and
-// the program's layouts measure their lines from the environment's element size.
-bool StartGui() {
+// The library's standard captions in the chosen language.
+void TranslateCaptions() {
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
+  GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
+}
+
+}  // namespace
+
+bool APP_StartGui() {
   const int makeFont = 0;
   if (GUIB_Init(&makeFont, &g_App.environment) < 0 || !g_App.environment) return false;
   auto* font = new c_GUIB_Font("tahoma08.fnt");
@@ -81,15 +88,6 @@ bool StartGui() {
   g_App.lineHeight = int(element) + 2;
   return true;
 }
-
-// The library's standard captions in the chosen language.
-void TranslateCaptions() {
-  GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
-  GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
-  GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
-}
-
-}  // namespace
 
 bool INST_Init(void* instance) {
   g_App.instance = instance;
@@ -114,7 +112,7 @@ bool INST_Init(void* instance) {
     W_Exit();
     return false;
   }
-  if (!StartGui()) {
+  if (!APP_StartGui()) {
     INST_FreeTempFileList();
     BF_Exit();
     W_Exit();

@@ -70,14 +70,7 @@ class PagePictures : public ::testing::Test {
     W_StrCopyN(g_App.dataArchivePath, sizeof g_App.dataArchivePath, (medium + "setup.cbf").c_str());
     ASSERT_EQ(BF_LoadArchive(g_App.dataArchivePath, BF_MOUNT_NORMAL), 0) << "build the demo: scripts/make-demo.sh";
 
-    const int makeFont = 0;
-    ASSERT_GE(GUIB_Init(&makeFont, &g_App.environment), 0);
-    auto* font = new c_GUIB_Font("tahoma08.fnt");
-    g_App.environment->SetProperty(GUIB_EP_FONT_DEFAULT, reinterpret_cast<uintptr_t>(font));
-    font->Release();
-    uintptr_t element = 0;
-    g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &element);
-    g_App.lineHeight = int(element) + 2;
+    ASSERT_TRUE(APP_StartGui());
 
     SetLanguage("ENG");
     testKey_ = "SOFTWARE\\KV_PagePictures\\" + std::to_string(W_GetTicks());
