@@ -12,7 +12,9 @@ closed with Enter. Then the results are checked where a person would look: the i
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
 machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo). The
 installed uninstaller then removes the game, keeping the saved games but not the settings, and
-only SAVES may remain.
+only SAVES may remain. Last, the distribution is installed twice more without questions
+(/VERYSILENT, then /SILENT, each into a folder named with /DIR), checked the same way, and removed
+by the Uninstall entry's QuietUninstallString, once keeping the saved games and once not.
 
 A PNG of the client area of every page goes to SHOTS_DIR (wizard page numbers in the names);
 compare_pages.py compares the two builds' pictures. Without DISPLAY an Xvfb of its own is
@@ -289,9 +291,9 @@ class Machine:
             return subprocess.run([self.winebin, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=out, timeout=timeout)
 
-    def start(self, program, cwd):
+    def start(self, program, cwd, args=()):
         out = open(os.path.join(self.scratch, "program.log"), "ab")
-        command = [self.winebin, program] if self.wine else [program]
+        command = ([self.winebin, program] if self.wine else [program]) + list(args)
         return subprocess.Popen(command, cwd=cwd, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
 
     def host(self, windows_path):
@@ -378,6 +380,7 @@ class Scenario:
         self.args = args
         self.out = os.path.abspath(args.out)
         self.step_name = "preparing"
+        self.directory = None
         self.start = time.monotonic()
 
     def step(self, name):
@@ -403,7 +406,8 @@ class Scenario:
             self.install()
             self.check_installation()
             self.uninstall()
-            self.check_removal()
+            self.check_removal(keep_saves=True)
+            self.unattended()
             ok = True
         except (Failure, subprocess.SubprocessError, OSError) as e:
             failure = os.path.join(self.out, "failure.png")
@@ -546,9 +550,9 @@ class Scenario:
         self.shot(picture, name)
         return picture
 
-    def finish(self):
+    def finish(self, timeout=60):
         try:
-            code = self.process.wait(timeout=60)
+            code = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end")
         if code != 0:
@@ -558,8 +562,9 @@ class Scenario:
             raise Failure("the program showed messages:\n" + open(messages, encoding="latin-1").read())
 
     def install_dir(self):
-        """The default directory: Program Files and text 404."""
-        return "C:\\Program Files\\" + self.texts[404]
+        """The directory of the installation at hand: the default one, Program Files and text 404,
+        unless an unattended run named its own."""
+        return self.directory or "C:\\Program Files\\" + self.texts[404]
 
     # -- checks --
 
@@ -661,14 +666,17 @@ class Scenario:
 
     # -- removal --
 
-    def uninstall(self):
-        t = self.texts
-        directory = self.machine.host(self.install_dir())
-        saves = os.path.join(directory, "SAVES")
+    def put_saved_game(self):
+        saves = os.path.join(self.machine.host(self.install_dir()), "SAVES")
         os.makedirs(saves)
         self.saved = os.path.join(saves, "Caravan1.sav")
         with open(self.saved, "wb") as f:
             f.write(b"KVSAVE\0the caravan at the salt market\0")
+
+    def uninstall(self):
+        t = self.texts
+        directory = self.machine.host(self.install_dir())
+        self.put_saved_game()
 
         self.step("starting the installed uninstaller")
         uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"]
@@ -703,7 +711,7 @@ class Scenario:
         y = top + gap + sum(heights[:index])
         return PAGE_X + ITEM_MARGIN + CHECK_INDENT // 3, PAGE_Y + y + heights[index] // 2
 
-    def check_removal(self):
+    def check_removal(self, keep_saves):
         t = self.texts
         self.step("checking what the removal left")
         directory = self.machine.host(self.install_dir())
@@ -716,9 +724,10 @@ class Scenario:
             "PendingFileRenameOperations", "").lower()
         waiting = [n for n in left if n.lower() in (t[407].lower(), "setup.cbf")
                    and (self.install_dir() + "\\" + n).lower() in pending]
-        rest = sorted(set(left) - set(waiting) - {os.path.join("SAVES", "Caravan1.sav")})
+        kept = {os.path.join("SAVES", "Caravan1.sav")} if keep_saves else set()
+        rest = sorted(set(left) - set(waiting) - kept)
         problems = [f"left behind: {n}" for n in rest]
-        if not os.path.exists(self.saved):
+        if keep_saves and not os.path.exists(self.saved):
             problems.append("the saved game is gone")
         if self.machine.key(KEY_UNINSTALL + t[401]) is not None:
             problems.append("the Uninstall entry is still there")
@@ -732,7 +741,44 @@ class Scenario:
             problems.append("the Start-menu folder is still there")
         if problems:
             raise Failure("\n  " + "\n  ".join(problems))
-        log("  only SAVES is left" + (f" (and {', '.join(waiting)}, deleted at the next restart)" if waiting else ""))
+        log(("  only SAVES is left" if keep_saves else "  nothing is left") +
+            (f" (but {', '.join(waiting)}, deleted at the next restart)" if waiting else ""))
+
+    # -- unattended runs --
+
+    def unattended(self):
+        """The distribution installed again without questions, once with no window and once with
+        only the copy's progress, each into a folder named on the command line (with blanks), checked
+        as above, and removed by the Uninstall entry's quiet command line as a package tool runs it."""
+        t = self.texts
+        runs = (("/VERYSILENT", "C:\\Games\\Korvanta Quiet", ["/KEEPSAVES"]),
+                ("/SILENT", "C:\\Games\\Korvanta Silent", []))
+        for option, directory, keep in runs:
+            self.directory = directory
+            arguments = [option, f"/DIR={directory}", "/LANG=ENG", "/NOEXTRAS"]
+            self.step("unattended installation: " + " ".join(arguments))
+            self.process = self.machine.start(self.program, self.dist, arguments)
+            self.finish(timeout=300)
+            self.check_installation()
+            self.put_saved_game()
+
+            quiet = (self.machine.key(KEY_UNINSTALL + t[401]) or {}).get("QuietUninstallString", "")
+            self.step(f"the quiet uninstall command line {quiet!r}" + (" with " + " ".join(keep) if keep else ""))
+            words = split_command_line(quiet)
+            if not words:
+                raise Failure("the Uninstall entry has no QuietUninstallString")
+            program = words[0] if self.machine.wine else self.machine.host(words[0])
+            self.process = self.machine.start(program, self.machine.host(directory), words[1:] + keep)
+            self.finish()
+            self.check_removal(keep_saves=bool(keep))
+
+
+def split_command_line(line):
+    """A Windows command line split as package tools split it: a quoted program, then words."""
+    match = re.match(r'\s*(?:"([^"]*)"|(\S+))(.*)', line)
+    if not match:
+        return []
+    return [match.group(1) if match.group(1) is not None else match.group(2)] + match.group(3).split()
 
 
 def main():
