@@ -197,8 +197,11 @@ class Window:
                         "click", "1"], check=True)
 
     def rest(self):
-        subprocess.run(["xdotool", "mousemove", "--window", self.id, str(REST[0] + self.border),
-                        str(REST[1] + self.border)], check=True)
+        """The pointer to its resting place, by a real move even when it is there already (a warp
+        to the same place reports nothing), so that no widget keeps a hover it took meanwhile."""
+        x, y = REST[0] + self.border, REST[1] + self.border
+        subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + 1), str(y),
+                        "mousemove", "--window", self.id, str(x), str(y)], check=True)
 
     def drawn(self, timeout=30):
         """The first picture of the surface that is more than an empty window."""
@@ -472,6 +475,9 @@ class Scenario:
         main.click(*NEXT)
         main.rest()
         copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
+        # The page's Cancel button came up under the pointer that pressed Next; move away again
+        # before the disk prompt (modal) holds the pointer's moves.
+        main.rest()
         # Disk 1 ends with the data archive; the prompt follows on the next tick.
         directory = self.machine.host(self.install_dir())
         size = os.path.getsize(os.path.join(self.dist, "setup.cbf"))
