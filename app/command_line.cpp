@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "app/app.h"
@@ -9,35 +10,31 @@
 namespace {
 
 // The first token: up to the closing quote when the line starts with one, else up to a blank.
-bool FirstToken(const char* line, char (&token)[W_MAX_PATH]) {
+struct TokenSpan {
+  const char* begin;
+  size_t length;
+  const char* rest;  // what follows the token (and its closing quote)
+};
+TokenSpan FirstTokenSpan(const char* line) {
   const char* p = line ? line : "";
-  char end = ' ';
-  if (*p == '"') {
-    end = '"';
-    ++p;
-  }
+  const char end = *p == '"' ? '"' : ' ';
+  if (end == '"') ++p;
   size_t n = 0;
-  for (; p[n] && p[n] != end; ++n) {
-    if (n + 1 >= sizeof token) return false;
-    token[n] = p[n];
-  }
-  token[n] = 0;
+  while (p[n] && p[n] != end) ++n;
+  const char* rest = p + n;
+  if (end == '"' && *rest) ++rest;
+  return {p, n, rest};
+}
+
+bool FirstToken(const char* line, char (&token)[W_MAX_PATH]) {
+  const TokenSpan span = FirstTokenSpan(line);
+  if (span.length + 1 > sizeof token) return false;
+  std::memcpy(token, span.begin, span.length);
+  token[span.length] = 0;
   return true;
 }
 
 bool EndsInBackslash(const char* s, int length) { return length > 0 && s[length - 1] == '\\'; }
-
-// What follows the first token, as FirstToken reads it.
-const char* AfterFirstToken(const char* line) {
-  const char* p = line ? line : "";
-  if (*p == '"') {
-    for (++p; *p && *p != '"'; ++p) {
-    }
-    return *p ? p + 1 : p;
-  }
-  while (*p && *p != ' ') ++p;
-  return p;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -142,7 +139,7 @@ bool TakeArgument(const std::string& argument, APP_Options* options, std::string
 }  // namespace
 
 bool APP_ParseOptions(const char* commandLine, APP_Options* out, char* error, size_t capacity) {
-  const char* p = AfterFirstToken(commandLine);
+  const char* p = FirstTokenSpan(commandLine).rest;
   std::string argument, message;
   while (NextArgument(p, &argument)) {
     if (!TakeArgument(argument, out, &message)) {
