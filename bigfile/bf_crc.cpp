@@ -31,6 +31,16 @@ constexpr Tables iMakeTables() {
 
 constexpr Tables kTables = iMakeTables();
 
+// Multiplication of polynomials modulo the CRC's, both in the reflected form (x^0 is the top bit).
+uint32_t iMultiplyModulo(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = 0x80000000u; bit != 0; bit >>= 1) {
+    if (a & bit) product ^= b;
+    b = b & 1 ? (b >> 1) ^ kPolynomial : b >> 1;
+  }
+  return product;
+}
+
 inline uint32_t iLoad32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -58,4 +68,16 @@ uint32_t BF_iCrc32Slices(uint32_t crc, const void* data, size_t size) {
 uint32_t BF_Crc32(uint32_t crc, const void* data, size_t size) {
   static const BF_iCrcFunction chosen = BF_iCrc32Folding() ? BF_iCrc32Folding() : BF_iCrc32Slices;
   return chosen(crc, data, size);
+}
+
+// Appending n bytes multiplies the first piece's remainder by x^(8n); the second piece's own
+// remainder adds to it (the inversions of the two cancel out).
+uint32_t BF_Crc32Combine(uint32_t first, uint32_t second, size_t secondSize) {
+  uint32_t power = 0x80000000u;    // x^0
+  uint32_t square = 0x00800000u;  // x^8, squared for each further bit of the size
+  for (size_t n = secondSize; n != 0; n >>= 1) {
+    if (n & 1) power = iMultiplyModulo(power, square);
+    square = iMultiplyModulo(square, square);
+  }
+  return iMultiplyModulo(power, first) ^ second;
 }

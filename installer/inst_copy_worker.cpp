@@ -1,5 +1,5 @@
 // The copy's worker thread: reads one disk's files in chunks of up to 64 KB and hands them to the
-// stages behind it (inst_write_behind.h), which expand and check them, make the targets, record
+// lanes behind it (inst_write_behind.h), which expand and check them, make the targets, record
 // them and publish the progress. Also the making of target files with their folders.
 #include <cstring>
 
@@ -96,8 +96,8 @@ class iCopyWorker {
     return failure;
   }
 
-  // Reads the file chunk by chunk into the free buffers of the stages behind. A block-stored
-  // file goes as its block streams, which the expander expands; whatever BigFile cannot hand over
+  // Reads the file chunk by chunk into the free buffers of the lanes behind. A block-stored
+  // file goes as its block streams, which the lanes expand; whatever BigFile cannot hand over
   // so (other storage, odd blocks) is read, and expanded, here. A read failure hands its chunk on
   // as failed: the target goes, whatever of it was written or stood there.
   int32_t CopyItem(INST_iWriteBehind& writer, const INST_FileItem& item) {

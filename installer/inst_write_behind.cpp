@@ -1,11 +1,13 @@
-// The stages behind a disk's copy, each on a thread of its own (inst_write_behind.h).
+// The lanes behind a disk's copy (inst_write_behind.h).
 //
-// The ring is guarded by one mutex with manual-reset events: `ready` of a stage wakes it (there
-// is something to take, or the side before it is done), `freed` the worker (a buffer came free,
-// or the writer stopped taking). A side that finds nothing to do says so, resets its event under
-// the mutex and waits; the side before it sets the event under the mutex once a batch is ready,
-// and only when it is waiting, so no wake-up is lost and a copy that never waits makes no event
-// calls. The worker's end, the expander's end and the writer's stop wake the next side at once.
+// The ring is guarded by one mutex with manual-reset events: each lane's `ready` wakes it (there
+// is something to take, or the worker is done), `freed` the worker (a buffer came free, or the
+// writing stopped). A side that finds nothing to do says so, resets its own event under the
+// mutex and waits; the other side sets the event under the mutex once a batch is ready, and only
+// when it is waiting, so no wake-up is lost and a copy that never waits makes no event calls.
+// A lane sleeps only when every chunk handed on is taken and it cannot write: somebody writes,
+// or the next chunk is being expanded by the other lane, which then writes it itself. So lanes
+// need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
 #include "bigfile/bf_crc.h"
@@ -21,9 +23,10 @@ INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, const char* 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
   W_Free(buffers_);
-  LZW_DestroyDecoder(decoder_);
-  for (W_Handle event : ready_)
-    if (event) W_EventClose(event);
+  for (Lane& lane : lanes_) {
+    LZW_DestroyDecoder(lane.decoder);
+    if (lane.ready) W_EventClose(lane.ready);
+  }
   if (freed_) W_EventClose(freed_);
   if (lock_) W_MutexClose(lock_);
 }
@@ -31,33 +34,33 @@ INST_iWriteBehind::~INST_iWriteBehind() {
 bool INST_iWriteBehind::Start() {
   constexpr uint32_t kSlotBytes = INST_COPY_CHUNK + INST_COPY_PACKED;
   buffers_ = static_cast<uint8_t*>(W_AllocNamed(INST_WRITE_SLOTS * kSlotBytes, "Copy block", W_TAG_INST));
-  decoder_ = LZW_CreateOwnDecoder();
   lock_ = W_MutexCreate(0);
   freed_ = W_EventCreate(0);
-  for (W_Handle& event : ready_) event = W_EventCreate(0);
-  if (!buffers_ || !decoder_ || !lock_ || !freed_ || !ready_[kExpand] || !ready_[kWrite]) return false;
+  if (!buffers_ || !lock_ || !freed_) return false;
   for (uint32_t i = 0; i < INST_WRITE_SLOTS; ++i) {
     slots_[i].data = buffers_ + i * kSlotBytes;
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
-  threads_[kWrite] = W_ThreadCreate(iWriteThread, this);
-  if (!threads_[kWrite]) return false;
-  threads_[kExpand] = W_ThreadCreate(iExpandThread, this);
-  if (threads_[kExpand]) return true;
-  // The writer learns that nothing comes from an expander that never ran.
-  W_MutexLock(lock_, W_INFINITE);
-  expanded_ = true;
-  W_EventSet(ready_[kWrite], 1);
-  W_MutexUnlock(lock_);
-  return false;
+  // The shared decoder's busy flag is not meant for threads: each lane has a decoder of its own.
+  for (Lane& lane : lanes_) {
+    lane.owner = this;
+    lane.decoder = LZW_CreateOwnDecoder();
+    lane.ready = W_EventCreate(0);
+    if (!lane.decoder || !lane.ready) return false;
+  }
+  // Lanes started before one that failed find nothing to do and end in Finish.
+  for (Lane& lane : lanes_)
+    if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
+  running_ = true;
+  return true;
 }
 
 // ---- The worker's side -----------------------------------------------------------------------
 
 INST_iChunk* INST_iWriteBehind::Acquire() {
-  if (!threads_[kExpand]) return nullptr;
+  if (!running_) return nullptr;
   W_MutexLock(lock_, W_INFINITE);
-  while (submitted_ - done_[kWrite] == INST_WRITE_SLOTS && !halted_) {
+  while (submitted_ - written_ == INST_WRITE_SLOTS && !halted_) {
     workerWaits_ = true;
     W_EventSet(freed_, 0);
     W_MutexUnlock(lock_);
@@ -73,139 +76,128 @@ INST_iChunk* INST_iWriteBehind::Acquire() {
 void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   ++submitted_;
-  if (waits_[kExpand] && Ready(kExpand) >= INST_WRITE_BATCH) W_EventSet(ready_[kExpand], 1);
+  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes();
   W_MutexUnlock(lock_);
 }
 
 int32_t INST_iWriteBehind::Finish() {
-  if (!threads_[kWrite]) return failure_;
+  if (!lock_) return failure_;
   W_MutexLock(lock_, W_INFINITE);
   closing_ = true;
-  W_EventSet(ready_[kExpand], 1);
+  WakeLanes();
   W_MutexUnlock(lock_);
-  // The expander ends first and tells the writer so on its way out.
-  for (W_Handle& thread : threads_) {
-    if (!thread) continue;
-    W_ThreadWait(thread, W_INFINITE);
-    W_ThreadClose(thread);
-    thread = 0;
+  for (Lane& lane : lanes_) {
+    if (!lane.thread) continue;
+    W_ThreadWait(lane.thread, W_INFINITE);
+    W_ThreadClose(lane.thread);
+    lane.thread = 0;
   }
-  return failure_;  // the threads' end orders their writes before this read
+  // A cancel, or a worker that stopped in the middle of a file, leaves it where it stands.
+  CloseTarget(false);
+  return failure_;  // the lanes' end orders their writes before this read
 }
 
-// ---- The ring, for the stages ----------------------------------------------------------------
+// ---- The lanes -------------------------------------------------------------------------------
 
-// Under lock_: chunks handed to the stage that it has not dealt with.
-uint32_t INST_iWriteBehind::Ready(Stage stage) const {
-  return (stage == kExpand ? submitted_ : done_[kExpand]) - done_[stage];
+// Under lock_.
+void INST_iWriteBehind::WakeLanes() {
+  for (Lane& lane : lanes_)
+    if (lane.asleep) W_EventSet(lane.ready, 1);
 }
 
-// The stage's next chunk, waiting until there is one; null once the side before it is done and
-// everything it gave was taken. *halted: the writer takes nothing more.
-INST_iChunk* INST_iWriteBehind::Next(Stage stage, bool* halted) {
-  W_MutexLock(lock_, W_INFINITE);
-  auto ended = [&] { return stage == kExpand ? closing_ : expanded_; };
-  while (Ready(stage) == 0 && !ended()) {
-    waits_[stage] = true;
-    W_EventSet(ready_[stage], 0);
-    W_MutexUnlock(lock_);
-    W_EventWait(ready_[stage], W_INFINITE);
-    W_MutexLock(lock_, W_INFINITE);
-    waits_[stage] = false;
-  }
-  INST_iChunk* slot = Ready(stage) > 0 ? &slots_[done_[stage] % INST_WRITE_SLOTS] : nullptr;
-  *halted = halted_;
-  W_MutexUnlock(lock_);
-  return slot;
+// Under lock_: nobody writes and the next chunk to write is expanded.
+bool INST_iWriteBehind::WriteTurnFree() const {
+  return !writing_ && written_ != claimed_ && expanded_[written_ % INST_WRITE_SLOTS];
 }
 
-void INST_iWriteBehind::Release(Stage stage) {
-  W_MutexLock(lock_, W_INFINITE);
-  ++done_[stage];
-  if (stage == kExpand) {
-    if (waits_[kWrite] && Ready(kWrite) >= INST_WRITE_BATCH) W_EventSet(ready_[kWrite], 1);
-  } else if (workerWaits_ && submitted_ - done_[kWrite] <= INST_WRITE_SLOTS - INST_WRITE_BATCH) {
-    W_EventSet(freed_, 1);
-  }
-  W_MutexUnlock(lock_);
-}
-
-void INST_iWriteBehind::Halt() {
-  W_MutexLock(lock_, W_INFINITE);
-  halted_ = true;
-  W_EventSet(freed_, 1);
-  W_MutexUnlock(lock_);
-}
-
-// ---- The expander ----------------------------------------------------------------------------
-
-uint32_t INST_iWriteBehind::iExpandThread(void* self) {
-  static_cast<INST_iWriteBehind*>(self)->ExpandAll();
+uint32_t INST_iWriteBehind::iLaneThread(void* lane) {
+  Lane& self = *static_cast<Lane*>(lane);
+  self.owner->RunLane(self);
   return 1;
 }
 
-void INST_iWriteBehind::ExpandAll() {
-  bool halted = false;
-  while (INST_iChunk* chunk = Next(kExpand, &halted)) {
-    // Past a stop nothing is written, so nothing needs making.
-    if (!halted && !INST_CopyCancel.load()) Expand(*chunk);
-    Release(kExpand);
-  }
+// Writing comes first, so that buffers come free for the worker; then expanding the next chunk
+// nobody took. After a stop the chunks still handed over are only passed over: the worker learns
+// of the stop at its next Acquire, and everything it gave before that must not block it.
+void INST_iWriteBehind::RunLane(Lane& lane) {
   W_MutexLock(lock_, W_INFINITE);
-  expanded_ = true;
-  W_EventSet(ready_[kWrite], 1);
+  for (;;) {
+    if (WriteTurnFree()) {
+      WriteInTurn();
+      continue;
+    }
+    if (claimed_ != submitted_) {
+      const uint32_t index = claimed_++ % INST_WRITE_SLOTS;
+      expanded_[index] = false;
+      // Past a stop nothing is written, so nothing needs expanding.
+      const bool skip = halted_;
+      W_MutexUnlock(lock_);
+      if (!skip && !INST_CopyCancel.load()) Expand(slots_[index], lane.decoder);
+      W_MutexLock(lock_, W_INFINITE);
+      expanded_[index] = true;
+      continue;
+    }
+    if (closing_ && written_ == submitted_) break;
+    lane.asleep = true;
+    W_EventSet(lane.ready, 0);
+    W_MutexUnlock(lock_);
+    W_EventWait(lane.ready, W_INFINITE);
+    W_MutexLock(lock_, W_INFINITE);
+    lane.asleep = false;
+  }
+  // The other lanes may sleep until the end: this is it.
+  WakeLanes();
   W_MutexUnlock(lock_);
 }
 
-// Expands the chunk's streams straight into its bytes and takes the checksum on them while they
-// are at hand; a block that does not give exactly its length, or a file whose bytes do not give
-// its checksum, fails the chunk.
-void INST_iWriteBehind::Expand(INST_iChunk& chunk) {
-  if (chunk.opens) crc_ = 0;
+// Under lock_, which it lets go around each write: writes every chunk that is next in order and
+// expanded, then gives the turn back.
+void INST_iWriteBehind::WriteInTurn() {
+  writing_ = true;
+  while (written_ != claimed_ && expanded_[written_ % INST_WRITE_SLOTS]) {
+    INST_iChunk& chunk = slots_[written_ % INST_WRITE_SLOTS];
+    const bool halted = halted_;
+    W_MutexUnlock(lock_);
+    bool stop = false;
+    if (!halted) {
+      Write(chunk);
+      stop = failure_ != INST_COPY_FAIL_NONE || INST_CopyCancel.load();
+    }
+    W_MutexLock(lock_, W_INFINITE);
+    halted_ = halted_ || stop;
+    ++written_;
+    if (workerWaits_ && (halted_ || submitted_ - written_ <= INST_WRITE_SLOTS - INST_WRITE_BATCH))
+      W_EventSet(freed_, 1);
+  }
+  writing_ = false;
+}
+
+// Expands the chunk's streams straight into its bytes and takes their checksum while they are at
+// hand; a block that does not give exactly its length fails the chunk.
+void INST_iWriteBehind::Expand(INST_iChunk& chunk, LZW_Decoder* decoder) {
   if (chunk.failure != INST_COPY_FAIL_NONE) return;
   uint8_t* out = chunk.data;
   const uint8_t* stream = chunk.packed;
   for (uint32_t i = 0; i < chunk.blocks; ++i) {
     const BF_StoredBlock& block = chunk.block[i];
-    LZW_BindDecoder(decoder_, out, block.expanded, stream, block.compressed);
-    if (!LZW_Decode(decoder_) || LZW_GetProduced(decoder_) != block.expanded) {
+    LZW_BindDecoder(decoder, out, block.expanded, stream, block.compressed);
+    if (!LZW_Decode(decoder) || LZW_GetProduced(decoder) != block.expanded) {
       chunk.failure = INST_COPY_FAIL_READ;
       return;
     }
     out += block.expanded;
     stream += block.compressed;
   }
-  if (!chunk.checked) return;
-  crc_ = BF_Crc32(crc_, chunk.data, chunk.bytes);
-  if (chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
+  if (chunk.checked) chunk.crc = BF_Crc32(0, chunk.data, chunk.bytes);
 }
 
-// ---- The writer ------------------------------------------------------------------------------
+// ---- The write turn --------------------------------------------------------------------------
 
-uint32_t INST_iWriteBehind::iWriteThread(void* self) {
-  static_cast<INST_iWriteBehind*>(self)->WriteAll();
-  return 1;
-}
-
-void INST_iWriteBehind::WriteAll() {
-  // After a stop the chunks still handed over are only given back: the worker learns of the stop
-  // at its next Acquire, and everything it gave before that must not block it.
-  bool halted = false;
-  while (const INST_iChunk* chunk = Next(kWrite, &halted)) {
-    if (!halted) {
-      Write(*chunk);
-      if (failure_ != INST_COPY_FAIL_NONE || INST_CopyCancel.load()) Halt();
-    }
-    Release(kWrite);
-  }
-  // A cancel, or a worker that stopped in the middle of a file, leaves it where it stands.
-  CloseTarget(false);
-}
-
-void INST_iWriteBehind::Write(const INST_iChunk& chunk) {
+void INST_iWriteBehind::Write(INST_iChunk& chunk) {
   // The cancel is read before every chunk, so the copy stops within one.
   if (INST_CopyCancel.load()) return;
   if (chunk.opens && !Open(*chunk.item)) return;
+  Check(chunk);
   if (chunk.failure != INST_COPY_FAIL_NONE) {
     Fail(chunk, chunk.failure);
     return;
@@ -220,6 +212,15 @@ void INST_iWriteBehind::Write(const INST_iChunk& chunk) {
     *params_.fileDone += chunk.bytes;
   });
   if (chunk.closes) CloseTarget(false);
+}
+
+// Joins the chunks' checksums in file order; a file whose bytes do not give its own fails at its
+// last chunk.
+void INST_iWriteBehind::Check(INST_iChunk& chunk) {
+  if (chunk.opens) crc_ = 0;
+  if (chunk.failure != INST_COPY_FAIL_NONE || !chunk.checked) return;
+  crc_ = BF_Crc32Combine(crc_, chunk.crc, chunk.bytes);
+  if (chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
 }
 
 // The file did not arrive whole: it is not left looking installed, and the copy ends naming it.

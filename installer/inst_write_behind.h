@@ -1,10 +1,14 @@
-// Installer engine, inside a disk's copy: everything behind the worker's reads, on two threads of
-// their own, so that reading the archive, expanding and checking the bytes, and writing the
-// targets all run at once. The worker fills the free buffers of a small ring in file order, with
-// a file's bytes or with the block streams that expand to them; the expander expands those and
-// checks each file's checksum; the writer makes each target file with its folders and record
-// lines, writes the chunks, closes the file, and publishes the progress of what it wrote. Once
-// the writer fails or sees the cancel it takes nothing more, and the expander skips its work.
+// Installer engine, inside a disk's copy: everything behind the worker's reads, on lanes of their
+// own, so that reading the archive, expanding the bytes and writing the targets all run at once.
+// The worker fills the free buffers of a small ring in file order, with a file's bytes or with
+// the block streams that expand to them. Each lane takes the next chunk nobody took, expands it
+// and takes the checksum of its bytes while they are in the cache. The chunks are written
+// strictly in order, by whichever lane finds the next one ready and nobody writing: it checks
+// each file's checksum, makes each target file with its folders and record lines, writes the
+// chunks, closes the file, and publishes the progress of what it wrote. Expanding, the bulk of
+// the work, runs on all lanes at once; writing moves from lane to lane but never runs twice at a
+// time, so the targets, the record and the progress see one file after another. Once the writing
+// fails or sees the cancel it takes nothing more, and the lanes skip their expanding.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +19,15 @@
 struct INST_RecordWriter;
 struct LZW_Decoder;
 
-// Buffers in the ring, and how many a sleeping side lets pass before it is woken: a sleeping
-// stage waits until this many chunks are ready for it, the worker until this many came free.
-// Handing chunks over in batches keeps the threads from waking each other for every chunk,
-// which costs more than the copy itself when most files are a single small chunk.
-inline constexpr uint32_t INST_WRITE_SLOTS = 8;
-inline constexpr uint32_t INST_WRITE_BATCH = 4;
+// Buffers in the ring, and how many a sleeping side lets pass before it is woken: sleeping lanes
+// wait until this many chunks are ready for them, the worker until this many came free. Handing
+// chunks over in batches keeps the threads from waking each other for every chunk, which costs
+// more than the copy itself when most files are a single small chunk.
+inline constexpr uint32_t INST_WRITE_SLOTS = 64;
+inline constexpr uint32_t INST_WRITE_BATCH = 16;
+// Lanes behind the worker. Two keep two processors busy with expanding and writing while the
+// worker's reads, mostly waiting on the system, fit in between.
+inline constexpr uint32_t INST_WRITE_LANES = 2;
 // Room for the block streams of one chunk: a stream of valid codes takes at most 17 bits a byte,
 // so any block that fits a chunk fits here. Larger ones are read and expanded by the worker.
 inline constexpr uint32_t INST_COPY_PACKED = INST_COPY_CHUNK / 8 * 17 + 64;
@@ -41,6 +48,7 @@ struct INST_iChunk {
   bool closes;                // its last: close the target once these bytes are in
   bool checked;               // the file's bytes must give `expected` (bigfile/bf_crc.h)
   uint32_t expected;
+  uint32_t crc;               // of this chunk's bytes alone, once expanded (when checked)
   // INST_COPY_FAIL_READ or _CHECKSUM when the file did not arrive whole: its target goes and
   // these bytes are not written.
   int32_t failure;
@@ -48,38 +56,40 @@ struct INST_iChunk {
 
 class INST_iWriteBehind {
  public:
-  // prefix: the installation directory with its final backslash; record: open, used by the
-  // writer alone until Finish. Both must outlive the writer.
+  // prefix: the installation directory with its final backslash; record: open, used only by the
+  // lane holding the write turn until Finish. Both must outlive the writer.
   INST_iWriteBehind(const INST_CopyParams& params, const char* prefix, INST_RecordWriter* record);
-  ~INST_iWriteBehind();  // finishes threads still running
+  ~INST_iWriteBehind();  // finishes lanes still running
   INST_iWriteBehind(const INST_iWriteBehind&) = delete;
   INST_iWriteBehind& operator=(const INST_iWriteBehind&) = delete;
 
-  // Makes the ring and the decoder and starts both threads; false when that cannot be had.
+  // Makes the ring and the decoders and starts the lanes; false when that cannot be had.
   bool Start();
-  // The next free buffer, waiting while all are in flight; null once the writer takes nothing
+  // The next free buffer, waiting while all are in flight; null once the writing takes nothing
   // more (it failed or saw the cancel). Taking it again without Submit gives the same buffer.
   INST_iChunk* Acquire();
   // Hands the buffer of the last Acquire on.
   void Submit();
-  // Nothing more comes: waits until both threads have dealt with what they were given, the
-  // target is closed and they ended. INST_COPY_FAIL_NONE, or why the copy failed there (the
-  // current name then names the file).
+  // Nothing more comes: waits until the lanes have dealt with what they were given, the target
+  // is closed and they ended. INST_COPY_FAIL_NONE, or why the copy failed there (the current
+  // name then names the file).
   int32_t Finish();
 
  private:
-  // The stages behind the worker, in the order the chunks pass them.
-  enum Stage { kExpand = 0, kWrite = 1, kStages = 2 };
-  static uint32_t iExpandThread(void* self);
-  static uint32_t iWriteThread(void* self);
-  void ExpandAll();
-  void WriteAll();
-  INST_iChunk* Next(Stage stage, bool* halted);
-  void Release(Stage stage);
-  uint32_t Ready(Stage stage) const;
-  void Halt();
-  void Expand(INST_iChunk& chunk);
-  void Write(const INST_iChunk& chunk);
+  struct Lane {
+    INST_iWriteBehind* owner;
+    LZW_Decoder* decoder;
+    W_Handle thread, ready;  // ready: wakes the lane, set under lock_
+    bool asleep;             // under lock_
+  };
+  static uint32_t iLaneThread(void* lane);
+  void RunLane(Lane& lane);
+  void WriteInTurn();
+  bool WriteTurnFree() const;
+  void WakeLanes();
+  void Expand(INST_iChunk& chunk, LZW_Decoder* decoder);
+  void Write(INST_iChunk& chunk);
+  void Check(INST_iChunk& chunk);
   bool Open(const INST_FileItem& item);
   void CloseTarget(bool remove);
   void Fail(const INST_iChunk& chunk, int32_t failure);
@@ -91,18 +101,20 @@ class INST_iWriteBehind {
   INST_RecordWriter* record_;
   uint8_t* buffers_ = nullptr;
   INST_iChunk slots_[INST_WRITE_SLOTS] = {};
-  W_Handle lock_ = 0, freed_ = 0, threads_[kStages] = {}, ready_[kStages] = {};
-  // Under lock_, counted from the start (slot = count % INST_WRITE_SLOTS): chunks the worker
-  // handed on, chunks each stage is done with.
-  uint32_t submitted_ = 0, done_[kStages] = {};
-  bool closing_ = false;  // the worker gives nothing more
-  bool expanded_ = false;  // the expander has passed on everything and ended
-  bool halted_ = false;   // the writer takes nothing more
-  bool workerWaits_ = false, waits_[kStages] = {};  // asleep on freed_, on ready_
-  // The expander's own.
-  LZW_Decoder* decoder_ = nullptr;
+  Lane lanes_[INST_WRITE_LANES] = {};
+  W_Handle lock_ = 0, freed_ = 0;
+  // Under lock_, counted from the start (slot = count % INST_WRITE_SLOTS), never decreasing and
+  // in this order: chunks written (or passed over after a stop), taken by a lane, handed on by the
+  // worker. Between written_ and claimed_, expanded_ tells which chunks a lane is done with.
+  uint32_t written_ = 0, claimed_ = 0, submitted_ = 0;
+  bool expanded_[INST_WRITE_SLOTS] = {};
+  bool writing_ = false;   // a lane holds the write turn
+  bool closing_ = false;   // the worker gives nothing more
+  bool halted_ = false;    // the writing takes nothing more
+  bool running_ = false;   // every lane started
+  bool workerWaits_ = false;  // asleep on freed_
+  // The write turn's own: whichever lane holds it uses them.
   uint32_t crc_ = 0;
-  // The writer's own.
   W_Handle target_ = 0;
   char path_[W_MAX_PATH] = "";
   int32_t failure_ = INST_COPY_FAIL_NONE;

@@ -60,6 +60,19 @@ TEST(Crc32, PiecesOfAnySizeGiveTheWholeValue) {
   EXPECT_EQ(BF_Crc32(BF_Crc32(0, data.data(), 10), data.data(), 0), BF_Crc32(0, data.data(), 10));
 }
 
+// Pieces checked apart and joined give the whole: empty pieces on either side, sizes across the
+// powers of two the joining walks, and the copy's 64 KB chunks.
+TEST(Crc32, JoinedPiecesGiveTheWholeValue) {
+  const std::vector<uint8_t> data = Noise(200000, 9);
+  std::mt19937 random(23);
+  std::vector<std::pair<size_t, size_t>> cuts = {{0, 0}, {0, 100}, {100, 0}, {1, 1}, {65536, 65536}, {3, 131071}};
+  for (int round = 0; round < 100; ++round) cuts.push_back({random() % 100000, random() % 100000});
+  for (const auto& [a, b] : cuts) {
+    const uint8_t* p = data.data();
+    ASSERT_EQ(BF_Crc32Combine(BF_Crc32(0, p, a), BF_Crc32(0, p + a, b), b), BitwiseCrc(p, a + b)) << a << "+" << b;
+  }
+}
+
 // Lengths around the folding's 64- and 16-byte steps and long runs, at every alignment, and
 // continued from a running value as the copy does from chunk to chunk.
 TEST(Crc32, EachWayMatchesTheBitwiseDefinition) {
