@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/folder_names.h"
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
 #include "platform/posix/share.h"
@@ -69,6 +70,11 @@ bool IsDirectory(const std::string& host) {
 std::string ParentOf(const std::string& host) {
   const size_t slash = host.find_last_of('/');
   return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+}
+
+// A name this process just made: later case-blind look-ups in its folder know it without listing.
+void NoteMade(const std::string& host) {
+  NoteMadeInFolder(ParentOf(host), host.substr(host.find_last_of('/') + 1));
 }
 
 W_Handle OpenHost(const std::string& host, uint32_t access, uint32_t flags) {
@@ -174,6 +180,7 @@ W_Handle W_FileCreate(const char* name) {
   const ShareMode mode{kShareRead | kShareWrite, kShareRead};
   const int fd = OpenShared(host, O_RDWR | O_CREAT, CreationMode(host), mode, true);
   if (fd < 0) return 0;
+  if (absent) NoteMade(host);
   return AddHandle(std::make_shared<FileObject>(fd));
 }
 
@@ -291,7 +298,10 @@ W_Result W_DirCreate(const char* name, int* alreadyExists) {
   if (alreadyExists) *alreadyExists = 0;
   std::string host;
   if (!MapName(name, &host)) return W_ERR_GENERAL;
-  if (mkdir(host.c_str(), 0755) == 0) return W_OK;
+  if (mkdir(host.c_str(), 0755) == 0) {
+    NoteMade(host);
+    return W_OK;
+  }
   if (errno == EEXIST && alreadyExists) *alreadyExists = 1;
   return W_ERR_GENERAL;
 }

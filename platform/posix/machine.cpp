@@ -1,6 +1,6 @@
 #include "platform/posix/machine.h"
 
-#include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/message_log.h"
+#include "platform/posix/folder_names.h"
 
 namespace kv_posix {
 
@@ -38,12 +39,6 @@ std::string ResolvedDriveC() {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Upper(*a) != Upper(*b)) return false;
-  return *a == *b;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Characters that Windows refuses in a file name.
@@ -51,22 +46,6 @@ bool ForbiddenInName(const std::string& component) {
   for (unsigned char c : component)
     if (c < 0x20 || std::strchr("<>:\"|?*", c)) return true;
   return false;
-}
-
-// Looks a name up in a host folder without regard to ASCII case. false when the folder does not
-// open; otherwise *found is the entry's own name, or empty when no entry matches.
-bool MatchInFolder(const std::string& folder, const std::string& name, std::string* found) {
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (!dir) return false;
-  found->clear();
-  while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name.c_str())) {
-      *found = entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return true;
 }
 
 }  // namespace

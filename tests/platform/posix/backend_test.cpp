@@ -130,6 +130,33 @@ TEST_F(PosixBackend, NamesAreFoundWithoutRegardToCase) {
   W_FindClose(find);
 }
 
+// Folder listings are kept between look-ups: what this process makes is known at once in any case,
+// and what others make or remove behind its back is seen on the next look-up.
+TEST_F(PosixBackend, KeptFolderNamesFollowChangesFromEitherSide) {
+  ASSERT_EQ(W_OK, W_DirCreate("C:\\Data", nullptr));
+  for (const char* name : {"C:\\Data\\First.bin", "C:\\DATA\\Second.bin"}) W_FileClose(W_FileCreate(name));
+  const W_Handle second = W_FileOpen("C:\\data\\SECOND.BIN", W_ACCESS_READ, 0);
+  EXPECT_NE(0u, second);
+  W_FileClose(second);
+
+  kvtest::WriteFile(DriveC() + "/Data/third.BIN", "theirs");
+  std::filesystem::remove(DriveC() + "/Data/First.bin");
+  EXPECT_EQ(0u, W_FileOpen("C:\\Data\\FIRST.bin", W_ACCESS_READ, 0));
+  const W_Handle third = W_FileCreate("C:\\Data\\Third.bin");
+  ASSERT_NE(0u, third);
+  W_FileClose(third);
+  EXPECT_EQ("", kvtest::ReadFile(DriveC() + "/Data/third.BIN"));  // emptied, not a second file
+  EXPECT_FALSE(HostExists(DriveC() + "/Data/Third.bin"));
+
+  // A folder removed and made again under another case is listed afresh.
+  std::filesystem::remove_all(DriveC() + "/Data");
+  ASSERT_EQ(0, mkdir((DriveC() + "/data").c_str(), 0755));
+  kvtest::WriteFile(DriveC() + "/data/SECOND.bin", "new");
+  const W_Handle again = W_FileOpen("C:\\Data\\second.bin", W_ACCESS_READ, 0);
+  EXPECT_NE(0u, again);
+  W_FileClose(again);
+}
+
 TEST_F(PosixBackend, ReadOnlyFilesAreKeptAsOnWindows) {
   // Linux would let the owner (and root anyone) replace the file; Windows refuses.
   const W_Handle file = W_FileCreate("C:\\ro.txt");
