@@ -22,7 +22,9 @@ struct LZW_Decoder;
 // Buffers in the ring, and how many a sleeping side lets pass before it is woken: sleeping lanes
 // wait until this many chunks are ready for them, the worker until this many came free. Handing
 // chunks over in batches keeps the threads from waking each other for every chunk, which costs
-// more than the copy itself when most files are a single small chunk.
+// more than the copy itself when most files are a single small chunk. A deep ring (about 13 MB
+// with the room for streams) lets the lanes ride out a run of small files, whose making costs
+// more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
 // Lanes behind the worker. Two keep two processors busy with expanding and writing while the
