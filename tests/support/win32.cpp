@@ -7,6 +7,56 @@
 #include "kv_test_support.h"
 
 namespace kvtest {
+namespace {
+
+// An export of kernel32 or ntdll, or null where this system has none of that name.
+template <typename Function>
+Function Export(const char* module, const char* name) {
+  // Through the generic function type, which every function type may be cast to.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(module), name)));
+}
+
+// The host file behind a Windows path, as Wine names it (the last component need not exist);
+// empty when there is none.
+std::string HostFileName(const std::string& path) {
+  const auto convert = Export<char*(CDECL*)(LPCWSTR)>("kernel32.dll", "wine_get_unix_file_name");
+  if (!convert) return {};
+  const std::wstring wide(path.begin(), path.end());  // the tests' scratch paths are ASCII
+  char* host = convert(wide.c_str());
+  if (!host) return {};
+  std::string out = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  return out;
+}
+
+bool ShownAsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool UnderWine() { return Export<const char*(CDECL*)()>("ntdll.dll", "wine_get_version") != nullptr; }
+
+bool MakeLink(const std::string& target, const std::string& link) {
+  const DWORD targetAttributes = GetFileAttributesA(target.c_str());
+  if (targetAttributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (UnderWine()) {
+    // Wine's CreateSymbolicLink makes nothing and reports success; a host link is what Wine shows
+    // as a link, and only for a directory.
+    const std::string hostTarget = HostFileName(target), hostLink = HostFileName(link);
+    if (hostTarget.empty() || hostLink.empty() || RunHostShell("ln -s '" + hostTarget + "' '" + hostLink + "'") != 0)
+      return false;
+    if (ShownAsLink(link)) return true;
+    RunHostShell("rm -f '" + hostLink + "'");  // Wine's DeleteFile would delete the target instead
+    return false;
+  }
+  // Flag 1 makes a directory link; 2 lets a machine in developer mode make links without the
+  // right to.
+  const auto create = Export<BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD)>("kernel32.dll", "CreateSymbolicLinkA");
+  const DWORD flags = ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0) | 2;
+  return create && create(link.c_str(), target.c_str(), flags) && ShownAsLink(link);
+}
 
 std::string MakeScratchDir(const std::string& label) {
   char base[MAX_PATH];
@@ -23,6 +73,11 @@ std::string MakeScratchDir(const std::string& label) {
 void RemoveTree(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
+  // Wine cannot remove a host link to a directory; the host can.
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && UnderWine()) {
+    const std::string host = HostFileName(path);
+    if (!host.empty()) RunHostShell("rm -rf '" + host + "'");
+  }
 }
 
 // Both the C runtime's copy (read by getenv in this process) and the system's (inherited by
