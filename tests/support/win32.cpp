@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "kv_test_support.h"
 
@@ -29,6 +30,9 @@ std::string HostFileName(const std::string& path) {
   return out;
 }
 
+// The host links MakeLink made under Wine, which RemoveTree removes through the host.
+std::vector<std::string> g_HostLinks;
+
 bool ShownAsLink(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -47,7 +51,10 @@ bool MakeLink(const std::string& target, const std::string& link) {
     const std::string hostTarget = HostFileName(target), hostLink = HostFileName(link);
     if (hostTarget.empty() || hostLink.empty() || RunHostShell("ln -s '" + hostTarget + "' '" + hostLink + "'") != 0)
       return false;
-    if (ShownAsLink(link)) return true;
+    if (ShownAsLink(link)) {
+      g_HostLinks.push_back(hostLink);
+      return true;
+    }
     RunHostShell("rm -f '" + hostLink + "'");  // Wine's DeleteFile would delete the target instead
     return false;
   }
@@ -71,13 +78,23 @@ std::string MakeScratchDir(const std::string& label) {
 }
 
 void RemoveTree(const std::string& path) {
+  // Wine can neither remove a host link to a directory nor walk a tree that holds one without
+  // going through it: the host removes the links below the folder first.
+  if (!g_HostLinks.empty()) {
+    const std::string below = HostFileName(path) + "/";
+    std::string command = "rm -f";
+    for (auto it = g_HostLinks.begin(); it != g_HostLinks.end();) {
+      if (below.size() > 1 && it->compare(0, below.size(), below) == 0) {
+        command += " '" + *it + "'";
+        it = g_HostLinks.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (command != "rm -f") RunHostShell(command);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
-  // Wine cannot remove a host link to a directory; the host can.
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && UnderWine()) {
-    const std::string host = HostFileName(path);
-    if (!host.empty()) RunHostShell("rm -rf '" + host + "'");
-  }
 }
 
 // Both the C runtime's copy (read by getenv in this process) and the system's (inherited by
