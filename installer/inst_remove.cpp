@@ -32,6 +32,16 @@ bool iIsKept(const std::string& name, const char* const* keep, int count) {
 
 bool iExists(const std::string& path) { return W_GetFileAttributes(path.c_str()) != W_INVALID_ATTRIBUTES; }
 
+bool iIsLink(uint32_t attributes) {
+  return attributes != W_INVALID_ATTRIBUTES && (attributes & W_ATTR_REPARSE_POINT);
+}
+
+// A link (junction or symbolic link) leads out of the tree: it is removed itself, never entered,
+// and its attributes are left alone, since changing them may change its target's.
+bool iRemoveLink(const char* path, uint32_t attributes) {
+  return ((attributes & W_ATTR_DIRECTORY) ? W_DirRemove(path) : W_FileDelete(path)) == W_OK;
+}
+
 // Recursive removal of one directory (no final backslash); the keep list applies to its own
 // entries only.
 int iDeleteDirectory(const char* dir, int clearReadOnly, const char* const* keep, int keepCount) {
@@ -45,13 +55,14 @@ int iDeleteDirectory(const char* dir, int clearReadOnly, const char* const* keep
       result = 0;
       continue;
     }
-    if (clearReadOnly && (data.attributes & W_ATTR_READONLY) &&
+    const bool link = iIsLink(data.attributes);
+    if (clearReadOnly && !link && (data.attributes & W_ATTR_READONLY) &&
         W_SetFileAttributes(path, data.attributes & ~W_ATTR_READONLY) != W_OK)
       result = 0;
     if (!(data.attributes & W_ATTR_DIRECTORY)) {
       if (W_FileDelete(path) != W_OK) result = 0;
     } else if (data.name[0] != '.' && !iIsKept(data.name, keep, keepCount)) {
-      if (!iDeleteDirectory(path, clearReadOnly, nullptr, 0)) result = 0;
+      if (!(link ? iRemoveLink(path, data.attributes) : iDeleteDirectory(path, clearReadOnly, nullptr, 0))) result = 0;
     }
   }
   if (find) W_FindClose(find);
@@ -62,9 +73,19 @@ int iDeleteDirectory(const char* dir, int clearReadOnly, const char* const* keep
 bool iDeleteFile(const std::string& path) {
   const uint32_t attributes = W_GetFileAttributes(path.c_str());
   if (attributes == W_INVALID_ATTRIBUTES) return true;
+  if (iIsLink(attributes)) return iRemoveLink(path.c_str(), attributes);
   if (attributes & W_ATTR_READONLY) W_SetFileAttributes(path.c_str(), attributes & ~W_ATTR_READONLY);
   const W_Result result = W_FileDelete(path.c_str());
   return result == W_OK || result == W_ERR_NOFILE;
+}
+
+// A directory that was there before goes once it is empty. A link there is not the
+// installation's: it stays, however empty its target is. The link is looked at by its own name
+// (a final backslash dropped, except a drive root's).
+void iRemoveEmptied(const std::string& path) {
+  std::string name = path;
+  if (name.size() > 1 && name.back() == '\\' && name[name.size() - 2] != ':') name.pop_back();
+  if (!iIsLink(W_GetFileAttributes(name.c_str()))) W_DirRemove(path.c_str());
 }
 
 // Removal by the record, below dir (with its final backslash). True when everything the
@@ -95,9 +116,9 @@ bool iRemoveRecorded(const std::string& dir, const INST_Record& record, const ch
         before.push_back(name.substr(0, cut));
   std::sort(before.begin(), before.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& name : before)
-    if (std::find(record.dirs.begin(), record.dirs.end(), name) == record.dirs.end()) W_DirRemove((dir + name).c_str());
+    if (std::find(record.dirs.begin(), record.dirs.end(), name) == record.dirs.end()) iRemoveEmptied(dir + name);
   W_FileDelete((dir + INST_RECORD_NAME).c_str());
-  W_DirRemove(dir.c_str());
+  iRemoveEmptied(dir);
   return complete;
 }
 
@@ -137,6 +158,9 @@ int INST_DeleteTree(const char* path, int clearReadOnly, const char* const* keep
   int length = W_StrLen(dir);
   if (length > 0 && dir[length - 1] == '\\') dir[--length] = 0;
   if (length == 0 || (length == 1 && dir[0] == '\\') || (length == 2 && dir[1] == ':')) return 0;
+  // Handed a link, the tree is the link alone.
+  const uint32_t attributes = W_GetFileAttributes(dir);
+  if (iIsLink(attributes)) return iRemoveLink(dir, attributes) ? 1 : 0;
   return iDeleteDirectory(dir, clearReadOnly, keep, keepCount);
 }
 

@@ -12,6 +12,9 @@ inline constexpr uint32_t W_ATTR_SYSTEM = 0x04;
 inline constexpr uint32_t W_ATTR_DIRECTORY = 0x10;
 inline constexpr uint32_t W_ATTR_ARCHIVE = 0x20;
 inline constexpr uint32_t W_ATTR_NORMAL = 0x80;
+// A link (a junction or a symbolic link). Attributes always describe the link itself, never what
+// it leads to; a directory link carries W_ATTR_DIRECTORY as well.
+inline constexpr uint32_t W_ATTR_REPARSE_POINT = 0x400;
 inline constexpr uint32_t W_INVALID_ATTRIBUTES = 0xFFFFFFFFu;
 
 // Access mask bits of an open (the Win32 values).
@@ -36,7 +39,8 @@ int W_FileClose(W_Handle file);
 W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes);
 // W_OK, W_ERR_NOFILE when the file does not exist, W_ERR_GENERAL for every other failure (a
 // missing directory, a read-only file, a directory, a name too long, a file open anywhere: no
-// open lets others delete, and a running program's file counts as open).
+// open lets others delete, and a running program's file counts as open). A file link is deleted
+// itself, never its target; a directory link is a directory here (see W_DirRemove).
 W_Result W_FileDelete(const char* name);
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -62,7 +66,7 @@ W_Result W_GetFileInfo(const char* name, uint32_t* attributes, uint64_t* lastWri
 // ---- Directories -----------------------------------------------------------------------------
 // W_OK when made; W_ERR_GENERAL otherwise, with *alreadyExists (if given) 1 when the name exists.
 W_Result W_DirCreate(const char* name, int* alreadyExists);
-// Removes an empty directory.
+// Removes an empty directory, or a directory link itself (whatever its target holds, which stays).
 W_Result W_DirRemove(const char* name);
 
 // ---- Drives ----------------------------------------------------------------------------------

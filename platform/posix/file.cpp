@@ -1,8 +1,9 @@
 // POSIX backend of files, directories, search, attributes and paths. Names arrive in Windows
 // syntax and are mapped onto the machine folder (machine.h). Windows behaviour that the logic
 // relies on is kept: a read-only file (no owner write bit) can be neither deleted nor replaced,
-// a directory is not a file, the share modes of open files are honoured (share.h), and search
-// patterns follow the Windows wildcard rules.
+// a directory is not a file, the share modes of open files are honoured (share.h), search
+// patterns follow the Windows wildcard rules, and a symbolic link is what a Windows link is: a
+// name of its own with W_ATTR_REPARSE_POINT, removed itself and never through to its target.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -67,6 +68,16 @@ bool IsDirectory(const std::string& host) {
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The name itself as Windows describes it: lstat's data, and for a symbolic link the attributes
+// of a Windows link (directory links carry the directory bit, as Windows marks them).
+bool NameInfo(const std::string& host, struct stat* st, uint32_t* attributes) {
+  if (lstat(host.c_str(), st) != 0) return false;
+  *attributes = S_ISLNK(st->st_mode)
+                    ? W_ATTR_REPARSE_POINT | (IsDirectory(host) ? W_ATTR_DIRECTORY : W_ATTR_ARCHIVE)
+                    : AttributesOf(*st);
+  return true;
+}
+
 std::string ParentOf(const std::string& host) {
   const size_t slash = host.find_last_of('/');
   return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
@@ -129,11 +140,11 @@ bool MatchMask(const std::string& name, std::string mask) {
 bool FillFindData(const std::string& folder, const char* name, W_FindData* out) {
   const std::string path = folder + (folder == "/" ? "" : "/") + name;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return false;
+  if (!NameInfo(path, &st, &out->attributes)) return false;
   if (W_StrCopyN(out->name, sizeof out->name, name) < 0) return false;
-  out->attributes = AttributesOf(st);
   out->lastWriteTime = FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  out->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  // A link holds no data of its own.
+  out->size = S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
   return true;
 }
 
@@ -205,7 +216,10 @@ W_Result W_FileDelete(const char* name) {
   if (lstat(host.c_str(), &st) != 0)
     return errno == ENOENT && IsDirectory(ParentOf(host)) ? W_ERR_NOFILE : W_ERR_GENERAL;
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && ReadOnly(st))) return W_ERR_GENERAL;
-  // A file in use (open without delete sharing, which no handle here grants) stays.
+  // A directory link is a directory, as on Windows: W_DirRemove takes it.
+  if (S_ISLNK(st.st_mode) && IsDirectory(host)) return W_ERR_GENERAL;
+  // A file in use (open without delete sharing, which no handle here grants) stays; a link goes
+  // itself whatever its target is doing.
   return UnlinkShared(host) == 0 ? W_OK : W_ERR_GENERAL;
 }
 
@@ -286,8 +300,9 @@ W_Result W_SetFileAttributes(const char* name, uint32_t attributes) {
 W_Result W_GetFileInfo(const char* name, uint32_t* attributes, uint64_t* lastWriteTime) {
   std::string host;
   struct stat st;
-  if (!MapName(name, &host) || stat(host.c_str(), &st) != 0) return W_ERR_GENERAL;
-  if (attributes) *attributes = AttributesOf(st);
+  uint32_t found = 0;
+  if (!MapName(name, &host) || !NameInfo(host, &st, &found)) return W_ERR_GENERAL;
+  if (attributes) *attributes = found;
   if (lastWriteTime) *lastWriteTime = FileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return W_OK;
 }
@@ -310,6 +325,11 @@ W_Result W_DirRemove(const char* name) {
   std::string host;
   bool root = false;
   if (!MapName(name, &host, &root) || root) return W_ERR_GENERAL;
+  // A directory link goes itself, full or not; its target is never entered. A link to a file is
+  // not a directory.
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return IsDirectory(host) && unlink(host.c_str()) == 0 ? W_OK : W_ERR_GENERAL;
   return rmdir(host.c_str()) == 0 ? W_OK : W_ERR_GENERAL;
 }
 

@@ -357,6 +357,65 @@ TEST_F(Installation, DeleteTreeClearsReadOnlyKeepsDotFoldersAndTheKeepList) {
   EXPECT_FALSE(Exists(tree));
 }
 
+// Links in a tree lead out of it: they are removed as links, and nothing they lead to is
+// touched, not even a read-only attribute. A link handed in is the whole tree.
+TEST_F(Installation, DeleteTreeRemovesLinksButNothingBehindThem) {
+  for (const char* dir : {"outside", "outside\\sub", "tree", "tree\\sub"}) MakeDir(dir);
+  const char* outsideFiles[] = {"outside\\doc.txt", "outside\\sub\\deep.txt", "outside.txt"};
+  for (const char* file : outsideFiles) WriteDiskFile(file, file);
+  WriteDiskFile("tree\\a.txt", "a");
+  for (const char* file : {"outside\\doc.txt", "outside.txt"})
+    ASSERT_EQ(W_SetFileAttributes(Path(file).c_str(), W_ATTR_READONLY), W_OK);
+  const std::string host = scratch_ + "/";
+  if (!kvtest::MakeLink(host + "outside", host + "tree/docs")) GTEST_SKIP() << "this system makes no links here";
+  for (const char* link : {"tree/Saves", "linked", "linked2"}) ASSERT_TRUE(kvtest::MakeLink(host + "outside", host + link));
+  kvtest::MakeLink(host + "outside.txt", host + "tree/sub/note.txt");  // where file links can be made
+  const bool removable = !kvtest::UnderWine();  // Wine cannot remove a host link to a directory
+  const auto expectOutsideUntouched = [&] {
+    for (const char* file : outsideFiles) EXPECT_EQ(ReadAll(Path(file)), file) << file;
+    for (const char* file : {"outside\\doc.txt", "outside.txt"})
+      EXPECT_TRUE(W_GetFileAttributes(Path(file).c_str()) & W_ATTR_READONLY) << file;
+  };
+
+  const char* keep[] = {"SAVES"};
+  EXPECT_EQ(INST_DeleteTree(Path("tree").c_str(), 1, keep, 1), 0);
+  expectOutsideUntouched();
+  if (removable) {
+    EXPECT_EQ(Listing(Path("tree")), std::vector<std::string>{"Saves"});  // a kept name stays, link or not
+  }
+  EXPECT_EQ(INST_DeleteTree(Path("tree").c_str(), 1, nullptr, 0), removable ? 1 : 0);
+  expectOutsideUntouched();
+  EXPECT_EQ(Exists(Path("tree")), !removable);
+
+  EXPECT_EQ(INST_DeleteTree(Path("linked").c_str(), 1, nullptr, 0), removable ? 1 : 0);
+  EXPECT_EQ(INST_DeleteTree(Path("linked2\\").c_str(), 1, nullptr, 0), removable ? 1 : 0);
+  expectOutsideUntouched();
+  EXPECT_EQ(Listing(Path("outside")), (std::vector<std::string>{"doc.txt", "sub"}));
+  for (const char* link : {"linked", "linked2"}) EXPECT_EQ(Exists(Path(link)), !removable) << link;
+}
+
+// An uninstall from a folder that was there before leaves the folder's links, and an installed
+// file that became a link goes as a link: nothing behind either is touched.
+TEST_F(Installation, UninstallLeavesLinksItDidNotMakeAndWhatLinksLeadTo) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  MakeDir("outside");
+  WriteDiskFile("outside\\mine.txt", "mine");
+  const std::string host = scratch_ + "/";
+  if (!kvtest::MakeLink(host + "outside", host + "games/Korvanta/Data")) GTEST_SKIP() << "this system makes no links here";
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
+  ASSERT_EQ(ReadAll(Path("outside\\Maps.cbf")), "maps");  // written through the folder's link
+  ASSERT_EQ(W_FileDelete(Target("Korvanta.exe").c_str()), W_OK);
+  ASSERT_TRUE(kvtest::MakeLink(host + "outside", host + "games/Korvanta/Korvanta.exe"));
+  const bool removable = !kvtest::UnderWine();  // Wine cannot remove a host link to a directory
+
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_EQ(Listing(installDir_), (removable ? std::vector<std::string>{"Data"}
+                                             : std::vector<std::string>{"Data", "Korvanta.exe"}));
+  EXPECT_EQ(Listing(Path("outside")), std::vector<std::string>{"mine.txt"});  // the installation's file went
+  EXPECT_EQ(ReadAll(Path("outside\\mine.txt")), "mine");
+}
+
 TEST_F(Installation, DeleteTreeRefusesDrivesAndEmptyPaths) {
   if (!NativeMachine()) GTEST_SKIP() << "drive C: is a real drive here";
   ASSERT_EQ(W_SetCurrentDirectory("C:\\"), W_OK);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -285,6 +286,58 @@ std::set<std::string> Listing(const std::string& pattern, bool withDots = false)
   } while (W_FindNext(find, &data));
   EXPECT_EQ(W_OK, W_FindClose(find));
   return names;
+}
+
+// A link is a name of its own: its attributes are the link's (W_ATTR_REPARSE_POINT, with the
+// directory bit for a directory link, never the target's read-only bit), and removing it leaves
+// what it leads to alone.
+TEST_F(FileTest, LinksAreReportedAndRemovedAsThemselves) {
+  ASSERT_EQ(W_OK, W_DirCreate(Path("target").c_str(), nullptr));
+  ASSERT_TRUE(WriteAll(Path("target\\kept.txt"), "kept"));
+  ASSERT_EQ(W_OK, W_SetFileAttributes(Path("target\\kept.txt").c_str(), W_ATTR_READONLY));
+  ASSERT_TRUE(WriteAll(Path("plain.txt"), "plain"));
+  const std::string files = scratch_ + "/files/";
+  if (!kvtest::MakeLink(files + "target", files + "dirlink")) GTEST_SKIP() << "this system makes no links here";
+  const bool fileLinks = kvtest::MakeLink(files + "target/kept.txt", files + "filelink");
+
+  std::map<std::string, uint32_t> found;
+  W_FindData data{};
+  const W_Handle find = W_FindFirst(Path("*").c_str(), &data);
+  ASSERT_NE(0u, find);
+  do found[data.name] = data.attributes;
+  while (W_FindNext(find, &data));
+  W_FindClose(find);
+  const uint32_t shown = W_ATTR_REPARSE_POINT | W_ATTR_DIRECTORY | W_ATTR_READONLY;
+  const struct {
+    const char* name;
+    uint32_t attributes;  // of those shown
+  } cases[] = {{"plain.txt", 0},
+               {"target", W_ATTR_DIRECTORY},
+               {"dirlink", W_ATTR_REPARSE_POINT | W_ATTR_DIRECTORY},
+               {"filelink", W_ATTR_REPARSE_POINT}};
+  for (const auto& c : cases) {
+    if (!fileLinks && std::string(c.name) == "filelink") continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(1u, found.count(c.name));
+    EXPECT_EQ(c.attributes, found[c.name] & shown);
+    EXPECT_EQ(c.attributes, W_GetFileAttributes(Path(c.name).c_str()) & shown);
+    uint32_t attributes = 0;
+    ASSERT_EQ(W_OK, W_GetFileInfo(Path(c.name).c_str(), &attributes, nullptr));
+    EXPECT_EQ(c.attributes, attributes & shown);
+  }
+
+  if (kvtest::UnderWine()) GTEST_SKIP() << "Wine cannot remove a host link to a directory";
+  // A directory link is a directory: W_DirRemove takes it, full as its target is.
+  EXPECT_EQ(W_ERR_GENERAL, W_FileDelete(Path("dirlink").c_str()));
+  EXPECT_EQ(W_OK, W_DirRemove(Path("dirlink").c_str()));
+  EXPECT_EQ(W_INVALID_ATTRIBUTES, W_GetFileAttributes(Path("dirlink").c_str()));
+  if (fileLinks) {
+    EXPECT_EQ(W_ERR_GENERAL, W_DirRemove(Path("filelink").c_str()));
+    EXPECT_EQ(W_OK, W_FileDelete(Path("filelink").c_str()));  // the target is read-only, the link is not
+    EXPECT_EQ(W_INVALID_ATTRIBUTES, W_GetFileAttributes(Path("filelink").c_str()));
+  }
+  EXPECT_EQ("kept", ReadAll(Path("target\\kept.txt")));
+  EXPECT_EQ(W_ATTR_READONLY, W_GetFileAttributes(Path("target\\kept.txt").c_str()) & shown);
 }
 
 TEST_F(FileTest, FindFollowsTheWindowsWildcardRules) {

@@ -25,6 +25,15 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// Makes a symbolic link at `link` to the existing `target` (paths of the running platform; a
+// directory link when the target is a directory). false where this platform cannot make a link
+// that it then reports as one: Windows without the right to make links, and a link to a file
+// under Wine, which shows a host link to a file as the file itself.
+bool MakeLink(const std::string& target, const std::string& link);
+// Whether the Windows build runs under Wine. Wine shows a host link to a directory as a Windows
+// directory link but cannot remove it.
+bool UnderWine();
+
 // A host (Unix) path as this test process opens it: as it is natively, on drive Z: under Wine.
 std::string LocalPath(const std::string& hostPath);
 // The host's shell as this test process starts it.

@@ -38,6 +38,11 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
   return WEXITSTATUS(status);
 }
 
+bool MakeLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+bool UnderWine() { return false; }
+
 std::string LocalPath(const std::string& hostPath) { return hostPath; }
 std::string HostShellProgram() { return "/bin/sh"; }
 

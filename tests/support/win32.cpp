@@ -3,10 +3,67 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "kv_test_support.h"
 
 namespace kvtest {
+namespace {
+
+// An export of kernel32 or ntdll, or null where this system has none of that name.
+template <typename Function>
+Function Export(const char* module, const char* name) {
+  // Through the generic function type, which every function type may be cast to.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(module), name)));
+}
+
+// The host file behind a Windows path, as Wine names it (the last component need not exist);
+// empty when there is none.
+std::string HostFileName(const std::string& path) {
+  const auto convert = Export<char*(CDECL*)(LPCWSTR)>("kernel32.dll", "wine_get_unix_file_name");
+  if (!convert) return {};
+  const std::wstring wide(path.begin(), path.end());  // the tests' scratch paths are ASCII
+  char* host = convert(wide.c_str());
+  if (!host) return {};
+  std::string out = host;
+  HeapFree(GetProcessHeap(), 0, host);
+  return out;
+}
+
+// The host links MakeLink made under Wine, which RemoveTree removes through the host.
+std::vector<std::string> g_HostLinks;
+
+bool ShownAsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool UnderWine() { return Export<const char*(CDECL*)()>("ntdll.dll", "wine_get_version") != nullptr; }
+
+bool MakeLink(const std::string& target, const std::string& link) {
+  const DWORD targetAttributes = GetFileAttributesA(target.c_str());
+  if (targetAttributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (UnderWine()) {
+    // Wine's CreateSymbolicLink makes nothing and reports success; a host link is what Wine shows
+    // as a link, and only for a directory.
+    const std::string hostTarget = HostFileName(target), hostLink = HostFileName(link);
+    if (hostTarget.empty() || hostLink.empty() || RunHostShell("ln -s '" + hostTarget + "' '" + hostLink + "'") != 0)
+      return false;
+    if (ShownAsLink(link)) {
+      g_HostLinks.push_back(hostLink);
+      return true;
+    }
+    RunHostShell("rm -f '" + hostLink + "'");  // Wine's DeleteFile would delete the target instead
+    return false;
+  }
+  // Flag 1 makes a directory link; 2 lets a machine in developer mode make links without the
+  // right to.
+  const auto create = Export<BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD)>("kernel32.dll", "CreateSymbolicLinkA");
+  const DWORD flags = ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0) | 2;
+  return create && create(link.c_str(), target.c_str(), flags) && ShownAsLink(link);
+}
 
 std::string MakeScratchDir(const std::string& label) {
   char base[MAX_PATH];
@@ -21,6 +78,21 @@ std::string MakeScratchDir(const std::string& label) {
 }
 
 void RemoveTree(const std::string& path) {
+  // Wine can neither remove a host link to a directory nor walk a tree that holds one without
+  // going through it: the host removes the links below the folder first.
+  if (!g_HostLinks.empty()) {
+    const std::string below = HostFileName(path) + "/";
+    std::string command = "rm -f";
+    for (auto it = g_HostLinks.begin(); it != g_HostLinks.end();) {
+      if (below.size() > 1 && it->compare(0, below.size(), below) == 0) {
+        command += " '" + *it + "'";
+        it = g_HostLinks.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (command != "rm -f") RunHostShell(command);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
 }
