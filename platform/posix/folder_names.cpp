@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -39,20 +40,31 @@ std::string Folded(const std::string& name) {
 struct Names {
   Stamp stamp;
   std::unordered_map<std::string, std::string> byFolded;  // the first entry listed wins
+  uint64_t used;  // g_uses at the last look-up
 };
 
-// A handful of folders is all a copy works in at once; past that the oldest knowledge goes.
-constexpr size_t kFolders = 16;
+// An archive may hand out its files in any order of folders, so a copy can go round a few
+// hundred of them; past that the folder looked in longest ago is forgotten.
+constexpr size_t kFolders = 256;
 
 std::mutex g_lock;
 std::unordered_map<std::string, Names> g_folders;
+uint64_t g_uses = 0;
+
+// Under g_lock.
+void ForgetLeastRecent() {
+  auto oldest = g_folders.begin();
+  for (auto it = g_folders.begin(); it != g_folders.end(); ++it)
+    if (it->second.used < oldest->second.used) oldest = it;
+  if (oldest != g_folders.end()) g_folders.erase(oldest);
+}
 
 // Under g_lock. The stamp is taken before the listing, so a change made while listing shows as a
 // changed folder on the next look-up.
 Names* Listed(const std::string& folder, const Stamp& stamp) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return nullptr;
-  if (g_folders.size() >= kFolders && !g_folders.count(folder)) g_folders.clear();
+  if (g_folders.size() >= kFolders && !g_folders.count(folder)) ForgetLeastRecent();
   Names& names = g_folders[folder];
   names.stamp = stamp;
   names.byFolded.clear();
@@ -71,6 +83,7 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
   auto it = g_folders.find(path);
   Names* names = it != g_folders.end() && it->second.stamp == stamp ? &it->second : Listed(path, stamp);
   if (!names) return false;
+  names->used = ++g_uses;
   const auto match = names->byFolded.find(Folded(name));
   *found = match == names->byFolded.end() ? std::string() : match->second;
   return true;
