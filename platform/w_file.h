@@ -33,6 +33,9 @@ inline constexpr uint64_t W_INVALID_SIZE = ~uint64_t{0};
 // ---- Writing ---------------------------------------------------------------------------------
 // Creates (or truncates) a file for reading and writing; others may only read it meanwhile.
 W_Handle W_FileCreate(const char* name);
+// The same for a file that does not exist yet: 0 when anything stands under the name, which is
+// then left as it is.
+W_Handle W_FileCreateNew(const char* name);
 // Non-zero on success.
 int W_FileClose(W_Handle file);
 // One write; W_OK only when every byte was written, else W_ERR_NOTDONE. 0 bytes succeed.

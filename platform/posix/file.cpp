@@ -181,19 +181,29 @@ using namespace kv_posix;
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-W_Handle W_FileCreate(const char* name) {
+namespace {
+
+W_Handle CreateForWriting(const char* name, bool onlyNew) {
   std::string host;
   bool absent = false;
   if (!name || !HostPath(name, &host, nullptr, &absent)) return 0;
+  // Any entry matching without regard to case is the file, as on Windows.
+  if (onlyNew && !absent) return 0;
   struct stat st;
   if (!absent && stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
   // A writer lets others only read the file meanwhile.
   const ShareMode mode{kShareRead | kShareWrite, kShareRead};
-  const int fd = OpenShared(host, O_RDWR | O_CREAT, CreationMode(host), mode, true);
+  const int fd = OpenShared(host, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : 0), CreationMode(host), mode, !onlyNew);
   if (fd < 0) return 0;
   if (absent) NoteMade(host);
   return AddHandle(std::make_shared<FileObject>(fd));
 }
+
+}  // namespace
+
+W_Handle W_FileCreate(const char* name) { return CreateForWriting(name, false); }
+
+W_Handle W_FileCreateNew(const char* name) { return CreateForWriting(name, true); }
 
 int W_FileClose(W_Handle file) { return RemoveHandle(file, HandleKind::File) ? 1 : 0; }
 

@@ -51,11 +51,19 @@ int IntCapacity(size_t capacity) {
 
 }  // namespace
 
-W_Handle W_FileCreate(const char* name) {
+namespace {
+
+W_Handle CreateForWriting(const char* name, DWORD disposition) {
   if (!name) return 0;
-  return FromFileHandle(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, 0, nullptr));
+  return FromFileHandle(
+      CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, 0, nullptr));
 }
+
+}  // namespace
+
+W_Handle W_FileCreate(const char* name) { return CreateForWriting(name, CREATE_ALWAYS); }
+
+W_Handle W_FileCreateNew(const char* name) { return CreateForWriting(name, CREATE_NEW); }
 
 int W_FileClose(W_Handle file) { return file && CloseHandle(ToHandle(file)) ? 1 : 0; }
 

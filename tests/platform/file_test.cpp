@@ -90,6 +90,28 @@ TEST_F(FileTest, CreateTruncatesAndEmptyWriteSucceeds) {
   EXPECT_EQ(W_ERR_NOTDONE, W_FileWrite(0, "x", 1));
 }
 
+// Making only a new file leaves whatever stands under the name, in any letter case, as it is.
+TEST_F(FileTest, CreateNewMakesOnlyWhatIsNotThere) {
+  const std::string fresh = Path("Fresh.txt");
+  const W_Handle file = W_FileCreateNew(fresh.c_str());
+  ASSERT_NE(0u, file);
+  EXPECT_EQ(W_OK, W_FileWrite(file, "new", 3));
+  // Like a file made over an old one, it lets others only read it meanwhile.
+  EXPECT_EQ(0u, W_FileCreate(fresh.c_str()));
+  EXPECT_EQ("new", ReadAll(fresh));
+  W_FileClose(file);
+  ASSERT_TRUE(WriteAll(Path("old.txt"), "old"));
+  ASSERT_EQ(W_OK, W_DirCreate(Path("dir").c_str(), nullptr));
+  for (const char* taken : {"Fresh.txt", "FRESH.TXT", "old.txt", "OLD.txt", "dir", "DIR"}) {
+    EXPECT_EQ(0u, W_FileCreateNew(Path(taken).c_str())) << taken;
+  }
+  EXPECT_EQ("new", ReadAll(fresh));
+  EXPECT_EQ("old", ReadAll(Path("old.txt")));
+  EXPECT_EQ(W_ATTR_DIRECTORY, W_GetFileAttributes(Path("dir").c_str()) & W_ATTR_DIRECTORY);
+  EXPECT_EQ(0u, W_FileCreateNew(Path("no_dir\\x.txt").c_str()));
+  EXPECT_EQ(0u, W_FileCreateNew(nullptr));
+}
+
 TEST_F(FileTest, DeleteResults) {
   ASSERT_TRUE(WriteAll(Path("gone.txt"), "x"));
   ASSERT_TRUE(WriteAll(Path("ro.txt"), "x"));
