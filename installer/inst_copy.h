@@ -114,9 +114,10 @@ int INST_DiskNames(INST_DiskSet* disks, int disk, char* dirName, size_t dirCapac
 // the list is freed and *list is null; refusedName (W_MAX_PATH bytes, may be null) gets the name.
 int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* total, char* refusedName);
 
-// Creates the file; when that fails, makes the missing directories of its path and tries once
-// more. Each directory made is recorded in `record` (may be null). The handle, or 0.
-W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record = nullptr);
+// Creates the file (only when nothing stands under its name, with onlyNew); when that fails,
+// makes the missing directories of its path and tries once more. Each directory made is recorded
+// in `record` (may be null). The handle, or 0.
+W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record = nullptr, bool onlyNew = false);
 // Makes each directory of `dir` (a path up to a final backslash) from the top, leaving out a
 // drive; returns whether the last (deepest) one was made. Each one made is recorded.
 int INST_MakeDirectories(const char* dir, INST_RecordWriter* record);

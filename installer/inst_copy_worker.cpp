@@ -1,6 +1,6 @@
 // The copy's worker thread: reads one disk's files in chunks of up to 64 KB and hands them to the
-// lanes behind it (inst_write_behind.h), which expand and check them, make the targets, record
-// them and publish the progress. Also the making of target files with their folders.
+// lanes behind it (inst_write_behind.h), which expand and check them, make or take the targets,
+// write them and publish the progress. Also the making of target files with their folders.
 #include <cstring>
 
 #include "bigfile/bigfile.h"
@@ -69,7 +69,8 @@ class iCopyWorker {
         (rootMade && !INST_RecordAdd(&record_, 'D', prefix_)))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
 
-    // From here until Finish the record and the progress of the files are the writer's.
+    // From here until Finish the progress of the files is the writer's, and the record is shared
+    // with it.
     INST_iWriteBehind writer(p_, prefix_, &record_);
     if (!writer.Start()) return INST_COPY_FAIL_MEMORY;
     int32_t failure = INST_COPY_FAIL_NONE;
@@ -94,6 +95,18 @@ class iCopyWorker {
   int32_t Fail(const char* name, int32_t failure) {
     Publish([&] { W_StrCopyN(p_.currentName, W_MAX_PATH, name); });
     return failure;
+  }
+
+  // Makes the file's target ahead of its bytes when nothing stands under its name yet: a copy
+  // that stops before the file's turn then removes only what it made. Anything else (a file
+  // there from before, the same file named twice in the list, a target that cannot be made) is
+  // left to the write turn, which makes or replaces it in order or says why it cannot.
+  W_Handle MakeNewTarget(const INST_FileItem& item) {
+    W_Handle target = 0;
+    if (W_Format(path_, sizeof path_, "%s%s", prefix_, item.destName) < 0 ||
+        INST_iMakeTarget(path_, &record_, true, &target) != INST_COPY_FAIL_NONE)
+      return 0;
+    return target;
   }
 
   // Reads the file chunk by chunk into the free buffers of the lanes behind. A block-stored
@@ -138,6 +151,9 @@ class iCopyWorker {
       chunk->bytes = bytes;
       chunk->item = &item;
       chunk->opens = first;
+      // Lanes busy expanding keep both processors busy already, and making the target in the
+      // write turn overlaps the other lane's expanding; bytes read here leave them idle.
+      chunk->target = first && chunk->blocks == 0 ? MakeNewTarget(item) : 0;
       chunk->closes = remaining == 0;
       chunk->checked = checked;
       chunk->expected = expected;
@@ -150,6 +166,7 @@ class iCopyWorker {
 
   INST_CopyParams p_;
   char prefix_[W_MAX_PATH] = "";
+  char path_[W_MAX_PATH] = "";  // of the target made ahead last
   INST_RecordWriter record_;
   bool stopped_ = false;
 };
@@ -209,10 +226,13 @@ int INST_MakeDirectories(const char* dir, INST_RecordWriter* record) {
   return made;
 }
 
-W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record) {
-  const W_Handle file = W_FileCreate(path);
+W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record, bool onlyNew) {
+  const auto create = onlyNew ? W_FileCreateNew : W_FileCreate;
+  const W_Handle file = create(path);
   if (file) return file;
   char dir[W_MAX_PATH];
   if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, path) == 0) return 0;
-  return INST_MakeDirectories(dir, record) ? W_FileCreate(path) : 0;
+  // Tried again even when no folder was made here: another thread of the copy may have made it.
+  INST_MakeDirectories(dir, record);
+  return create(path);
 }

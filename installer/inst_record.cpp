@@ -5,6 +5,7 @@
 
 #include "platform/w_file.h"
 #include "platform/w_string.h"
+#include "platform/w_sync.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   if (!installDir || !iRecordPath(path, installDir)) return false;
   // The root is the record's own folder, with its final backslash.
   writer->rootLength = W_GetPath(writer->root, path);
+  if (!(writer->lock = W_MutexCreate(0))) return false;
   if (!fresh) {
     writer->file = W_FileOpen(path, W_ACCESS_READ | W_ACCESS_WRITE, 0);
     if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) != W_INVALID_SIZE) return true;
@@ -143,10 +145,14 @@ bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path) {
   } else {
     return true;  // above the installation directory: not the installation's to remove
   }
-  return iWriteText(writer->file, line);
+  W_MutexLock(writer->lock, W_INFINITE);
+  const bool written = iWriteText(writer->file, line);
+  W_MutexUnlock(writer->lock);
+  return written;
 }
 
 void INST_RecordClose(INST_RecordWriter* writer) {
   if (writer->file) W_FileClose(writer->file);
-  writer->file = 0;
+  if (writer->lock) W_MutexClose(writer->lock);
+  writer->file = writer->lock = 0;
 }

@@ -46,9 +46,11 @@ inline constexpr int INST_RECORD_READ = 1;
 inline constexpr int INST_RECORD_DAMAGED = 2;  // there is one, but it cannot be read or is not ours
 int INST_ReadRecord(const char* installDir, INST_Record* out);
 
-// Writing, by the copy worker. The writer makes the paths it is given relative to its root.
+// Writing, by the copy: lines may be added from several threads. The writer makes the paths it
+// is given relative to its root.
 struct INST_RecordWriter {
   W_Handle file = 0;
+  W_Handle lock = 0;  // a mutex: one line at a time
   char root[W_MAX_PATH] = "";  // the installation directory with its final backslash
   int rootLength = 0;
 };

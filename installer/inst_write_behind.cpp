@@ -17,6 +17,18 @@
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
 
+int32_t INST_iMakeTarget(const char* path, INST_RecordWriter* record, bool onlyNew, W_Handle* target) {
+  const W_Handle made = INST_CreateFileWithDirs(path, record, onlyNew);
+  if (!made) return INST_COPY_FAIL_TARGET;
+  if (!INST_RecordAdd(record, 'F', path)) {
+    W_FileClose(made);
+    W_FileDelete(path);
+    return INST_COPY_FAIL_WRITE;
+  }
+  *target = made;
+  return INST_COPY_FAIL_NONE;
+}
+
 INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, const char* prefix, INST_RecordWriter* record)
     : params_(params), prefix_(prefix), record_(record) {}
 
@@ -159,7 +171,9 @@ void INST_iWriteBehind::WriteInTurn() {
     const bool halted = halted_;
     W_MutexUnlock(lock_);
     bool stop = false;
-    if (!halted) {
+    if (halted) {
+      Drop(chunk);
+    } else {
       Write(chunk);
       stop = failure_ != INST_COPY_FAIL_NONE || INST_CopyCancel.load();
     }
@@ -195,8 +209,11 @@ void INST_iWriteBehind::Expand(INST_iChunk& chunk, LZW_Decoder* decoder) {
 
 void INST_iWriteBehind::Write(INST_iChunk& chunk) {
   // The cancel is read before every chunk, so the copy stops within one.
-  if (INST_CopyCancel.load()) return;
-  if (chunk.opens && !Open(*chunk.item)) return;
+  if (INST_CopyCancel.load()) {
+    Drop(chunk);
+    return;
+  }
+  if (chunk.opens && !Adopt(chunk)) return;
   Check(chunk);
   if (chunk.failure != INST_COPY_FAIL_NONE) {
     Fail(chunk, chunk.failure);
@@ -230,24 +247,34 @@ void INST_iWriteBehind::Fail(const INST_iChunk& chunk, int32_t failure) {
   Publish([&] { W_StrCopyN(params_.currentName, W_MAX_PATH, chunk.item->destName); });
 }
 
-bool INST_iWriteBehind::Open(const INST_FileItem& item) {
+// The file's target, made by the worker or here, becomes the one written; the progress names
+// the file.
+bool INST_iWriteBehind::Adopt(const INST_iChunk& chunk) {
   Publish([&] {
     *params_.fileDone = 0;
-    *params_.fileSize = item.size;
-    W_StrCopyN(params_.currentName, W_MAX_PATH, item.destName);
+    *params_.fileSize = chunk.item->size;
+    W_StrCopyN(params_.currentName, W_MAX_PATH, chunk.item->destName);
   });
-  if (W_Format(path_, sizeof path_, "%s%s", prefix_, item.destName) < 0 ||
-      !(target_ = INST_CreateFileWithDirs(path_, record_))) {
+  if (W_Format(path_, sizeof path_, "%s%s", prefix_, chunk.item->destName) < 0) {
     failure_ = INST_COPY_FAIL_TARGET;
     return false;
   }
-  // Listed before its bytes go in: wherever the copy stops, the record names the file.
-  if (!INST_RecordAdd(record_, 'F', path_)) {
-    failure_ = INST_COPY_FAIL_WRITE;
-    CloseTarget(true);
-    return false;
+  if (chunk.target) {
+    target_ = chunk.target;
+    return true;
   }
-  return true;
+  failure_ = INST_iMakeTarget(path_, record_, false, &target_);
+  return failure_ == INST_COPY_FAIL_NONE;
+}
+
+// A chunk passed over after a stop: a target made ahead for it goes again, as it never got its
+// bytes.
+void INST_iWriteBehind::Drop(INST_iChunk& chunk) {
+  if (!chunk.opens || !chunk.target) return;
+  W_FileClose(chunk.target);
+  chunk.target = 0;
+  char path[W_MAX_PATH];
+  if (W_Format(path, sizeof path, "%s%s", prefix_, chunk.item->destName) >= 0) W_FileDelete(path);
 }
 
 void INST_iWriteBehind::CloseTarget(bool remove) {

@@ -1,14 +1,18 @@
 // Installer engine, inside a disk's copy: everything behind the worker's reads, on lanes of their
-// own, so that reading the archive, expanding the bytes and writing the targets all run at once.
-// The worker fills the free buffers of a small ring in file order, with a file's bytes or with
+// own, so that reading, making the targets, expanding the bytes and writing them all run at once.
+// The worker fills the free buffers of a small ring in file order with the files' bytes or with
 // the block streams that expand to them. Each lane takes the next chunk nobody took, expands it
 // and takes the checksum of its bytes while they are in the cache. The chunks are written
 // strictly in order, by whichever lane finds the next one ready and nobody writing: it checks
-// each file's checksum, makes each target file with its folders and record lines, writes the
-// chunks, closes the file, and publishes the progress of what it wrote. Expanding, the bulk of
-// the work, runs on all lanes at once; writing moves from lane to lane but never runs twice at a
-// time, so the targets, the record and the progress see one file after another. Once the writing
-// fails or sees the cancel it takes nothing more, and the lanes skip their expanding.
+// each file's checksum, writes the chunks into the file's target, closes it, and publishes the
+// progress of what it wrote. Expanding, the bulk of the work, runs on all lanes at once; writing
+// moves from lane to lane but never runs twice at a time, so the targets and the progress see one
+// file after another. Making a target (its folders, the file, its record line) costs about as
+// much as writing a small file's bytes. For a file whose bytes the worker reads itself, which
+// leaves the lanes little to do, the worker makes the target ahead, when nothing stands under its
+// name yet; every other target is made, or replaced, by the write turn in its turn, so that a
+// copy that stops early leaves what stood there as it was. Once the writing fails or sees the
+// cancel it takes nothing more: the lanes skip their expanding, and targets made ahead go again.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +50,8 @@ struct INST_iChunk {
   uint32_t blocks;
   BF_StoredBlock block[INST_CHUNK_BLOCKS];
   const INST_FileItem* item;  // must stay valid until Finish
-  bool opens;                 // the file's first chunk: make its target first
+  bool opens;                 // the file's first chunk: make its target first, unless ...
+  W_Handle target;            // ... the worker made it already (INST_iMakeTarget)
   bool closes;                // its last: close the target once these bytes are in
   bool checked;               // the file's bytes must give `expected` (bigfile/bf_crc.h)
   uint32_t expected;
@@ -56,10 +61,15 @@ struct INST_iChunk {
   int32_t failure;
 };
 
+// Makes the target at `path`, empty, with its folders (only when nothing stands there yet, with
+// onlyNew), and lists it in the record before any of its bytes go in, so that wherever the copy
+// stops the record names it. INST_COPY_FAIL_NONE and *target, or why it could not be had.
+int32_t INST_iMakeTarget(const char* path, INST_RecordWriter* record, bool onlyNew, W_Handle* target);
+
 class INST_iWriteBehind {
  public:
-  // prefix: the installation directory with its final backslash; record: open, used only by the
-  // lane holding the write turn until Finish. Both must outlive the writer.
+  // prefix: the installation directory with its final backslash; record: open. Both must outlive
+  // the writer.
   INST_iWriteBehind(const INST_CopyParams& params, const char* prefix, INST_RecordWriter* record);
   ~INST_iWriteBehind();  // finishes lanes still running
   INST_iWriteBehind(const INST_iWriteBehind&) = delete;
@@ -92,7 +102,8 @@ class INST_iWriteBehind {
   void Expand(INST_iChunk& chunk, LZW_Decoder* decoder);
   void Write(INST_iChunk& chunk);
   void Check(INST_iChunk& chunk);
-  bool Open(const INST_FileItem& item);
+  bool Adopt(const INST_iChunk& chunk);
+  void Drop(INST_iChunk& chunk);
   void CloseTarget(bool remove);
   void Fail(const INST_iChunk& chunk, int32_t failure);
   template <typename F>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "installer/inst_record.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
@@ -91,6 +92,20 @@ std::string CopyTest::Installed(const std::string& relative) const {
 }
 
 bool CopyTest::Exists(const std::string& path) { return W_GetFileAttributes(path.c_str()) != W_INVALID_ATTRIBUTES; }
+
+void CopyTest::ExpectRecordListsWrittenAndNothingAhead(const std::vector<std::string>& written) const {
+  INST_Record record;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
+  const auto listed = [&](const std::string& name) {
+    return std::find(record.files.begin(), record.files.end(), name) != record.files.end();
+  };
+  for (const std::string& name : written) EXPECT_TRUE(listed(name)) << name;
+  for (const std::string& name : record.files) {
+    if (std::find(written.begin(), written.end(), name) == written.end()) {
+      EXPECT_FALSE(Exists(Target(name))) << name;
+    }
+  }
+}
 
 void CopyTest::DeleteInstalledFiles() const {
   for (const std::string& name : Listing(installDir_)) {

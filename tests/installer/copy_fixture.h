@@ -29,6 +29,9 @@ class CopyTest : public BigFileTest {
   std::string Target(const std::string& relative) const { return installDir_ + "\\" + relative; }
   std::string Installed(const std::string& relative) const;
   static bool Exists(const std::string& path);
+  // The record lists each of `written`; any other file it lists was made ahead of its turn by a
+  // copy that stopped, and must be gone again.
+  void ExpectRecordListsWrittenAndNothingAhead(const std::vector<std::string>& written) const;
   // Deletes every file in the installation directory (the record too), expecting each to go: a
   // handle the copy left open would keep its file.
   void DeleteInstalledFiles() const;

@@ -1,5 +1,6 @@
 // The copy engine: disk names, file lists, the worker's copy into the installed tree, the record
 // of what it made, and how it ends on refused names, damaged media, full disks and cancels.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -301,9 +302,7 @@ TEST_F(Copy, CancelStopsWithinOneChunkAndKeepsTheRunningState) {
   EXPECT_EQ(Installed("big.bin"), big.substr(0, 3 * INST_COPY_CHUNK));
   EXPECT_FALSE(Exists(Target("zz.txt")));
   EXPECT_FALSE(Exists(Target("Uninstall.exe")));
-  INST_Record record;
-  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
-  EXPECT_EQ(record.files, std::vector<std::string>{"big.bin"});
+  ExpectRecordListsWrittenAndNothingAhead({"big.bin"});
 }
 
 // The writer runs behind the reader: a hook that holds up every write lets the reader fill the
@@ -346,13 +345,18 @@ TEST_F(Copy, WriteFailureOrCancelWithChunksInFlightStopsAtThatChunk) {
       {ChunkHook::kFail, 3, INST_COPY_ERROR, INST_COPY_FAIL_WRITE, 2, false},
       {ChunkHook::kFail, 5, INST_COPY_ERROR, INST_COPY_FAIL_WRITE, 4, false},
       {ChunkHook::kCancel, 3, INST_COPY_RUNNING, INST_COPY_FAIL_NONE, 3, true},
-      // Cancelled in big.bin's last chunk: it is whole, and c.bin, read ahead already, never made.
+      // Cancelled in big.bin's last chunk: it is whole, and c.bin, read ahead already, untouched.
       {ChunkHook::kCancel, 5, INST_COPY_RUNNING, INST_COPY_FAIL_NONE, 5, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
     INST_CopyCancel.store(0);
     BF_UnloadArchive(Path("disk01.cbf").c_str());
+    // c.bin stands there from before: only its own turn may replace it.
+    const W_Handle theirs = INST_CreateFileWithDirs(Target("c.bin").c_str());
+    ASSERT_NE(theirs, 0u);
+    ASSERT_EQ(W_FileWrite(theirs, "theirs", 6), W_OK);
+    W_FileClose(theirs);
     INST_CopyProgress p;
     ASSERT_EQ(RunDiskWith(ChunkHook::Set(c.action, c.at, 5), 1, &p), 1);
     EXPECT_EQ(p.state, c.state);
@@ -362,10 +366,9 @@ TEST_F(Copy, WriteFailureOrCancelWithChunksInFlightStopsAtThatChunk) {
     EXPECT_EQ(p.fileDone, c.bigChunks * INST_COPY_CHUNK);
     EXPECT_EQ(Installed("a.bin"), f.a);
     EXPECT_EQ(Installed("big.bin"), c.bigStays ? f.big.substr(0, c.bigChunks * INST_COPY_CHUNK) : "<missing>");
-    EXPECT_FALSE(Exists(Target("c.bin")));
-    INST_Record record;
-    ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);
-    EXPECT_EQ(record.files, (std::vector<std::string>{"a.bin", "big.bin"}));
+    EXPECT_EQ(Installed("c.bin"), "theirs");
+    EXPECT_FALSE(Exists(Target("Uninstall.exe")));
+    ExpectRecordListsWrittenAndNothingAhead({"a.bin", "big.bin"});
     DeleteInstalledFiles();
   }
 }
@@ -476,6 +479,30 @@ TEST_F(Copy, WorkerNamesASourceOrTargetThatFails) {
     EXPECT_STREQ(p.currentName, c.dest);
   }
   EXPECT_FALSE(Exists(Target("gone.txt")));
+}
+
+// A list that names one target twice, in another case: the later file stands, as when each file
+// is made in its turn (the worker makes the second one only once the first is written).
+TEST_F(Copy, TargetNamedTwiceEndsWithTheLaterFile) {
+  WriteDiskFile("first.txt", "first");
+  WriteDiskFile("second.txt", "second!");
+  INST_FileList* list = INST_CreateFileList();
+  ASSERT_EQ(INST_AddFileItem(list, "first.txt", "same.txt", 5), W_OK);
+  ASSERT_EQ(INST_AddFileItem(list, "second.txt", "SAME.TXT", 7), W_OK);
+  INST_CopyParams params{started_, mutex_, installDir_.c_str(), list, progress_.currentName,
+                         &progress_.state, &progress_.fileSize, &progress_.fileDone, &progress_.totalSize,
+                         &progress_.totalDone, &progress_.failure, 2, nullptr};
+  W_EventSet(started_, 0);
+  const W_Handle thread = W_ThreadCreate(INST_CopyThread, &params);
+  ASSERT_NE(thread, 0u);
+  EXPECT_EQ(W_EventWait(started_, W_INFINITE), W_OK);
+  EXPECT_EQ(W_ThreadWait(thread, W_INFINITE), W_OK);
+  W_ThreadClose(thread);
+  EXPECT_EQ(Progress().state, INST_COPY_DONE);
+  std::vector<std::string> names = Listing(installDir_);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{INST_RECORD_NAME, "same.txt"}));
+  EXPECT_EQ(Installed("same.txt"), "second!");
 }
 
 TEST_F(Copy, CreateFileWithDirsMakesOnlyWhatIsMissing) {
