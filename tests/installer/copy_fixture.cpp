@@ -93,6 +93,21 @@ std::string CopyTest::Installed(const std::string& relative) const {
 
 bool CopyTest::Exists(const std::string& path) { return W_GetFileAttributes(path.c_str()) != W_INVALID_ATTRIBUTES; }
 
+void CopyTest::RunWorker(INST_FileList* list) {
+  INST_CopyParams params{started_, mutex_, installDir_.c_str(), list, progress_.currentName,
+                         &progress_.state, &progress_.fileSize, &progress_.fileDone, &progress_.totalSize,
+                         &progress_.totalDone, &progress_.failure, 2, nullptr};
+  W_EventSet(started_, 0);
+  const W_Handle thread = W_ThreadCreate(INST_CopyThread, &params);
+  ASSERT_NE(thread, 0u);
+  EXPECT_EQ(W_EventWait(started_, W_INFINITE), W_OK);
+  EXPECT_EQ(W_ThreadWait(thread, W_INFINITE), W_OK);
+  uint32_t code = 0;
+  EXPECT_EQ(W_ThreadExitCode(thread, &code), W_OK);
+  EXPECT_EQ(code, 1u);
+  W_ThreadClose(thread);
+}
+
 void CopyTest::ExpectRecordListsWrittenAndNothingAhead(const std::vector<std::string>& written) const {
   INST_Record record;
   ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &record), INST_RECORD_READ);

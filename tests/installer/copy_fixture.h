@@ -29,6 +29,9 @@ class CopyTest : public BigFileTest {
   std::string Target(const std::string& relative) const { return installDir_ + "\\" + relative; }
   std::string Installed(const std::string& relative) const;
   static bool Exists(const std::string& path);
+  // Runs the copy's worker thread on its own over `list` (as disk 2: no uninstaller), the way a
+  // disk's copy starts it, and waits for its end; the worker frees the list.
+  void RunWorker(INST_FileList* list);
   // The record lists each of `written`; any other file it lists was made ahead of its turn by a
   // copy that stopped, and must be gone again.
   void ExpectRecordListsWrittenAndNothingAhead(const std::vector<std::string>& written) const;

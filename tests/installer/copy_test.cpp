@@ -461,18 +461,7 @@ TEST_F(Copy, WorkerNamesASourceOrTargetThatFails) {
   for (const auto& c : cases) {
     INST_FileList* list = INST_CreateFileList();
     ASSERT_EQ(INST_AddFileItem(list, c.src, c.dest, 4), W_OK);
-    INST_CopyParams params{started_, mutex_, installDir_.c_str(), list, progress_.currentName,
-                           &progress_.state, &progress_.fileSize, &progress_.fileDone, &progress_.totalSize,
-                           &progress_.totalDone, &progress_.failure, 2, nullptr};
-    W_EventSet(started_, 0);
-    const W_Handle thread = W_ThreadCreate(INST_CopyThread, &params);
-    ASSERT_NE(thread, 0u);
-    EXPECT_EQ(W_EventWait(started_, W_INFINITE), W_OK);
-    EXPECT_EQ(W_ThreadWait(thread, W_INFINITE), W_OK);
-    uint32_t code = 0;
-    EXPECT_EQ(W_ThreadExitCode(thread, &code), W_OK);
-    EXPECT_EQ(code, 1u);
-    W_ThreadClose(thread);
+    RunWorker(list);
     const INST_CopyProgress p = Progress();
     EXPECT_EQ(p.state, INST_COPY_ERROR);
     EXPECT_EQ(p.failure, c.failure);
@@ -489,15 +478,7 @@ TEST_F(Copy, TargetNamedTwiceEndsWithTheLaterFile) {
   INST_FileList* list = INST_CreateFileList();
   ASSERT_EQ(INST_AddFileItem(list, "first.txt", "same.txt", 5), W_OK);
   ASSERT_EQ(INST_AddFileItem(list, "second.txt", "SAME.TXT", 7), W_OK);
-  INST_CopyParams params{started_, mutex_, installDir_.c_str(), list, progress_.currentName,
-                         &progress_.state, &progress_.fileSize, &progress_.fileDone, &progress_.totalSize,
-                         &progress_.totalDone, &progress_.failure, 2, nullptr};
-  W_EventSet(started_, 0);
-  const W_Handle thread = W_ThreadCreate(INST_CopyThread, &params);
-  ASSERT_NE(thread, 0u);
-  EXPECT_EQ(W_EventWait(started_, W_INFINITE), W_OK);
-  EXPECT_EQ(W_ThreadWait(thread, W_INFINITE), W_OK);
-  W_ThreadClose(thread);
+  RunWorker(list);
   EXPECT_EQ(Progress().state, INST_COPY_DONE);
   std::vector<std::string> names = Listing(installDir_);
   std::sort(names.begin(), names.end());
