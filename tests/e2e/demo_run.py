@@ -148,17 +148,29 @@ class Window:
     """A shown window of the program, found by its title; coordinates are its client area's."""
 
     def __init__(self, title, client_w=None, timeout=60):
-        try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                    f"^{re.escape(title)}$"], capture_output=True, text=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f'no window "{title}" within {timeout} s')
-        ids = found.stdout.split()
-        if not ids:
-            raise Failure(f'no window "{title}"')
-        self.id, self.title, self.client_w = ids[0], title, client_w
+        self.id, self.title, self.client_w = self.find(title, timeout), title, client_w
         first = wait_for(f'the window "{title}" to show its size', self.window_picture, timeout)
         self.border, self.client_h = self.frame(first)
+
+    @staticmethod
+    def find(title, timeout):
+        """The id of the shown window with this title. xdotool has come back with nothing long
+        before its time was up (once, under Wine on a loaded machine, where windows come and go
+        while a program starts): it is asked again until the time is up."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                        f"^{re.escape(title)}$"], capture_output=True, text=True,
+                                       timeout=max(end - time.monotonic(), 1))
+            except subprocess.TimeoutExpired:
+                raise Failure(f'no window "{title}" within {timeout} s')
+            ids = found.stdout.split()
+            if ids:
+                return ids[0]
+            if time.monotonic() >= end:
+                raise Failure(f'no window "{title}": {found.stderr.strip()}')
+            time.sleep(0.2)
 
     def window_picture(self):
         """The whole window as (width, height, RGB rows), or None while it cannot be read."""
