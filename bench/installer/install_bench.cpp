@@ -7,6 +7,9 @@
 // KV_BENCH_INSTALL_MB sets the disk's size (default 200). The generated files are kept in the
 // temporary folder between runs.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -210,6 +213,20 @@ void BM_Anchor_lzw(benchmark::State& state) {
 }
 BENCHMARK(BM_Anchor_lzw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The processors of a machine need not be equal (those of a virtual machine have been seen to
+// differ by 1.6x), and a single-threaded anchor runs on one of them while the copy uses all: the
+// decoder is also measured pinned to each processor, so each ratio says which one it is against.
+void AnchorLzwOn(benchmark::State& state, int processor) {
+  cpu_set_t before, one;
+  pthread_getaffinity_np(pthread_self(), sizeof before, &before);
+  CPU_ZERO(&one);
+  CPU_SET(processor, &one);
+  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) state.SkipWithError("cannot pin");
+  BM_Anchor_lzw(state);
+  pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+}
+
+
 void BM_Anchor_cp(benchmark::State& state) {
   Fixture& f = Data();
   const std::string command = "cp -r '" + (f.tree / "disk01").string() + "' '" + f.target.string() + "'";
@@ -285,4 +302,14 @@ BENCHMARK(BM_InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int processor = 0; processor < CPU_SETSIZE && processor < int(sysconf(_SC_NPROCESSORS_ONLN)); ++processor)
+    benchmark::RegisterBenchmark(("BM_Anchor_lzw_cpu" + std::to_string(processor)).c_str(), AnchorLzwOn, processor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
