@@ -102,11 +102,11 @@ class iCopyWorker {
   // there from before, the same file named twice in the list, a target that cannot be made) is
   // left to the write turn, which makes or replaces it in order or says why it cannot.
   W_Handle MakeNewTarget(const INST_FileItem& item) {
+    char path[W_MAX_PATH];
     W_Handle target = 0;
-    if (W_Format(path_, sizeof path_, "%s%s", prefix_, item.destName) < 0 ||
-        INST_iMakeTarget(path_, &record_, true, &target) != INST_COPY_FAIL_NONE)
-      return 0;
-    return target;
+    const bool made =
+        INST_iTargetPath(path, prefix_, item) && INST_iMakeTarget(path, &record_, true, &target) == INST_COPY_FAIL_NONE;
+    return made ? target : 0;
   }
 
   // Reads the file chunk by chunk into the free buffers of the lanes behind. A block-stored
@@ -166,7 +166,6 @@ class iCopyWorker {
 
   INST_CopyParams p_;
   char prefix_[W_MAX_PATH] = "";
-  char path_[W_MAX_PATH] = "";  // of the target made ahead last
   INST_RecordWriter record_;
   bool stopped_ = false;
 };
@@ -232,6 +231,8 @@ W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record, bo
   if (file) return file;
   char dir[W_MAX_PATH];
   if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, path) == 0) return 0;
+  // A name that stands there already needs no folders made.
+  if (onlyNew && W_GetFileAttributes(path) != W_INVALID_ATTRIBUTES) return 0;
   // Tried again even when no folder was made here: another thread of the copy may have made it.
   INST_MakeDirectories(dir, record);
   return create(path);

@@ -17,6 +17,10 @@
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
 
+bool INST_iTargetPath(char (&out)[W_MAX_PATH], const char* prefix, const INST_FileItem& item) {
+  return W_Format(out, sizeof out, "%s%s", prefix, item.destName) >= 0;
+}
+
 int32_t INST_iMakeTarget(const char* path, INST_RecordWriter* record, bool onlyNew, W_Handle* target) {
   const W_Handle made = INST_CreateFileWithDirs(path, record, onlyNew);
   if (!made) return INST_COPY_FAIL_TARGET;
@@ -255,7 +259,7 @@ bool INST_iWriteBehind::Adopt(const INST_iChunk& chunk) {
     *params_.fileSize = chunk.item->size;
     W_StrCopyN(params_.currentName, W_MAX_PATH, chunk.item->destName);
   });
-  if (W_Format(path_, sizeof path_, "%s%s", prefix_, chunk.item->destName) < 0) {
+  if (!INST_iTargetPath(path_, prefix_, *chunk.item)) {
     failure_ = INST_COPY_FAIL_TARGET;
     return false;
   }
@@ -274,7 +278,7 @@ void INST_iWriteBehind::Drop(INST_iChunk& chunk) {
   W_FileClose(chunk.target);
   chunk.target = 0;
   char path[W_MAX_PATH];
-  if (W_Format(path, sizeof path, "%s%s", prefix_, chunk.item->destName) >= 0) W_FileDelete(path);
+  if (INST_iTargetPath(path, prefix_, *chunk.item)) W_FileDelete(path);
 }
 
 void INST_iWriteBehind::CloseTarget(bool remove) {

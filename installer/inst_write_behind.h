@@ -61,6 +61,9 @@ struct INST_iChunk {
   int32_t failure;
 };
 
+// The target's full name in `out`: the installation directory's prefix and the item's name; false
+// when it does not fit.
+bool INST_iTargetPath(char (&out)[W_MAX_PATH], const char* prefix, const INST_FileItem& item);
 // Makes the target at `path`, empty, with its folders (only when nothing stands there yet, with
 // onlyNew), and lists it in the record before any of its bytes go in, so that wherever the copy
 // stops the record names it. INST_COPY_FAIL_NONE and *target, or why it could not be had.

@@ -226,7 +226,6 @@ void AnchorLzwOn(benchmark::State& state, int processor) {
   pthread_setaffinity_np(pthread_self(), sizeof before, &before);
 }
 
-
 void BM_Anchor_cp(benchmark::State& state) {
   Fixture& f = Data();
   const std::string command = "cp -r '" + (f.tree / "disk01").string() + "' '" + f.target.string() + "'";

@@ -49,10 +49,6 @@ int IntCapacity(size_t capacity) {
   return capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
 }
 
-}  // namespace
-
-namespace {
-
 W_Handle CreateForWriting(const char* name, DWORD disposition) {
   if (!name) return 0;
   return FromFileHandle(
