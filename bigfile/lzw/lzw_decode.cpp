@@ -163,7 +163,10 @@ struct SlowResult {
 
 }  // namespace
 
-int LZW_Decode(LZW_Decoder* decoder) {
+// Where the linker happens to place the hot loop against cache lines moved its speed by 6 % from
+// one build to the next, with changes elsewhere in the program: a fixed alignment keeps it, and
+// every figure measured against it, independent of those.
+[[gnu::aligned(64)]] int LZW_Decode(LZW_Decoder* decoder) {
   if (!decoder) return 0;
   LZW_Decoder& d = *decoder;
   d.mode = 1;
