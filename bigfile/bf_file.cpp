@@ -109,23 +109,27 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   BF_iLoadEntry(entry, &e);
   BF_FileRecord* record = iNewRecord();
   if (!record) return 0;
+  uintptr_t data = 0;
+  if (W_ListFind(g_BF.mounts, e.archive, &data) != W_OK) {
+    W_Free(record);
+    return 0;
+  }
+  const BF_Archive* archive = reinterpret_cast<const BF_Archive*>(data);
+  // The archive's size was checked against its header when it was mounted: asking the system
+  // again for every file opened in it would cost a call each.
+  record->archiveSize = archive->header.totalSize;
   W_Handle os = e.archive;
   BF_Handle handle = 0;
   if (own) {
-    uintptr_t data = 0;
-    if (W_ListFind(g_BF.mounts, e.archive, &data) != W_OK) {
-      W_Free(record);
-      return 0;
-    }
-    os = BF_iOpenPathW(reinterpret_cast<BF_Archive*>(data)->fullPath, W_ACCESS_READ, W_OPEN_SEQUENTIAL);
-    W_ListRelease(g_BF.mounts, e.archive);
-    if (!os) {
-      W_Free(record);
-      return 0;
-    }
+    os = BF_iOpenPathW(archive->fullPath, W_ACCESS_READ, W_OPEN_SEQUENTIAL);
     handle = os;
   } else {
     handle = g_BF.nextArchiveHandle++;
+  }
+  W_ListRelease(g_BF.mounts, e.archive);
+  if (!os) {
+    W_Free(record);
+    return 0;
   }
   if (!iRegister(handle, record)) {
     W_Free(record);
@@ -141,8 +145,6 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   record->lastWriteTime = e.lastWriteTime;
   record->flags = e.flags;
   record->checksummed = e.checksummed != 0;
-  record->archiveSize = W_FileGetSize(os);
-  if (record->archiveSize == W_INVALID_SIZE) record->archiveSize = 0;
   return handle;
 }
 
@@ -192,10 +194,6 @@ BF_Handle iSearchOpen(const char* name, const char* upper, bool archivesAllowed,
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
-
-bool iSeekTo(W_Handle os, uint64_t offset) {
-  return offset <= uint64_t(INT64_MAX) && W_FileSeek(os, static_cast<int64_t>(offset), W_SEEK_BEGIN) == offset;
-}
 
 // Expands one block's stream; it must give exactly its stated length.
 bool iExpand(uint8_t* out, uint32_t length, const uint8_t* stream, uint32_t compressed) {
@@ -407,10 +405,10 @@ uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length) {
     uint32_t count = 0;
     switch (r->method) {
       case BF_STORE_PLAIN:
-        if (iSeekTo(r->os, r->dataOffset + r->position)) count = BF_iReadFull(r->os, dst, length);
+        count = BF_iReadFullAt(r->os, r->dataOffset + r->position, dst, length);
         break;
       case BF_STORE_MASKED:
-        if (iSeekTo(r->os, r->dataOffset + r->position)) count = BF_iReadFull(r->os, dst, length);
+        count = BF_iReadFullAt(r->os, r->dataOffset + r->position, dst, length);
         BF_UnmaskContent(dst, count, r->size);
         break;
       case BF_STORE_BLOCKS:
