@@ -186,13 +186,23 @@ namespace {
 W_Handle CreateForWriting(const char* name, bool onlyNew) {
   std::string host;
   bool absent = false;
-  if (!name || !HostPath(name, &host, nullptr, &absent)) return 0;
+  if (!name || !HostPathToMake(name, &host, &absent)) return 0;
+  // A writer lets others only read the file meanwhile.
+  const ShareMode mode{kShareRead | kShareWrite, kShareRead};
+  if (absent) {
+    // Made exclusively: a name that turns out to be there after all (made by another process
+    // meanwhile, or newer than what the look-up knew) is looked up again, as any existing one.
+    const int fd = OpenShared(host, O_RDWR | O_CREAT | O_EXCL, CreationMode(host), mode, false);
+    if (fd >= 0) {
+      NoteMade(host);
+      return AddHandle(std::make_shared<FileObject>(fd));
+    }
+    if (errno != EEXIST || !HostPath(name, &host, nullptr, &absent)) return 0;
+  }
   // Any entry matching without regard to case is the file, as on Windows.
   if (onlyNew && !absent) return 0;
   struct stat st;
   if (!absent && stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 0;
-  // A writer lets others only read the file meanwhile.
-  const ShareMode mode{kShareRead | kShareWrite, kShareRead};
   const int fd = OpenShared(host, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : 0), CreationMode(host), mode, !onlyNew);
   if (fd < 0) return 0;
   if (absent) NoteMade(host);

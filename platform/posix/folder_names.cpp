@@ -89,6 +89,14 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
   return true;
 }
 
+bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::string* found) {
+  {
+    std::lock_guard guard(g_lock);
+    if (!g_folders.count(folder.empty() ? "/" : folder)) return false;
+  }
+  return MatchInFolder(folder, name, found);
+}
+
 void NoteMadeInFolder(const std::string& folder, const std::string& name) {
   const std::string path = folder.empty() ? "/" : folder;
   std::lock_guard guard(g_lock);

@@ -14,6 +14,10 @@ namespace kv_posix {
 // no entry matches without regard to ASCII case.
 bool MatchInFolder(const std::string& folder, const std::string& name, std::string* found);
 
+// MatchInFolder for a folder whose names are kept already; false, without listing it, for any
+// other.
+bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::string* found);
+
 // Tells the kept names that this process has just made `name` in `folder`. Changes others make
 // between the look-up that found no such name and this call go unseen, as they would between
 // that look-up and the making itself.

@@ -130,17 +130,24 @@ bool FullWindowsPath(const std::string& path, std::string* full) {
   return true;
 }
 
-bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot, bool* absent) {
+namespace {
+
+// A Windows path taken apart for the host: the folder of its drive, its components, and the
+// host path they give as written.
+struct HostParts {
+  std::string base, exact;
+  std::vector<std::string> parts;
+};
+
+bool SplitForHost(const std::string& windowsPath, HostParts* out) {
   std::string full;
   if (!FullWindowsPath(windowsPath, &full)) return false;
-  std::string base;
   if (full[0] == 'C') {
-    base = DriveC();
+    out->base = DriveC();
   } else if (full[0] != 'Z') {
     return false;
   }
-  std::vector<std::string> parts;
-  std::string exact = base;
+  out->exact = out->base;
   for (size_t start = 3; start < full.size();) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
@@ -148,32 +155,39 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
     start = end + 1;
     if (part.empty()) continue;
     if (ForbiddenInName(part)) return false;
-    exact += "/" + part;
-    parts.push_back(std::move(part));
+    out->exact += "/" + part;
+    out->parts.push_back(std::move(part));
   }
-  if (isDriveRoot) *isDriveRoot = parts.empty();
-  if (absent) *absent = false;
-  // Most paths exist as named, or all but their last component do (a file about to be made):
-  // one look, or one listing of the parent, settles those. Only the rest are resolved component
-  // by component.
+  return true;
+}
+
+std::string ParentOfLast(const HostParts& p) {
+  return p.exact.substr(0, p.exact.size() - p.parts.back().size() - 1);
+}
+
+// Most paths exist as named, or all but their last component do (a file about to be made): one
+// look, or one listing of the parent, settles those. Only the rest are resolved component by
+// component.
+void Resolve(const HostParts& p, std::string* host, bool* absent) {
+  *absent = false;
   struct stat st;
-  if (parts.empty() || lstat(exact.c_str(), &st) == 0) {
-    *host = parts.empty() ? (base.empty() ? "/" : base) : exact;
-    return true;
+  if (p.parts.empty() || lstat(p.exact.c_str(), &st) == 0) {
+    *host = p.parts.empty() ? (p.base.empty() ? "/" : p.base) : p.exact;
+    return;
   }
-  const std::string parent = exact.substr(0, exact.size() - parts.back().size() - 1);
+  const std::string parent = ParentOfLast(p);
   std::string found;
-  std::string out = base;
+  std::string out = p.base;
   size_t next = 0;
   bool missing = false;  // below a component that is not there, nothing is to be found
-  if (MatchInFolder(parent, parts.back(), &found)) {
+  if (MatchInFolder(parent, p.parts.back(), &found)) {
     out = parent;
-    next = parts.size();
+    next = p.parts.size();
     missing = found.empty();
-    out += "/" + (missing ? parts.back() : found);
+    out += "/" + (missing ? p.parts.back() : found);
   }
-  for (; next < parts.size(); ++next) {
-    const std::string& part = parts[next];
+  for (; next < p.parts.size(); ++next) {
+    const std::string& part = p.parts[next];
     const std::string named = out + "/" + part;
     if (missing || lstat(named.c_str(), &st) == 0) {
       out = named;
@@ -182,8 +196,36 @@ bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRo
     missing = !MatchInFolder(out, part, &found) || found.empty();
     out += "/" + (missing ? part : found);
   }
-  if (absent) *absent = missing;
+  *absent = missing;
   *host = out;
+}
+
+}  // namespace
+
+bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot, bool* absent) {
+  HostParts p;
+  if (!SplitForHost(windowsPath, &p)) return false;
+  if (isDriveRoot) *isDriveRoot = p.parts.empty();
+  bool missing = false;
+  Resolve(p, host, &missing);
+  if (absent) *absent = missing;
+  return true;
+}
+
+bool HostPathToMake(const std::string& windowsPath, std::string* host, bool* absent) {
+  HostParts p;
+  if (!SplitForHost(windowsPath, &p)) return false;
+  // The kept names of the folder settle a name that is not there, or is there as written,
+  // without asking the file system for it. One that is there in another case is looked up as
+  // usual, which prefers an entry of the exact name where the folder holds both.
+  std::string found;
+  if (!p.parts.empty() && MatchInKeptFolder(ParentOfLast(p), p.parts.back(), &found) &&
+      (found.empty() || found == p.parts.back())) {
+    *host = p.exact;
+    *absent = found.empty();
+    return true;
+  }
+  Resolve(p, host, absent);
   return true;
 }
 

@@ -32,6 +32,12 @@ bool FullWindowsPath(const std::string& path, std::string* full);
 bool HostPath(const std::string& windowsPath, std::string* host, bool* isDriveRoot = nullptr,
               bool* absent = nullptr);
 
+// HostPath for a name about to be made, where every look-up counts: in a folder whose names are
+// kept (folder_names.h) they answer without a look at the file system. Those names can miss an
+// entry another process made in the same clock tick as their last check, so *absent is a
+// hint: make the file exclusively and look again by HostPath when it turns out to be there.
+bool HostPathToMake(const std::string& windowsPath, std::string* host, bool* absent);
+
 // Converts between UTF-16 and the host's file-name encoding (UTF-8). Unpaired surrogates and
 // invalid bytes become U+FFFD.
 std::string WideToHost(const W_WChar* text);

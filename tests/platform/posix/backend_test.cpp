@@ -147,6 +147,14 @@ TEST_F(PosixBackend, KeptFolderNamesFollowChangesFromEitherSide) {
   W_FileClose(third);
   EXPECT_EQ("", kvtest::ReadFile(DriveC() + "/Data/third.BIN"));  // emptied, not a second file
   EXPECT_FALSE(HostExists(DriveC() + "/Data/Third.bin"));
+  // A name made behind the back as written is there for the next making, new or not.
+  kvtest::WriteFile(DriveC() + "/Data/Fourth.bin", "theirs");
+  EXPECT_EQ(0u, W_FileCreateNew("C:\\Data\\Fourth.bin"));
+  EXPECT_EQ("theirs", kvtest::ReadFile(DriveC() + "/Data/Fourth.bin"));
+  const W_Handle fourth = W_FileCreate("C:\\Data\\Fourth.bin");
+  ASSERT_NE(0u, fourth);
+  W_FileClose(fourth);
+  EXPECT_EQ("", kvtest::ReadFile(DriveC() + "/Data/Fourth.bin"));
 
   // A folder removed and made again under another case is listed afresh.
   std::filesystem::remove_all(DriveC() + "/Data");
