@@ -62,36 +62,69 @@ inline uint32_t iBlendPixel(uint32_t s, uint32_t d) {
 typedef uint16_t u16x8 __attribute__((vector_size(16)));
 typedef uint32_t u32x4 __attribute__((vector_size(16)));
 
+constexpr int32_t kGroup = 4;
+constexpr uint32_t kAlpha = 0xFF000000;
+
+// Blends the kGroup pixels of src into those of dst.
+void iBlendGroup(uint32_t* dst, const uint32_t* src) {
+  u32x4 s, d;
+  std::memcpy(&s, src, sizeof s);
+  std::memcpy(&d, dst, sizeof d);
+  const u32x4 a = s >> 24;
+  const u16x8 ws = reinterpret_cast<u16x8>((a | a << 16) + 0x00010001);
+  const u16x8 wd = 256 - ws + 1;
+  const u16x8 rb = (reinterpret_cast<u16x8>(s & 0x00FF00FF) * ws +
+                     reinterpret_cast<u16x8>(d & 0x00FF00FF) * wd) >> 8;
+  // Green and alpha shifted down in their lanes; only green's high byte is kept.
+  const u16x8 g = (reinterpret_cast<u16x8>(s) >> 8) * ws + (reinterpret_cast<u16x8>(d) >> 8) * wd;
+  const u32x4 mixed = reinterpret_cast<u32x4>(rb) | (reinterpret_cast<u32x4>(g) & 0x0000FF00) | (d & kAlpha);
+  const u32x4 dA = d >> 24;
+  const u32x4 take = (a == 255) | ((dA == 0) & (a != 0));
+  const u32x4 out = (take & s) | (~take & mixed);
+  std::memcpy(dst, &out, sizeof out);
+}
+
+// Whether the alphas of `count` pixels (a multiple of four) from p are all 255 (opaque) or all 0.
+template <bool kOpaque>
+bool iAllAlphas(const uint32_t* p, int32_t count) {
+  u32x4 folded;
+  std::memcpy(&folded, p, sizeof folded);
+  for (int32_t i = 4; i < count; i += 4) {
+    u32x4 next;
+    std::memcpy(&next, p + i, sizeof next);
+    folded = kOpaque ? folded & next : folded | next;
+  }
+  uint64_t half[2];
+  std::memcpy(half, &folded, sizeof half);
+  const uint64_t alphas = uint64_t(kAlpha) << 32 | kAlpha;
+  const uint64_t both = kOpaque ? half[0] & half[1] : half[0] | half[1];
+  return (both & alphas) == (kOpaque ? alphas : 0);
+}
+
+// Where a run of fully opaque (or fully transparent) source pixels that starts at `at` ends, in
+// whole groups of four: sixteen pixels are looked at per step while the run lasts, then four.
+template <bool kOpaque>
+int32_t iRunEnd(const uint32_t* src, int32_t at, int32_t count) {
+  while (at + 16 <= count && iAllAlphas<kOpaque>(src + at, 16)) at += 16;
+  while (at + 4 <= count && iAllAlphas<kOpaque>(src + at, 4)) at += 4;
+  return at;
+}
+
 void iBlendRow(uint32_t* dst, const uint32_t* src, int32_t count) {
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    // Pictures have long runs of fully transparent or fully opaque pixels: those groups of four
-    // are skipped or copied without blending.
-    uint64_t first, second;
-    std::memcpy(&first, src + i, 8);
-    std::memcpy(&second, src + i + 2, 8);
-    const uint64_t alphas = 0xFF000000FF000000;
-    if (((first | second) & alphas) == 0) continue;
-    u32x4 s, d;
-    std::memcpy(&s, src + i, 16);
-    if ((first & second & alphas) == alphas) {
-      std::memcpy(dst + i, &s, 16);
-      continue;
+  while (i + kGroup <= count) {
+    // Pictures have long runs of fully transparent or fully opaque pixels: such runs are skipped
+    // or copied whole, without blending.
+    if (iAllAlphas<false>(src + i, kGroup)) {
+      i = iRunEnd<false>(src, i + kGroup, count);
+    } else if (iAllAlphas<true>(src + i, kGroup)) {
+      const int32_t end = iRunEnd<true>(src, i + kGroup, count);
+      std::memmove(dst + i, src + i, size_t(end - i) * 4);  // a bitmap may blend into itself
+      i = end;
+    } else {
+      iBlendGroup(dst + i, src + i);
+      i += kGroup;
     }
-    std::memcpy(&d, dst + i, 16);
-    const u32x4 a = s >> 24;
-    const u16x8 ws = reinterpret_cast<u16x8>((a | a << 16) + 0x00010001);
-    const u16x8 wd = 256 - ws + 1;
-    const u16x8 rb = (reinterpret_cast<u16x8>(s & 0x00FF00FF) * ws +
-                      reinterpret_cast<u16x8>(d & 0x00FF00FF) * wd) >> 8;
-    // Green and alpha shifted down in their lanes; only green's high byte is kept.
-    const u16x8 g = (reinterpret_cast<u16x8>(s) >> 8) * ws + (reinterpret_cast<u16x8>(d) >> 8) * wd;
-    const u32x4 mixed = reinterpret_cast<u32x4>(rb) | (reinterpret_cast<u32x4>(g) & 0x0000FF00) |
-                        (d & 0xFF000000);
-    const u32x4 dA = d >> 24;
-    const u32x4 take = (a == 255) | ((dA == 0) & (a != 0));
-    const u32x4 out = (take & s) | (~take & mixed);
-    std::memcpy(dst + i, &out, 16);
   }
   for (; i < count; ++i) dst[i] = iBlendPixel(src[i], dst[i]);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,11 +47,15 @@ TEST(Blend, SinglePixelRules) {
 TEST(Blend, RowsMatchThePixelRulesOnRandomPictures) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
-    const int32_t sw = 1 + rng() % 40, sh = 1 + rng() % 12, dw = 1 + rng() % 40, dh = 1 + rng() % 12;
+    const int32_t sw = 1 + rng() % 80, sh = 1 + rng() % 12, dw = 1 + rng() % 80, dh = 1 + rng() % 12;
     auto src = guibtest::RandomPixels(rng, size_t(sw) * sh);
-    // Alpha 0 and 255 often, as in real pictures.
-    for (auto& p : src)
-      if (rng() % 3 == 0) p = (p & 0x00FFFFFF) | (rng() % 2 ? 0xFF000000 : 0);
+    // Alpha 0 and 255 often, in runs of up to 40 pixels or alone, as in real pictures.
+    for (size_t at = 0; at < src.size();) {
+      const size_t run = rng() % 2 ? 1 : 1 + rng() % 40;
+      const uint32_t kind = rng() % 3;
+      for (size_t end = std::min(src.size(), at + run); at < end; ++at)
+        if (kind != 2) src[at] = (src[at] & 0x00FFFFFF) | (kind ? 0xFF000000 : 0);
+    }
     auto dst = guibtest::RandomPixels(rng, size_t(dw) * dh);
     for (auto& p : dst)
       if (rng() % 5 == 0) p &= 0x00FFFFFF;
