@@ -213,9 +213,10 @@ void BM_Anchor_lzw(benchmark::State& state) {
 }
 BENCHMARK(BM_Anchor_lzw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The processors of a machine need not be equal (those of a virtual machine have been seen to
-// differ by 1.6x), and a single-threaded anchor runs on one of them while the copy uses all: the
-// decoder is also measured pinned to each processor, so each ratio says which one it is against.
+// The processors of a machine need not run at the same speed (those of a virtual machine have
+// been seen to differ by 1.6x for minutes at a time, now one, now the other, now both), and a
+// single-threaded anchor runs on one of them while the copy uses all: the decoder is also
+// measured pinned to each processor, so each ratio says which one it is against.
 void AnchorLzwOn(benchmark::State& state, int processor) {
   cpu_set_t before, one;
   pthread_getaffinity_np(pthread_self(), sizeof before, &before);
