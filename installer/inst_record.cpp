@@ -121,14 +121,19 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   if (!installDir || !iRecordPath(path, installDir)) return false;
   // The root is the record's own folder, with its final backslash.
   writer->rootLength = W_GetPath(writer->root, path);
-  if (!(writer->lock = W_MutexCreate(0))) return false;
   if (!fresh) {
     writer->file = W_FileOpen(path, W_ACCESS_READ | W_ACCESS_WRITE, 0);
-    if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) != W_INVALID_SIZE) return true;
-    INST_RecordClose(writer);
+    if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) == W_INVALID_SIZE) INST_RecordClose(writer);
   }
-  writer->file = W_FileCreate(path);
-  if (writer->file && iWriteText(writer->file, kHeader) && iWriteText(writer->file, "\r\n")) return true;
+  if (!writer->file) {
+    writer->file = W_FileCreate(path);
+    if (!writer->file || !iWriteText(writer->file, kHeader) || !iWriteText(writer->file, "\r\n")) {
+      INST_RecordClose(writer);
+      return false;
+    }
+  }
+  // Made once the file is in hand, so that no fallback above closes it again.
+  if ((writer->lock = W_MutexCreate(0))) return true;
   INST_RecordClose(writer);
   return false;
 }

@@ -486,6 +486,20 @@ TEST_F(Copy, TargetNamedTwiceEndsWithTheLaterFile) {
   EXPECT_EQ(Installed("same.txt"), "second!");
 }
 
+// A later disk continues the record; where there is none yet it starts one, which must still be
+// safe to add to from the worker and the lanes at once.
+TEST_F(Copy, RecordContinuedWhereNoneExistsStartsOneWithItsLock) {
+  ASSERT_TRUE(INST_MakeDirectories((installDir_ + "\\").c_str(), nullptr));
+  INST_RecordWriter record;
+  ASSERT_TRUE(INST_RecordOpen(&record, installDir_.c_str(), false));
+  EXPECT_NE(record.lock, 0u);
+  EXPECT_TRUE(INST_RecordAdd(&record, 'F', Target("a.txt").c_str()));
+  INST_RecordClose(&record);
+  INST_Record read;
+  ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &read), INST_RECORD_READ);
+  EXPECT_EQ(read.files, std::vector<std::string>{"a.txt"});
+}
+
 TEST_F(Copy, CreateFileWithDirsMakesOnlyWhatIsMissing) {
   ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
   ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
