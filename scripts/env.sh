@@ -7,6 +7,12 @@ export KV_BUILD=${KV_BUILD:-$KV_ROOT/build}
 export WINEPREFIX=${WINEPREFIX:-$KV_CACHE/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Wine's menu builder starts behind every link made: it writes menu entries into the host's home
+# and holds the linked program open while it looks for icons, so a test deleting it may fail.
+case ";$WINEDLLOVERRIDES;" in
+  *";winemenubuilder.exe=d;"*) ;;
+  *) WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" ;;
+esac
 # Debian's wine64 package keeps its loader out of PATH.
 KV_WINE=$(command -v wine64 || echo /usr/lib/wine/wine64)
 KV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)

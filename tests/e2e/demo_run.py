@@ -273,9 +273,6 @@ class Machine:
         self.scratch = scratch
         self.wine = args.wine
         self.env = dict(os.environ, KV_MESSAGE_LOG=os.path.join(scratch, "messages.txt"))
-        # Wine writes menu entries for Start-menu links into the host's home unless told not to.
-        overrides = self.env.get("WINEDLLOVERRIDES", "mscoree,mshtml=")
-        self.env["WINEDLLOVERRIDES"] = overrides + ";winemenubuilder.exe=d"
         self.env.setdefault("WINEDEBUG", "-all")
         self.winebin = shutil.which("wine64") or "/usr/lib/wine/wine64"
         if self.wine:
