@@ -59,46 +59,73 @@ inline uint32_t iBlendPixel(uint32_t s, uint32_t d) {
 // (A + 1) x s + (256 - A) x d (at most 255 x 257) fits. Alpha 0 needs no case of its own: the
 // mix then gives the destination exactly. Alpha 255 gives the source's colour, and takes the
 // source's alpha with it; so does a transparent destination.
+// The helpers taking and returning them are internal to this file: how a target without SIMD
+// registers passes them concerns no other code.
+#pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint16_t u16x8 __attribute__((vector_size(16)));
 typedef uint32_t u32x4 __attribute__((vector_size(16)));
 
 constexpr int32_t kGroup = 4;
 constexpr uint32_t kAlpha = 0xFF000000;
 
-// Blends the kGroup pixels of src into those of dst.
-void iBlendGroup(uint32_t* dst, const uint32_t* src) {
-  u32x4 s, d;
-  std::memcpy(&s, src, sizeof s);
-  std::memcpy(&d, dst, sizeof d);
-  const u32x4 a = s >> 24;
-  const u16x8 ws = reinterpret_cast<u16x8>((a | a << 16) + 0x00010001);
-  const u16x8 wd = 256 - ws + 1;
-  const u16x8 rb = (reinterpret_cast<u16x8>(s & 0x00FF00FF) * ws +
-                     reinterpret_cast<u16x8>(d & 0x00FF00FF) * wd) >> 8;
-  // Green and alpha shifted down in their lanes; only green's high byte is kept.
-  const u16x8 g = (reinterpret_cast<u16x8>(s) >> 8) * ws + (reinterpret_cast<u16x8>(d) >> 8) * wd;
-  const u32x4 mixed = reinterpret_cast<u32x4>(rb) | (reinterpret_cast<u32x4>(g) & 0x0000FF00) | (d & kAlpha);
-  const u32x4 dA = d >> 24;
-  const u32x4 take = (a == 255) | ((dA == 0) & (a != 0));
-  const u32x4 out = (take & s) | (~take & mixed);
-  std::memcpy(dst, &out, sizeof out);
+u32x4 iLoad(const uint32_t* p) {
+  u32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// One bit per pixel whose lane of `mask` (all ones or all zeros) is set.
+unsigned iLanes(u32x4 mask) {
+#ifdef __SSE2__
+  return unsigned(__builtin_ia32_movmskps(reinterpret_cast<__attribute__((vector_size(16))) float>(mask)));
+#else
+  return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
+// The colours of the four source pixels s mixed over the destination pixels d, alpha bits clear.
+// The source's weight is its alpha plus one, so alpha 0 gives d's colour and 255 gives s's.
+u32x4 iMixColours(u32x4 s, u32x4 d) {
+  const u16x8 s16 = reinterpret_cast<u16x8>(s), d16 = reinterpret_cast<u16x8>(d);
+  // Green and alpha shifted down in their lanes; the alpha, in each pixel's upper lane, is the
+  // source's weight in both.
+  const u16x8 sGA = s16 >> 8;
+  const u16x8 ws = __builtin_shufflevector(sGA, sGA, 1, 1, 3, 3, 5, 5, 7, 7) + 1;
+  const u16x8 wd = 257 - ws;
+  const u16x8 rb = ((s16 & 0x00FF) * ws + (d16 & 0x00FF) * wd) >> 8;
+  // Only green's high byte is kept.
+  const u16x8 g = sGA * ws + (d16 >> 8) * wd;
+  return reinterpret_cast<u32x4>(rb) | (reinterpret_cast<u32x4>(g) & 0x0000FF00);
+}
+
+// The blend of the four source pixels s over the destination pixels d.
+u32x4 iBlendGroup(u32x4 s, u32x4 d) {
+  const u32x4 dA = d & kAlpha, sA = s & kAlpha;
+  const u32x4 take = (sA == kAlpha) | ((dA == 0) & ~(sA == 0));
+  return (take & s) | (~take & (iMixColours(s, d) | dA));
+}
+
+void iStore(uint32_t* p, u32x4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Blends two groups, s0 and s1, into dst. Over an opaque destination (a window's composite) the
+// mix is all there is: the alpha stays 255.
+void iBlendPair(uint32_t* dst, u32x4 s0, u32x4 s1) {
+  const u32x4 d0 = iLoad(dst), d1 = iLoad(dst + kGroup);
+  if (iLanes((d0 & d1 & kAlpha) == kAlpha) == 0xF) {
+    iStore(dst, iMixColours(s0, d0) | kAlpha);
+    iStore(dst + kGroup, iMixColours(s1, d1) | kAlpha);
+  } else {
+    iStore(dst, iBlendGroup(s0, d0));
+    iStore(dst + kGroup, iBlendGroup(s1, d1));
+  }
 }
 
 // Whether the alphas of `count` pixels (a multiple of four) from p are all 255 (opaque) or all 0.
 template <bool kOpaque>
 bool iAllAlphas(const uint32_t* p, int32_t count) {
-  u32x4 folded;
-  std::memcpy(&folded, p, sizeof folded);
-  for (int32_t i = 4; i < count; i += 4) {
-    u32x4 next;
-    std::memcpy(&next, p + i, sizeof next);
-    folded = kOpaque ? folded & next : folded | next;
-  }
-  uint64_t half[2];
-  std::memcpy(half, &folded, sizeof half);
-  const uint64_t alphas = uint64_t(kAlpha) << 32 | kAlpha;
-  const uint64_t both = kOpaque ? half[0] & half[1] : half[0] | half[1];
-  return (both & alphas) == (kOpaque ? alphas : 0);
+  u32x4 folded = iLoad(p);
+  for (int32_t i = kGroup; i < count; i += kGroup) folded = kOpaque ? folded & iLoad(p + i) : folded | iLoad(p + i);
+  return iLanes((folded & kAlpha) == (kOpaque ? kAlpha : 0)) == 0xF;
 }
 
 // Where a run of fully opaque (or fully transparent) source pixels that starts at `at` ends, in
@@ -106,25 +133,31 @@ bool iAllAlphas(const uint32_t* p, int32_t count) {
 template <bool kOpaque>
 int32_t iRunEnd(const uint32_t* src, int32_t at, int32_t count) {
   while (at + 16 <= count && iAllAlphas<kOpaque>(src + at, 16)) at += 16;
-  while (at + 4 <= count && iAllAlphas<kOpaque>(src + at, 4)) at += 4;
+  while (at + kGroup <= count && iAllAlphas<kOpaque>(src + at, kGroup)) at += kGroup;
   return at;
 }
 
 void iBlendRow(uint32_t* dst, const uint32_t* src, int32_t count) {
+  // Two groups per step: the tests of the source's alphas are shared by eight pixels.
+  constexpr int32_t kPair = 2 * kGroup;
   int32_t i = 0;
-  while (i + kGroup <= count) {
+  while (i + kPair <= count) {
     // Pictures have long runs of fully transparent or fully opaque pixels: such runs are skipped
     // or copied whole, without blending.
-    if (iAllAlphas<false>(src + i, kGroup)) {
-      i = iRunEnd<false>(src, i + kGroup, count);
-    } else if (iAllAlphas<true>(src + i, kGroup)) {
-      const int32_t end = iRunEnd<true>(src, i + kGroup, count);
+    if (iAllAlphas<false>(src + i, kPair)) {
+      i = iRunEnd<false>(src, i + kPair, count);
+    } else if (iAllAlphas<true>(src + i, kPair)) {
+      const int32_t end = iRunEnd<true>(src, i + kPair, count);
       std::memmove(dst + i, src + i, size_t(end - i) * 4);  // a bitmap may blend into itself
       i = end;
     } else {
-      iBlendGroup(dst + i, src + i);
-      i += kGroup;
+      iBlendPair(dst + i, iLoad(src + i), iLoad(src + i + kGroup));
+      i += kPair;
     }
+  }
+  if (i + kGroup <= count) {
+    iStore(dst + i, iBlendGroup(iLoad(src + i), iLoad(dst + i)));
+    i += kGroup;
   }
   for (; i < count; ++i) dst[i] = iBlendPixel(src[i], dst[i]);
 }

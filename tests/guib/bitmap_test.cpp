@@ -48,17 +48,19 @@ TEST(Blend, RowsMatchThePixelRulesOnRandomPictures) {
   std::mt19937 rng(7);
   for (int round = 0; round < 20; ++round) {
     const int32_t sw = 1 + rng() % 80, sh = 1 + rng() % 12, dw = 1 + rng() % 80, dh = 1 + rng() % 12;
-    auto src = guibtest::RandomPixels(rng, size_t(sw) * sh);
-    // Alpha 0 and 255 often, in runs of up to 40 pixels or alone, as in real pictures.
-    for (size_t at = 0; at < src.size();) {
-      const size_t run = rng() % 2 ? 1 : 1 + rng() % 40;
-      const uint32_t kind = rng() % 3;
-      for (size_t end = std::min(src.size(), at + run); at < end; ++at)
-        if (kind != 2) src[at] = (src[at] & 0x00FFFFFF) | (kind ? 0xFF000000 : 0);
-    }
-    auto dst = guibtest::RandomPixels(rng, size_t(dw) * dh);
-    for (auto& p : dst)
-      if (rng() % 5 == 0) p &= 0x00FFFFFF;
+    // Alpha 0 and 255 often, in runs of up to 40 pixels or alone, as in real pictures (and in
+    // a window's composite, which is opaque).
+    const auto withRuns = [&rng](std::vector<uint32_t> pixels) {
+      for (size_t at = 0; at < pixels.size();) {
+        const size_t run = rng() % 2 ? 1 : 1 + rng() % 40;
+        const uint32_t kind = rng() % 3;
+        for (size_t end = std::min(pixels.size(), at + run); at < end; ++at)
+          if (kind != 2) pixels[at] = (pixels[at] & 0x00FFFFFF) | (kind ? 0xFF000000 : 0);
+      }
+      return pixels;
+    };
+    const auto src = withRuns(guibtest::RandomPixels(rng, size_t(sw) * sh));
+    auto dst = withRuns(guibtest::RandomPixels(rng, size_t(dw) * dh));
     const int32_t dx = int32_t(rng() % 20) - 10, dy = int32_t(rng() % 8) - 4;
     auto expected = dst;
     for (int32_t y = 0; y < sh; ++y)
