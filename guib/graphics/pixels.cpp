@@ -59,8 +59,8 @@ inline uint32_t iBlendPixel(uint32_t s, uint32_t d) {
 // (A + 1) x s + (256 - A) x d (at most 255 x 257) fits. Alpha 0 needs no case of its own: the
 // mix then gives the destination exactly. Alpha 255 gives the source's colour, and takes the
 // source's alpha with it; so does a transparent destination.
-// The helpers taking and returning them are internal to this file: how a target without SIMD
-// registers passes them concerns no other code.
+// The helpers below take and return such vectors. They are internal to this file, so how a
+// target without SIMD registers passes them concerns no other code.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef uint16_t u16x8 __attribute__((vector_size(16)));
 typedef uint32_t u32x4 __attribute__((vector_size(16)));
@@ -124,7 +124,10 @@ void iBlendPair(uint32_t* dst, u32x4 s0, u32x4 s1) {
 template <bool kOpaque>
 bool iAllAlphas(const uint32_t* p, int32_t count) {
   u32x4 folded = iLoad(p);
-  for (int32_t i = kGroup; i < count; i += kGroup) folded = kOpaque ? folded & iLoad(p + i) : folded | iLoad(p + i);
+  for (int32_t i = kGroup; i < count; i += kGroup) {
+    const u32x4 next = iLoad(p + i);
+    folded = kOpaque ? folded & next : folded | next;
+  }
   return iLanes((folded & kAlpha) == (kOpaque ? kAlpha : 0)) == 0xF;
 }
 
