@@ -1,0 +1,196 @@
+// Work below a folder by handle: kinds, removal of each kind, keep lists, and links planted or
+// swapped in on the way, which must never lead a removal outside its folder.
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kv_test_support.h"
+#include "machine_fixture.h"
+#include "platform/w_file.h"
+#include "platform/w_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TreeTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    host_ = scratch_ + "/files/";
+    fs::create_directories(host_ + "root");
+    fs::create_directories(host_ + "outside");
+    kvtest::WriteFile(host_ + "outside/precious.txt", "the player's own");
+  }
+  void TearDown() override {
+    if (tree_) W_TreeClose(tree_);
+    MachineTest::TearDown();
+  }
+  void Open() {
+    tree_ = W_TreeOpen(Path("root").c_str());
+    ASSERT_NE(tree_, 0u);
+  }
+  void Write(const std::string& relative, const std::string& bytes = "x") {
+    const fs::path path = host_ + "root/" + relative;
+    fs::create_directories(path.parent_path());
+    kvtest::WriteFile(path.string(), bytes);
+  }
+  bool InRoot(const std::string& relative) const {
+    std::error_code error;
+    return fs::symlink_status(host_ + "root/" + relative, error).type() != fs::file_type::not_found;
+  }
+  void ExpectOutsideWhole() const {
+    EXPECT_EQ(kvtest::ReadFile(host_ + "outside/precious.txt"), "the player's own");
+  }
+  // A link at root/relative to the outside folder; skips where this system makes none.
+  bool LinkOutside(const std::string& relative) {
+    return kvtest::MakeLink(host_ + "outside", host_ + "root/" + relative);
+  }
+
+  std::string host_;
+  W_Handle tree_ = 0;
+};
+
+TEST_F(TreeTest, OpenRefusesWhatIsNoFolderOfItsOwn) {
+  kvtest::WriteFile(host_ + "file.txt", "x");
+  EXPECT_EQ(W_TreeOpen(Path("missing").c_str()), 0u);
+  EXPECT_EQ(W_TreeOpen(Path("file.txt").c_str()), 0u);
+  EXPECT_EQ(W_TreeOpen(nullptr), 0u);
+  if (!kvtest::MakeLink(host_ + "outside", host_ + "linked")) GTEST_SKIP() << "this system makes no links here";
+  EXPECT_EQ(W_TreeOpen(Path("linked").c_str()), 0u);
+  const W_Handle tree = W_TreeOpen((Path("ROOT") + "\\").c_str());  // any case, final backslash
+  EXPECT_NE(tree, 0u);
+  W_TreeClose(tree);
+}
+
+TEST_F(TreeTest, KindsAndRemovalOfEachKind) {
+  Write("data/a.txt");
+  Write("data/ro.txt");
+  W_SetFileAttributes((Path("root") + "\\data\\ro.txt").c_str(), W_ATTR_READONLY);
+  fs::create_directories(host_ + "root/empty");
+  Open();
+  struct Case {
+    const char* name;
+    int kind;
+    int what;
+    W_Result result;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"DATA\\A.TXT", W_TREE_FILE, W_TREE_REMOVE_EMPTY_FOLDER, W_ERR_PARAM, false},
+      {"data", W_TREE_FOLDER, W_TREE_REMOVE_EMPTY_FOLDER, W_ERR_GENERAL, false},  // not empty
+      {"DATA\\A.TXT", W_TREE_FILE, W_TREE_REMOVE_FILE, W_OK, true},
+      {"data\\ro.txt", W_TREE_FILE, W_TREE_REMOVE_FILE, W_OK, true},
+      {"data\\ro.txt", W_TREE_NOTHING, W_TREE_REMOVE_FILE, W_ERR_NOFILE, true},
+      {"Empty", W_TREE_FOLDER, W_TREE_REMOVE_FILE, W_ERR_PARAM, false},
+      {"Empty", W_TREE_FOLDER, W_TREE_REMOVE_LINK, W_ERR_PARAM, false},
+      {"Empty", W_TREE_FOLDER, W_TREE_REMOVE_EMPTY_FOLDER, W_OK, true},
+      {"missing\\deeper", W_TREE_NOTHING, W_TREE_REMOVE_FOLDER_TREE, W_ERR_NOFILE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(W_TreeKind(tree_, c.name), c.kind);
+    EXPECT_EQ(W_TreeRemove(tree_, c.name, c.what), c.result);
+    EXPECT_EQ(W_TreeKind(tree_, c.name) == W_TREE_NOTHING, c.gone);
+  }
+  EXPECT_TRUE(InRoot("data"));
+}
+
+TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
+  for (const char* name : {"a.txt", ".cfg", "Cfg/options.ini", "saves/slot1.sav", "maps/deep/er/m.map", ".data/x"})
+    Write(name);
+  Open();
+  const char* keep[] = {"CFG", "SAVES"};
+  EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_ERR_GENERAL);
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/Cfg/options.ini"), "x");
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/saves/slot1.sav"), "x");
+  for (const char* gone : {"a.txt", ".cfg", "maps"}) EXPECT_FALSE(InRoot(gone)) << gone;
+  // A kept name keeps only at the top: below it, the same name is an ordinary folder.
+  Write("maps/CFG/z.txt");
+  EXPECT_EQ(W_TreeRemove(tree_, "maps", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_OK);
+  EXPECT_FALSE(InRoot("maps"));
+  EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_OK);
+  EXPECT_FALSE(fs::exists(host_ + "root"));
+}
+
+TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
+  Write("data/own.txt");
+  if (!LinkOutside("data/maps") || !LinkOutside("Linked")) GTEST_SKIP() << "this system makes no links here";
+  Open();
+  EXPECT_EQ(W_TreeKind(tree_, "data\\maps"), W_TREE_LINK);
+  EXPECT_EQ(W_TreeKind(tree_, "data\\maps\\precious.txt"), W_TREE_NOTHING);
+  EXPECT_EQ(W_TreeOpenAt(tree_, "data\\maps"), 0u);
+  EXPECT_EQ(W_TreeRemove(tree_, "data\\maps\\precious.txt", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
+  EXPECT_EQ(W_TreeRemove(tree_, "data\\maps", W_TREE_REMOVE_FOLDER_TREE), W_ERR_PARAM);
+  EXPECT_EQ(W_TreeRemove(tree_, "data\\maps", W_TREE_REMOVE_EMPTY_FOLDER), W_ERR_PARAM);
+  ExpectOutsideWhole();
+  // Removed as a link, the link goes and what it leads to stays.
+  if (!kvtest::UnderWine()) {
+    EXPECT_EQ(W_TreeRemove(tree_, "DATA\\MAPS", W_TREE_REMOVE_LINK), W_OK);
+    EXPECT_FALSE(InRoot("data/maps"));
+  }
+  // Inside a folder tree, links are removed as links, never entered.
+  EXPECT_NE(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_ERR_NOFILE);
+  ExpectOutsideWhole();
+  EXPECT_TRUE(fs::exists(host_ + "outside"));
+  if (!kvtest::UnderWine()) EXPECT_FALSE(fs::exists(host_ + "root"));
+}
+
+TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
+  Write("data/own.txt");
+  Open();
+  const W_Handle data = W_TreeOpenAt(tree_, "DATA");
+  ASSERT_NE(data, 0u);
+  // The name now leads elsewhere: the handle still works on the folder it opened.
+  fs::rename(host_ + "root/data", host_ + "root/moved");
+  if (!LinkOutside("data")) {
+    W_TreeClose(data);
+    GTEST_SKIP() << "this system makes no links here";
+  }
+  EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_OK);
+  EXPECT_EQ(W_TreeRemove(data, "precious.txt", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
+  W_TreeClose(data);
+  EXPECT_FALSE(InRoot("moved/own.txt"));
+  ExpectOutsideWhole();
+}
+
+// While a large tree is removed, a helper swaps its folders for links to a folder outside, one
+// after the other, as an attacker racing the removal would. The removal must take only what is
+// inside, whatever it meets.
+TEST_F(TreeTest, FoldersSwappedForLinksDuringRemovalLeadNowhere) {
+  if (!LinkOutside("probe")) GTEST_SKIP() << "this system makes no links here";
+  fs::remove(host_ + "root/probe");
+  const int folders = 40, filesEach = kvtest::UnderWine() ? 100 : 1000;
+  const int runs = kvtest::UnderWine() ? 2 : 5;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    for (int d = 0; d < folders; ++d) {
+      const std::string folder = host_ + "root/big/d" + std::to_string(d) + "/";
+      fs::create_directories(folder);
+      for (int f = 0; f < filesEach; ++f) kvtest::WriteFile(folder + "f" + std::to_string(f), "x");
+    }
+    Open();
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      for (int d = folders - 1; d >= 0 && !done; --d) {
+        const std::string name = "big/d" + std::to_string(d);
+        std::error_code error;
+        fs::rename(host_ + "root/" + name, host_ + "root/swapped" + std::to_string(d), error);
+        if (!error) LinkOutside(name);
+      }
+    });
+    W_TreeRemove(tree_, "big", W_TREE_REMOVE_FOLDER_TREE);
+    done = true;
+    swapper.join();
+    W_TreeClose(tree_);
+    tree_ = 0;
+    ExpectOutsideWhole();
+    ASSERT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+    kvtest::RemoveTree(host_ + "root");
+    fs::create_directories(host_ + "root");
+  }
+}
+
+}  // namespace
