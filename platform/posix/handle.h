@@ -1,4 +1,4 @@
-// Handles of the POSIX backend. Every object the backend hands out (file, find, registry key,
+// Handles of the POSIX backend. Every object the backend hands out (file, find, tree, registry key,
 // event, mutex, named mutex, thread, process) lives in one table under a number that is never
 // reused, so a stale handle or one of the wrong kind is refused instead of reaching freed memory.
 #pragma once
@@ -9,7 +9,7 @@
 
 namespace kv_posix {
 
-enum class HandleKind { File, Find, Key, Event, Mutex, NamedMutex, Thread, Process };
+enum class HandleKind { File, Find, Tree, Key, Event, Mutex, NamedMutex, Thread, Process };
 
 struct HandleObject {
   explicit HandleObject(HandleKind k) : kind(k) {}

@@ -176,19 +176,23 @@ int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode 
   return -1;
 }
 
-int UnlinkShared(const std::string& host) {
+int UnlinkShared(const std::string& host) { return UnlinkSharedAt(AT_FDCWD, host); }
+
+int UnlinkSharedAt(int dirFd, const std::string& name) {
   // A symbolic link is removed itself, whatever its target is doing; a file that cannot be read
   // cannot be open here either.
-  const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return unlink(host.c_str()) == 0 ? 0 : errno;
+  const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno;
   int result = 0;
   {
     Gate gate(fd);
     const ShareMode deletion{kShareDelete, kShareAll};
-    struct stat st;
-    if (!SameFile(fd, host, &st) || Clashes(fd, deletion))
+    struct stat st, byName;
+    const bool same = fstat(fd, &st) == 0 && fstatat(dirFd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      byName.st_dev == st.st_dev && byName.st_ino == st.st_ino;
+    if (!same || Clashes(fd, deletion))
       result = EBUSY;
-    else if (unlink(host.c_str()) != 0)
+    else if (unlinkat(dirFd, name.c_str(), 0) != 0)
       result = errno;
   }
   close(fd);

@@ -31,5 +31,7 @@ int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode 
 // Unlinks the host file unless a handle open on it does not share deletion. 0, or the errno of
 // the failure (EBUSY for a file in use).
 int UnlinkShared(const std::string& host);
+// The same for the entry `name` of the folder open as `dirFd` (or AT_FDCWD), never following it.
+int UnlinkSharedAt(int dirFd, const std::string& name);
 
 }  // namespace kv_posix

@@ -66,7 +66,7 @@ W_Result W_CreateShellLink(const char* linkPath, const W_ShellLink* link) {
   if (!W_GetFullPath(fullLink, sizeof fullLink, linkPath) ||
       !W_GetFullPath(fullTarget, sizeof fullTarget, link->target))
     return W_ERR_GENERAL;
-  W_GetPath(folder, fullLink);
+  W_GetPath(folder, sizeof folder, fullLink);
   const std::string bytes = kv_posix::ShellLinkBytes(*link, fullTarget, folder, TargetInfo(fullTarget));
   const W_Handle file = W_FileCreate(fullLink);
   if (!file) return W_ERR_GENERAL;

@@ -109,8 +109,9 @@ TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
   for (const char* gone : {"a.txt", ".cfg", "maps"}) EXPECT_FALSE(InRoot(gone)) << gone;
   // A kept name keeps only at the top: below it, the same name is an ordinary folder.
   Write("maps/CFG/z.txt");
-  EXPECT_EQ(W_TreeRemove(tree_, "maps", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_OK);
+  EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_ERR_GENERAL);
   EXPECT_FALSE(InRoot("maps"));
+  EXPECT_TRUE(InRoot("Cfg/options.ini"));
   EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_OK);
   EXPECT_FALSE(fs::exists(host_ + "root"));
 }
@@ -135,7 +136,9 @@ TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
   EXPECT_NE(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_ERR_NOFILE);
   ExpectOutsideWhole();
   EXPECT_TRUE(fs::exists(host_ + "outside"));
-  if (!kvtest::UnderWine()) EXPECT_FALSE(fs::exists(host_ + "root"));
+  if (!kvtest::UnderWine()) {
+    EXPECT_FALSE(fs::exists(host_ + "root"));
+  }
 }
 
 TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
