@@ -182,7 +182,7 @@ bool APP_ParseCommandLine(const char* commandLine) {
   int length;
   if (absolute) {
     W_StrCopy(programPath, token);
-    length = W_GetPath(startDir, token);
+    length = W_GetPath(startDir, sizeof startDir, token);
   } else {
     length = W_GetCurrentDirectory(startDir, sizeof startDir);
     if (length == 0) return false;

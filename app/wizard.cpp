@@ -41,7 +41,7 @@ int32_t iNumber(unsigned slot, int32_t otherwise) {
 // Starts the installed product in its own directory; it runs on after this program ends.
 void iRunInstalledProduct() {
   char directory[W_MAX_PATH];
-  W_GetPath(directory, g_App.programToRun);
+  W_GetPath(directory, sizeof directory, g_App.programToRun);
   const W_Handle process = W_ProgramStart(g_App.programToRun, directory);
   if (process) W_ProgramClose(process);
 }
@@ -200,7 +200,7 @@ void iClicked(c_GUIB_Window* widget) {
 // medium of an installed product must not remove it.
 bool iRunningAsRegisteredUninstaller() {
   char uninstaller[W_MAX_PATH], running[W_MAX_PATH];
-  const int length = W_GetPath(uninstaller, g_App.programToRun);
+  const int length = W_GetPath(uninstaller, sizeof uninstaller, g_App.programToRun);
   if (W_StrCopyN(uninstaller + length, sizeof uninstaller - size_t(length), iText(407)) < 0 ||
       W_StrCopyN(running, sizeof running, g_App.programPath) < 0)
     return false;
@@ -323,7 +323,7 @@ void INST_GetInstallation(INST_WizardInstallation* out) {
     W_StrCopyN(out->dir, sizeof out->dir, g_Wizard.targetDir);
   } else {
     // The uninstaller knows its installation by the program it would run.
-    W_GetPath(out->dir, g_App.programToRun);
+    W_GetPath(out->dir, sizeof out->dir, g_App.programToRun);
     const int length = W_StrLen(out->dir);
     if (length > 3 && out->dir[length - 1] == '\\') out->dir[length - 1] = 0;
   }

@@ -230,7 +230,7 @@ W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record, bo
   const W_Handle file = create(path);
   if (file) return file;
   char dir[W_MAX_PATH];
-  if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, path) == 0) return 0;
+  if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, sizeof dir, path) == 0) return 0;
   // A name that stands there already needs no folders made.
   if (onlyNew && W_GetFileAttributes(path) != W_INVALID_ATTRIBUTES) return 0;
   // Tried again even when no folder was made here: another thread of the copy may have made it.

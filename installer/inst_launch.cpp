@@ -58,7 +58,7 @@ int INST_RunProgram(const char* program, const char* directory) {
   }
   if (!copy[0]) return 0;  // the directory did not hold the program
   char folder[W_MAX_PATH];
-  W_GetPath(folder, copy);
+  W_GetPath(folder, sizeof folder, copy);
   const W_Handle process = W_ProgramStart(copy, folder);
   if (!process) return 0;
   for (;;) {

@@ -120,7 +120,7 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   char path[W_MAX_PATH];
   if (!installDir || !iRecordPath(path, installDir)) return false;
   // The root is the record's own folder, with its final backslash.
-  writer->rootLength = W_GetPath(writer->root, path);
+  writer->rootLength = W_GetPath(writer->root, sizeof writer->root, path);
   if (!fresh) {
     writer->file = W_FileOpen(path, W_ACCESS_READ | W_ACCESS_WRITE, 0);
     if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) == W_INVALID_SIZE) INST_RecordClose(writer);

@@ -111,17 +111,19 @@ int W_StrSplit(char* dst, const char* src, const char* delimiters) {
   return count;
 }
 
-int W_GetPath(char* dst, const char* path) {
-  if (!dst) return 0;
-  int cut = 0;
-  int n = 0;
+int W_GetPath(char* dst, const char* path) { return W_GetPath(dst, W_MAX_PATH, path); }
+
+int W_GetPath(char* dst, size_t capacity, const char* path) {
+  if (!dst || capacity == 0) return 0;
+  size_t cut = 0;
   if (path)
-    for (; path[n]; ++n) {
-      dst[n] = path[n];
+    for (size_t n = 0; path[n]; ++n)
       if (path[n] == '\\') cut = n + 1;
-    }
+  // A directory part that does not fit with its terminator is no directory at all.
+  if (cut >= capacity) cut = 0;
+  std::memmove(dst, path ? path : "", cut);
   dst[cut] = 0;
-  return cut;
+  return static_cast<int>(cut);
 }
 
 W_Result W_StrToInt(int32_t* out, const char* s) {

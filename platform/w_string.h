@@ -22,7 +22,9 @@ int W_StrUpper(char* s);
 int W_StrLower(char* s);
 // Tokens one after another, each terminated; leading delimiters dropped, runs count as one.
 int W_StrSplit(char* dst, const char* src, const char* delimiters);
-// The path up to and including its last backslash; "" and 0 without one.
+// The path up to and including its last backslash; "" and 0 without one, or when that part and
+// its terminator do not fit in `capacity` bytes (W_MAX_PATH in the short form). dst may be path.
+int W_GetPath(char* dst, size_t capacity, const char* path);
 int W_GetPath(char* dst, const char* path);
 W_Result W_StrToInt(int32_t* out, const char* s);
 

@@ -101,6 +101,23 @@ TEST(Strings, GetPathKeepsTheLastBackslash) {
   char same[] = "a\\b\\c";
   EXPECT_EQ(4, W_GetPath(same, same));
   EXPECT_STREQ("a\\b\\", same);
+  // A directory part that fills the buffer leaves no room for its terminator: refused, and no
+  // byte is written past the buffer.
+  struct Guarded {
+    char dst[8];
+    char guard = 'G';
+  } small;
+  EXPECT_EQ(0, W_GetPath(small.dst, sizeof small.dst, "1234567\\x"));
+  EXPECT_STREQ("", small.dst);
+  EXPECT_EQ('G', small.guard);
+  EXPECT_EQ(7, W_GetPath(small.dst, sizeof small.dst, "123456\\x"));
+  EXPECT_STREQ("123456\\", small.dst);
+  std::string full(W_MAX_PATH - 1, 'a');
+  full += "\\";
+  char out[W_MAX_PATH + 1];
+  out[W_MAX_PATH] = 'G';
+  EXPECT_EQ(0, W_GetPath(out, full.c_str()));
+  EXPECT_EQ('G', out[W_MAX_PATH]);
 }
 
 TEST(Strings, StrToIntParsesDecimalHexAndSign) {
