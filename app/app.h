@@ -63,6 +63,8 @@ struct APP_State {
   int installerMode = APP_MODE_INSTALLER;
   bool installed = false;
   char programToRun[W_MAX_PATH] = "";
+  // The uninstaller's installation: the folder its Uninstall entry names it in, or empty.
+  char installDir[W_MAX_PATH] = "";
   int languageNumber = 0;
   int distributionCode = 0;
   const char* languageId = nullptr;

@@ -1,4 +1,6 @@
 // Installer or uninstaller, and the language: decided once during start-up.
+#include <string>
+
 #include "app/app.h"
 #include "app/inst_language.h"
 #include "bigfile/bigfile.h"
@@ -26,15 +28,35 @@ namespace {
 
 constexpr const char* kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-// The product's main program beside the uninstaller the entry names; false when it does not fit.
-bool ProgramBeside(const char* uninstaller, char (&out)[W_MAX_PATH]) {
-  int length = W_GetPath(out, uninstaller);
-  if (length > 0 && out[length - 1] != '\\') {
-    if (size_t(length) + 2 > W_MAX_PATH) return false;
-    out[length++] = '\\';
-    out[length] = 0;
+bool EndsWithIgnoringCase(const std::string& text, std::string end) {
+  if (end.size() > text.size()) return false;
+  std::string tail = text.substr(text.size() - end.size());
+  W_StrUpper(tail.data());
+  W_StrUpper(end.data());
+  return tail == end;
+}
+
+// The value of UninstallString without its quotes; older installations wrote none.
+std::string Unquoted(const char* value) {
+  const std::string text = value;
+  if (text.size() < 2 || text.front() != '"') return text;
+  const size_t end = text.find('"', 1);
+  return text.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
+// The installation directory of the uninstaller the entry names: its path without the
+// uninstaller's own name (text 407), or, for a path naming some other file, its folder. No final
+// backslash; false when there is none or it does not fit.
+bool InstallDirOf(const std::string& path, char (&out)[W_MAX_PATH]) {
+  const char* name = ML_GetString(407);
+  const std::string own = std::string("\\") + (name ? name : "");
+  std::string dir;
+  if (own.size() > 1 && EndsWithIgnoringCase(path, own)) {
+    dir = path.substr(0, path.size() - own.size());
+  } else if (const size_t cut = path.find_last_of('\\'); cut != std::string::npos) {
+    dir = path.substr(0, cut);
   }
-  return W_StrCopyN(out + length, sizeof out - size_t(length), ML_GetString(400)) >= 0;
+  return !dir.empty() && W_StrCopyN(out, sizeof out, dir.c_str()) >= 0;
 }
 
 // "Languages\<id>.<extension>"
@@ -108,12 +130,18 @@ void INST_DetectProduct() {
   if (W_Format(keyPath, sizeof keyPath, "%s%s", kUninstallRoot, ML_GetString(401)) < 0) return;
   const W_Handle key = W_RegOpenKey(keyPath);
   if (!key) return;
-  char uninstaller[W_MAX_PATH + 1] = "";
-  if (W_RegGetValue(key, "UninstallString", uninstaller, W_MAX_PATH) == W_OK) {
-    uninstaller[W_MAX_PATH] = 0;  // a value of exactly 260 bytes brings no terminator
-    char program[W_MAX_PATH];
-    if (!ProgramBeside(uninstaller, program)) program[0] = 0;
-    W_StrCopy(g_App.programToRun, program);
+  // A path and its two quotes; a value of exactly that size brings no terminator.
+  char uninstaller[W_MAX_PATH + 3] = "";
+  if (W_RegGetValue(key, "UninstallString", uninstaller, sizeof uninstaller - 1) == W_OK) {
+    uninstaller[sizeof uninstaller - 1] = 0;
+    const std::string path = Unquoted(uninstaller);
+    if (!InstallDirOf(path, g_App.installDir)) g_App.installDir[0] = 0;
+    // The main program stands in the installation directory; a bare file name has none.
+    char dir[W_MAX_PATH] = "";
+    if (g_App.installDir[0]) W_Format(dir, sizeof dir, "%s\\", g_App.installDir);
+    else W_GetPath(dir, sizeof dir, path.c_str());
+    if (W_Format(g_App.programToRun, sizeof g_App.programToRun, "%s%s", dir, ML_GetString(400)) < 0)
+      g_App.programToRun[0] = 0;
     g_App.installed = true;
     g_App.installerMode = APP_MODE_UNINSTALLER;
   }

@@ -7,6 +7,7 @@
 #include "guib/widgets/guib_captions.h"
 #include "guib/widgets/guib_environment.h"
 #include "guib/widgets/guib_master.h"
+#include "installer/inst_installation.h"
 #include "installer/inst_temp.h"
 #include "installer/inst_version.h"
 #include "platform/w_crash.h"
@@ -75,6 +76,18 @@ void TranslateCaptions() {
   GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
 }
 
+// Texts that name something inside the installation directory must stay inside it; data that
+// says otherwise is not the product's, and nothing may be done with it.
+bool NamesStayInside() {
+  const unsigned slot = INST_UnsafeNameText();
+  if (slot == 0) return true;
+  char text[W_MAX_PATH];
+  W_Format(text, sizeof text, "The installer data is damaged: text %d names a file outside the installation folder.",
+           int(slot));
+  W_MessageBox(text, "Fatal error", W_MB_OK);
+  return false;
+}
+
 }  // namespace
 
 bool APP_StartGui() {
@@ -124,6 +137,10 @@ bool INST_Init(void* instance) {
   g_App.languageId = nullptr;
   const ML_Definition base{"ENG", "Data.txt"};
   ML_Load(&base);  // a syntax error has shown its own message; start-up goes on with what loaded
+  if (!NamesStayInside()) {
+    ReleaseStart();
+    return false;
+  }
 
   INST_DetectProduct();
   int32_t versionLine = 0;
@@ -142,6 +159,10 @@ bool INST_Init(void* instance) {
   W_Format(languageFile, sizeof languageFile, "%s\\%s.%s", "Languages", g_App.languageId, "txt");
   const ML_Definition language{g_App.languageId, languageFile};
   ML_LoadLanguage(&language);  // as with the base texts, what loaded stands
+  if (!NamesStayInside()) {
+    ReleaseStart();
+    return false;
+  }
   TranslateCaptions();
   g_App.comStarted = W_ComInit() == W_OK;
   return true;

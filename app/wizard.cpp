@@ -200,8 +200,7 @@ void iClicked(c_GUIB_Window* widget) {
 // medium of an installed product must not remove it.
 bool iRunningAsRegisteredUninstaller() {
   char uninstaller[W_MAX_PATH], running[W_MAX_PATH];
-  const int length = W_GetPath(uninstaller, sizeof uninstaller, g_App.programToRun);
-  if (W_StrCopyN(uninstaller + length, sizeof uninstaller - size_t(length), iText(407)) < 0 ||
+  if (!g_App.installDir[0] || W_Format(uninstaller, sizeof uninstaller, "%s\\%s", g_App.installDir, iText(407)) < 0 ||
       W_StrCopyN(running, sizeof running, g_App.programPath) < 0)
     return false;
   W_StrUpper(uninstaller);
@@ -322,10 +321,8 @@ void INST_GetInstallation(INST_WizardInstallation* out) {
   if (g_Wizard.targetDir[0]) {
     W_StrCopyN(out->dir, sizeof out->dir, g_Wizard.targetDir);
   } else {
-    // The uninstaller knows its installation by the program it would run.
-    W_GetPath(out->dir, sizeof out->dir, g_App.programToRun);
-    const int length = W_StrLen(out->dir);
-    if (length > 3 && out->dir[length - 1] == '\\') out->dir[length - 1] = 0;
+    // The uninstaller knows its installation by the folder its Uninstall entry names.
+    W_StrCopyN(out->dir, sizeof out->dir, g_App.installDir);
   }
   out->record = INST_Installation{out->dir,           g_App.programToRun,     g_App.editionKey,
                                   g_Wizard.desktopLink, g_Wizard.programLinks, g_App.languageNumber,

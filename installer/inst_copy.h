@@ -119,7 +119,8 @@ int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* 
 // in `record` (may be null). The handle, or 0.
 W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record = nullptr, bool onlyNew = false);
 // Makes each directory of `dir` (a path up to a final backslash) from the top, leaving out a
-// drive; returns whether the last (deepest) one was made. Each one made is recorded.
+// drive; returns how many it made, counted from the deepest (0 when the last one was there
+// already). Each one made is recorded.
 int INST_MakeDirectories(const char* dir, INST_RecordWriter* record);
 
 // Mounts disk N (after unmounting the previous disk's archive once), lists it, and starts its

@@ -5,6 +5,7 @@
 
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
+#include "installer/inst_installation.h"
 #include "installer/inst_record.h"
 #include "installer/inst_write_behind.h"
 #include "platform/w_file.h"
@@ -63,10 +64,16 @@ class iCopyWorker {
     const int length = W_StrCopyN(prefix_, sizeof prefix_, p_.destDir ? p_.destDir : "");
     if (length <= 0 || (prefix_[length - 1] != '\\' && W_StrCopyN(prefix_ + length, sizeof prefix_ - length, "\\") < 0))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
-    // The installation directory holds the record, so it is made first; made now, it is ours.
-    const int rootMade = INST_MakeDirectories(prefix_, nullptr);
-    if (!INST_RecordOpen(&record_, prefix_, p_.diskNumber == 1) ||
-        (rootMade && !INST_RecordAdd(&record_, 'D', prefix_)))
+    // The installation directory holds the record, so it is made first; made now, it is ours,
+    // and so are the folders made above it. One that holds only what an earlier removal kept of
+    // this product is its own as well.
+    const int made = INST_MakeDirectories(prefix_, nullptr);
+    const bool fresh = p_.diskNumber == 1;
+    const bool rootOwned = made > 0 || (fresh && INST_HoldsOnlyKeptFolders(prefix_));
+    char parents[16];
+    W_Format(parents, sizeof parents, "P %d", made - 1);
+    if (!INST_RecordOpen(&record_, prefix_, fresh) || (rootOwned && !INST_RecordAdd(&record_, 'D', prefix_)) ||
+        (made > 1 && !INST_RecordNote(&record_, parents)))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
 
     // From here until Finish the progress of the files is the writer's, and the record is shared
@@ -218,8 +225,9 @@ int INST_MakeDirectories(const char* dir, INST_RecordWriter* record) {
   for (size_t i = 2, n = std::strlen(cut); i < n; ++i) {
     if (cut[i] != '\\' || cut[i - 1] == ':') continue;
     cut[i] = 0;
-    made = W_DirCreate(cut, nullptr) == W_OK;
-    if (made && record) INST_RecordAdd(record, 'D', cut);
+    const bool madeHere = W_DirCreate(cut, nullptr) == W_OK;
+    made = madeHere ? made + 1 : 0;
+    if (madeHere && record) INST_RecordAdd(record, 'D', cut);
     cut[i] = '\\';
   }
   return made;

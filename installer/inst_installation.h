@@ -27,6 +27,17 @@ struct INST_Installation {
   int distributionCode;     // the chosen language's distribution code, 0 for none
 };
 
+// The canonical form of an installation directory (absolute on a drive, "." and ".." resolved,
+// no final backslash) in `out`, and 1; 0 for anything removal must never work in: a path that is
+// not on a drive (a share, a device, a verbatim path), a drive's root, a component that Windows
+// would read otherwise than written, the Windows or system folder, Program Files, the Desktop,
+// the Start menu's Programs, or any folder that holds one of those (the profile, the Start menu).
+int INST_InstallationRoot(const char* dir, char* out, size_t capacity);
+
+// The first of the texts that name something inside the installation directory (400, 404, 407,
+// 415) that is set but breaks the rule of names from a medium (INST_IsSafeName); 0 when none does.
+unsigned INST_UnsafeNameText();
+
 // 0 for a null or empty text and for "NONE" in any letter case, else 1.
 int INST_TextIsSet(const char* text);
 
@@ -43,6 +54,10 @@ int INST_Register(const INST_Installation* installation);
 // a record is removed as a whole tree, but only where its directory holds the uninstaller. What
 // cannot be deleted now is left to the next restart on the NT family.
 void INST_Uninstall(const INST_Installation* installation, int keepSaves, int keepConfig);
+
+// 1 when the folder holds nothing but folders a removal keeps (CFG, SAVES, in any letter case),
+// and at least one: what a removal that kept them left of this product.
+int INST_HoldsOnlyKeptFolders(const char* dir);
 
 // Removes the directory with everything in it except, at its top level, the directories named in
 // keep (upper case). clearReadOnly: read-only entries lose the flag first. 1 when everything,

@@ -83,6 +83,12 @@ bool INST_ParseRecord(const uint8_t* bytes, size_t size, INST_Record* out) {
       first = false;
     } else if (line == "R") {
       out->rootMade = true;
+    } else if (line == "S") {
+      out->startMenuMade = true;
+    } else if (line.size() > 2 && line.compare(0, 2, "P ") == 0) {
+      int32_t count = 0;
+      if (W_StrToInt(&count, line.c_str() + 2) == W_OK && count > 0 && count <= INST_RECORD_MAX_PARENTS)
+        out->parentsMade = count;
     } else if (line.size() > 2 && (line[0] == 'D' || line[0] == 'F') && line[1] == ' ' &&
                line.find('\0') == std::string::npos && INST_IsSafeName(line.c_str() + 2)) {
       (line[0] == 'D' ? out->dirs : out->files).push_back(line.substr(2));
@@ -144,14 +150,21 @@ bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path) {
   char line[W_MAX_PATH + 8];
   const bool inRoot = std::strncmp(path, writer->root, root - 1) == 0;
   if (inRoot && (path[root - 1] == 0 || (path[root - 1] == '\\' && path[root] == 0))) {
-    W_StrCopy(line, "R\r\n");
+    W_StrCopy(line, "R");
   } else if (std::strncmp(path, writer->root, root) == 0 && path[root]) {
-    if (W_Format(line, sizeof line, "%c %s\r\n", kind, path + root) < 0) return false;
+    if (W_Format(line, sizeof line, "%c %s", kind, path + root) < 0) return false;
   } else {
     return true;  // above the installation directory: not the installation's to remove
   }
+  return INST_RecordNote(writer, line);
+}
+
+bool INST_RecordNote(INST_RecordWriter* writer, const char* line) {
+  if (!writer->file || !line) return false;
+  char ended[W_MAX_PATH + 16];
+  if (W_Format(ended, sizeof ended, "%s\r\n", line) < 0) return false;
   W_MutexLock(writer->lock, W_INFINITE);
-  const bool written = iWriteText(writer->file, line);
+  const bool written = iWriteText(writer->file, ended);
   W_MutexUnlock(writer->lock);
   return written;
 }

@@ -8,6 +8,8 @@
 //   R                 the installation directory itself was made by the installation
 //   D data\maps       a directory the installation made
 //   F data\maps.cbf   a file the installation wrote (made, or replaced)
+//   P 2               the installation made the 2 folders above the installation directory
+//   S                 the installation made its Start-menu folder
 //
 // The copy appends each line as soon as it has made the directory or file, so the record is
 // complete wherever the copy stops. Disk 1 starts a new record; later disks append to it. A line
@@ -22,6 +24,8 @@
 inline constexpr const char* INST_RECORD_NAME = "install.lst";
 // A record of a few thousand files is some hundred kilobytes; anything far larger is not ours.
 inline constexpr size_t INST_RECORD_MAX_BYTES = 16u << 20;
+// A path of W_MAX_PATH characters has fewer folders than this.
+inline constexpr int INST_RECORD_MAX_PARENTS = W_MAX_PATH / 2;
 
 // 1 when `name`, a path relative to the installation directory, names something below it on
 // every Windows: not empty, no drive or stream colon, no leading, doubled or final backslash, no
@@ -33,6 +37,8 @@ int INST_IsSafeName(const char* name);
 // What a record lists.
 struct INST_Record {
   bool rootMade = false;
+  int parentsMade = 0;  // folders made above the installation directory, at most INST_RECORD_MAX_PARENTS
+  bool startMenuMade = false;
   std::vector<std::string> dirs;
   std::vector<std::string> files;
 };
@@ -60,4 +66,6 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
 // Appends a line for a full path the installation made: kind 'D' (directory) or 'F' (file). The
 // root itself gives "R"; a path outside the root is not recorded. False when the write failed.
 bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path);
+// Appends a line that names no path: "S", or "P" with the count of folders made above the root.
+bool INST_RecordNote(INST_RecordWriter* writer, const char* line);
 void INST_RecordClose(INST_RecordWriter* writer);

@@ -50,7 +50,9 @@ class iRegistration {
     if (!entry) return;
     const std::string uninstaller = dir_ + iText(407);
     W_RegSetString(entry, "DisplayName", iText(402));
-    W_RegSetString(entry, "UninstallString", uninstaller.c_str());
+    // Quoted: Windows would take an unquoted path with a blank for a program named by its first
+    // part ("C:\Program.exe") and run that instead.
+    W_RegSetString(entry, "UninstallString", ("\"" + uninstaller + "\"").c_str());
     W_RegSetString(entry, "QuietUninstallString", ("\"" + uninstaller + "\" /VERYSILENT").c_str());
     W_RegSetString(entry, "InstallLocation", in_.installDir);
     W_RegSetString(entry, "DisplayIcon", in_.mainProgram);
@@ -88,7 +90,12 @@ class iRegistration {
 
   void ProgramLinks() {
     const std::string uninstaller = dir_ + iText(407);
+    // Removal takes the Start-menu folder only when this installation made it.
+    char folder[W_MAX_PATH];
+    const bool folderThere = !INST_ProgramsPath(iText(405), folder, sizeof folder) ||
+                             W_GetFileAttributes(folder) != W_INVALID_ATTRIBUTES;
     Link(401, in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, nullptr);
+    if (!folderThere && W_GetFileAttributes(folder) != W_INVALID_ATTRIBUTES) INST_RecordNote(&record_, "S");
     Link(408, uninstaller.c_str(), nullptr, in_.installDir, uninstaller.c_str(), nullptr);
     if (INST_TextIsSet(iText(411))) {
       const std::string icon = CopyIn(iText(411));

@@ -1,8 +1,11 @@
 // Removal of an installation: links, registry entries, and on disk what the installation record
-// lists. Only what the installation made is deleted; a directory that was there before keeps
-// everything else, and goes only when nothing else is left in it.
+// lists. Only what the installation made is deleted, and only inside the installation directory:
+// everything on disk is reached from that one folder by handle, never through a link, so neither
+// a hostile record nor a folder swapped for a link while the removal runs can lead it elsewhere.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/w_registry.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
+#include "platform/w_tree.h"
 #include "textdb/ml_text.h"
 
 namespace {
@@ -22,104 +26,143 @@ const char* iText(unsigned slot) {
   return text ? text : "";
 }
 
-bool iIsKept(const std::string& name, const char* const* keep, int count) {
-  std::string top = name.substr(0, name.find('\\'));
-  W_StrUpper(top.data());
-  for (int i = 0; i < count; ++i)
+std::string iUpper(std::string text) {
+  W_StrUpper(text.data());
+  return text;
+}
+
+// A tree handle that closes itself.
+class iTree {
+ public:
+  explicit iTree(W_Handle handle) : handle_(handle) {}
+  ~iTree() {
+    if (handle_) W_TreeClose(handle_);
+  }
+  iTree(const iTree&) = delete;
+  iTree& operator=(const iTree&) = delete;
+  W_Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != 0; }
+
+ private:
+  W_Handle handle_;
+};
+
+bool iIsKept(const std::string& name, const char* const* keep, int keepCount) {
+  const std::string top = iUpper(name.substr(0, name.find('\\')));
+  for (int i = 0; i < keepCount; ++i)
     if (keep && keep[i] && top == keep[i]) return true;
   return false;
 }
 
-bool iExists(const std::string& path) { return W_GetFileAttributes(path.c_str()) != W_INVALID_ATTRIBUTES; }
-
-bool iIsLink(uint32_t attributes) {
-  return attributes != W_INVALID_ATTRIBUTES && (attributes & W_ATTR_REPARSE_POINT);
+// "C:\Games\Korvanta" as the folder "C:\Games" and the name "Korvanta"; false for a drive's root.
+bool iSplitLast(const std::string& path, std::string* parent, std::string* name) {
+  const size_t cut = path.find_last_of('\\');
+  if (cut == std::string::npos || cut + 1 >= path.size()) return false;
+  *parent = path.substr(0, cut == 2 ? 3 : cut);  // "C:\" keeps its backslash
+  *name = path.substr(cut + 1);
+  return true;
 }
 
-// A link (junction or symbolic link) leads out of the tree: it is removed itself, never entered,
-// and its attributes are left alone, since changing them may change its target's.
-bool iRemoveLink(const char* path, uint32_t attributes) {
-  return ((attributes & W_ATTR_DIRECTORY) ? W_DirRemove(path) : W_FileDelete(path)) == W_OK;
+// Removes the folder `path` when it is empty (and no link), looked at from its parent.
+bool iRemoveIfEmpty(const std::string& path) {
+  std::string parent, name;
+  if (!iSplitLast(path, &parent, &name)) return false;
+  const iTree tree(W_TreeOpen(parent.c_str()));
+  return tree && W_TreeRemove(tree.get(), name.c_str(), W_TREE_REMOVE_EMPTY_FOLDER) == W_OK;
 }
 
-// Recursive removal of one directory (no final backslash); the keep list applies to its own
-// entries only.
-int iDeleteDirectory(const char* dir, int clearReadOnly, const char* const* keep, int keepCount) {
-  int result = 1;
-  char pattern[W_MAX_PATH];
-  W_FindData data{};
-  const W_Handle find = W_Format(pattern, sizeof pattern, "%s\\*.*", dir) < 0 ? 0 : W_FindFirst(pattern, &data);
-  for (int more = find != 0; more; more = W_FindNext(find, &data)) {
-    char path[W_MAX_PATH];
-    if (W_Format(path, sizeof path, "%s\\%s", dir, data.name) < 0) {
-      result = 0;
-      continue;
-    }
-    const bool link = iIsLink(data.attributes);
-    if (clearReadOnly && !link && (data.attributes & W_ATTR_READONLY) &&
-        W_SetFileAttributes(path, data.attributes & ~W_ATTR_READONLY) != W_OK)
-      result = 0;
-    if (!(data.attributes & W_ATTR_DIRECTORY)) {
-      if (W_FileDelete(path) != W_OK) result = 0;
-    } else if (data.name[0] != '.' && !iIsKept(data.name, keep, keepCount)) {
-      if (!(link ? iRemoveLink(path, data.attributes) : iDeleteDirectory(path, clearReadOnly, nullptr, 0))) result = 0;
-    }
-  }
-  if (find) W_FindClose(find);
-  return W_DirRemove(dir) == W_OK ? result : 0;
+// The names of a record, each once however often and in whatever letter case it is listed.
+std::vector<std::string> iDistinct(const std::vector<std::string>& names) {
+  std::map<std::string, std::string> byKey;
+  for (const std::string& name : names) byKey.emplace(iUpper(name), name);
+  std::vector<std::string> out;
+  out.reserve(byKey.size());
+  for (auto& [key, name] : byKey) out.push_back(std::move(name));
+  return out;
 }
 
-// Deletes a file the installation wrote, read-only or not. True when it is gone.
-bool iDeleteFile(const std::string& path) {
-  const uint32_t attributes = W_GetFileAttributes(path.c_str());
-  if (attributes == W_INVALID_ATTRIBUTES) return true;
-  if (iIsLink(attributes)) return iRemoveLink(path.c_str(), attributes);
-  if (attributes & W_ATTR_READONLY) W_SetFileAttributes(path.c_str(), attributes & ~W_ATTR_READONLY);
-  const W_Result result = W_FileDelete(path.c_str());
-  return result == W_OK || result == W_ERR_NOFILE;
+// Deepest first, so that a folder is emptied before it is looked at.
+void iSortDeepestFirst(std::vector<std::string>* names) {
+  std::stable_sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+  });
 }
 
-// A directory that was there before goes once it is empty. A link there is not the
-// installation's: it stays, however empty its target is. The link is looked at by its own name
-// (a final backslash dropped, except a drive root's).
-void iRemoveEmptied(const std::string& path) {
-  std::string name = path;
-  if (name.size() > 1 && name.back() == '\\' && name[name.size() - 2] != ':') name.pop_back();
-  if (!iIsLink(W_GetFileAttributes(name.c_str()))) W_DirRemove(path.c_str());
-}
-
-// Removal by the record, below dir (with its final backslash). True when everything the
-// installation made is gone.
-bool iRemoveRecorded(const std::string& dir, const INST_Record& record, const char* const* keep, int keepCount) {
-  if (record.rootMade) return INST_DeleteTree(dir.c_str(), 1, keep, keepCount) == 1;
+// The record's files, folder by folder: each folder is walked to once, however many files it has.
+bool iRemoveFiles(W_Handle root, const std::vector<std::string>& files, const char* const* keep, int keepCount) {
+  struct Folder {
+    std::string name;
+    std::vector<std::string> files;
+  };
+  std::map<std::string, Folder> byFolder;
   bool complete = true;
-  for (const std::string& file : record.files) {
+  for (const std::string& file : iDistinct(files)) {
     if (iIsKept(file, keep, keepCount)) {
       complete = false;
-    } else if (!iDeleteFile(dir + file)) {
-      complete = false;
+      continue;
+    }
+    const size_t cut = file.find_last_of('\\');
+    const std::string folder = cut == std::string::npos ? "" : file.substr(0, cut);
+    Folder& entry = byFolder[iUpper(folder)];
+    entry.name = folder;
+    entry.files.push_back(file.substr(cut + 1));  // npos + 1 is 0: the whole name
+  }
+  for (const auto& [key, folder] : byFolder) {
+    const iTree below(folder.name.empty() ? 0 : W_TreeOpenAt(root, folder.name.c_str()));
+    const W_Handle tree = folder.name.empty() ? root : below.get();
+    if (!tree) continue;  // gone, or a link now: nothing of the installation's is behind it
+    for (const std::string& file : folder.files) {
+      // An installed file that became a link goes as a link; what it leads to stays.
+      const W_Result removed = W_TreeRemove(tree, file.c_str(), W_TREE_REMOVE_FILE | W_TREE_REMOVE_LINK);
+      if (removed != W_OK && removed != W_ERR_NOFILE) complete = false;
     }
   }
-  // Made directories go whole, deepest first (the record lists parents before children).
-  for (auto it = record.dirs.rbegin(); it != record.dirs.rend(); ++it) {
-    if (iIsKept(*it, keep, keepCount)) {
+  return complete;
+}
+
+// Removal by the record, inside the installation directory. True when everything the
+// installation made is gone.
+bool iRemoveRecorded(W_Handle root, const std::string& dir, const INST_Record& record, const char* const* keep,
+                     int keepCount) {
+  if (record.rootMade) return W_TreeRemove(root, "", W_TREE_REMOVE_FOLDER_TREE, keep, keepCount) == W_OK;
+  bool complete = iRemoveFiles(root, record.files, keep, keepCount);
+  // Made folders go whole, deepest first; one that became a link goes as a link.
+  std::vector<std::string> made = iDistinct(record.dirs);
+  iSortDeepestFirst(&made);
+  std::set<std::string> madeKeys;
+  for (const std::string& name : made) {
+    madeKeys.insert(iUpper(name));
+    if (iIsKept(name, keep, keepCount)) {
       complete = false;
-    } else if (iExists(dir + *it) && !INST_DeleteTree((dir + *it).c_str(), 1, nullptr, 0)) {
-      complete = false;
+      continue;
     }
+    const W_Result removed = W_TreeRemove(root, name.c_str(), W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_LINK);
+    if (removed != W_OK && removed != W_ERR_NOFILE) complete = false;
   }
-  // Directories that were there before lose only the installation's files; emptied, they go.
+  // Folders that were there before lose only the installation's files; emptied, they go. A link
+  // there is not the installation's: it stays, however empty its target is.
   std::vector<std::string> before;
   for (const auto* names : {&record.files, &record.dirs})
     for (const std::string& name : *names)
       for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1))
-        before.push_back(name.substr(0, cut));
-  std::sort(before.begin(), before.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  for (const std::string& name : before)
-    if (std::find(record.dirs.begin(), record.dirs.end(), name) == record.dirs.end()) iRemoveEmptied(dir + name);
-  W_FileDelete((dir + INST_RECORD_NAME).c_str());
-  iRemoveEmptied(dir);
+        if (!madeKeys.count(iUpper(name.substr(0, cut)))) before.push_back(name.substr(0, cut));
+  before = iDistinct(before);
+  iSortDeepestFirst(&before);
+  for (const std::string& name : before) W_TreeRemove(root, name.c_str(), W_TREE_REMOVE_EMPTY_FOLDER);
+  W_TreeRemove(root, INST_RECORD_NAME, W_TREE_REMOVE_FILE);
+  iRemoveIfEmpty(dir);
   return complete;
+}
+
+// The folders the installation made above its directory go when the removal left them empty.
+void iRemoveMadeParents(std::string dir, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string parent, name;
+    if (!iSplitLast(dir, &parent, &name) || parent.size() <= 3) return;
+    char checked[W_MAX_PATH];
+    if (!INST_InstallationRoot(parent.c_str(), checked, sizeof checked) || !iRemoveIfEmpty(parent)) return;
+    dir = parent;
+  }
 }
 
 bool iIsNtFamily() {
@@ -130,38 +173,93 @@ bool iIsNtFamily() {
 // The installation directory's part of the removal; what stays is left to the next restart on
 // the NT family.
 void iRemoveDirectory(const std::string& dir, const char* const* keep, int keepCount) {
-  const std::string uninstaller = INST_IsSafeName(iText(407)) ? dir + iText(407) : std::string();
+  const iTree root(W_TreeOpen(dir.c_str()));
+  if (!root) return;
+  const char* uninstaller = INST_IsSafeName(iText(407)) ? iText(407) : nullptr;
   INST_Record record;
   const int found = INST_ReadRecord(dir.c_str(), &record);
   bool complete = true;
   bool ownsDir = false;
   if (found == INST_RECORD_READ) {
-    complete = iRemoveRecorded(dir, record, keep, keepCount);
+    complete = iRemoveRecorded(root.get(), dir, record, keep, keepCount);
     ownsDir = record.rootMade;
-  } else if (found == INST_RECORD_MISSING && !uninstaller.empty() && iExists(uninstaller)) {
+    if (complete) iRemoveMadeParents(dir, record.parentsMade);
+  } else if (found == INST_RECORD_MISSING && uninstaller && W_TreeKind(root.get(), uninstaller) == W_TREE_FILE) {
     // Made by an installer that kept no record: the directory holds the uninstaller, so it is
     // the installation's own.
-    complete = INST_DeleteTree(dir.c_str(), 1, keep, keepCount) == 1;
+    complete = W_TreeRemove(root.get(), "", W_TREE_REMOVE_FOLDER_TREE, keep, keepCount) == W_OK;
     ownsDir = true;
   }
   if (complete || !iIsNtFamily()) return;
-  if (!uninstaller.empty()) W_DeleteAtRestart(uninstaller.c_str());
-  W_DeleteAtRestart((dir + "setup.cbf").c_str());
-  if (ownsDir) W_DeleteAtRestart(dir.c_str());
+  const std::string base = dir + "\\";
+  if (uninstaller) W_DeleteAtRestart((base + uninstaller).c_str());
+  W_DeleteAtRestart((base + "setup.cbf").c_str());
+  if (ownsDir) W_DeleteAtRestart(base.c_str());
+}
+
+// "<name>.lnk", or empty when the name would put the link outside its folder.
+std::string iLinkFile(unsigned slot) {
+  char file[W_MAX_PATH];
+  if (W_Format(file, sizeof file, "%s.%s", iText(slot), "lnk") < 0 || !INST_IsSafeName(file)) return {};
+  return file;
+}
+
+// The links registration makes in the Start-menu folder go, and the folder with them when
+// nothing else is left in it and the installation made it: another product's links stay.
+void iRemoveProgramLinks(const std::string& dir) {
+  char folder[W_MAX_PATH];
+  // An empty or climbing folder name would name the Programs folder itself or one above it.
+  if (!INST_IsSafeName(iText(405)) || !INST_ProgramsPath(iText(405), folder, sizeof folder)) return;
+  {
+    const iTree links(W_TreeOpen(folder));
+    if (!links) return;
+    for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u}) {
+      const std::string link = iLinkFile(slot);
+      if (!link.empty()) W_TreeRemove(links.get(), link.c_str(), W_TREE_REMOVE_FILE);
+    }
+  }
+  // Without a record the folder is taken to be the installation's, as it always was.
+  INST_Record record;
+  const int found = dir.empty() ? INST_RECORD_MISSING : INST_ReadRecord(dir.c_str(), &record);
+  if (found != INST_RECORD_READ || record.startMenuMade) iRemoveIfEmpty(folder);
 }
 
 }  // namespace
 
+int INST_HoldsOnlyKeptFolders(const char* dir) {
+  char pattern[W_MAX_PATH];
+  const char* separator = dir && *dir && dir[std::strlen(dir) - 1] == '\\' ? "" : "\\";
+  if (!dir || W_Format(pattern, sizeof pattern, "%s%s*.*", dir, separator) < 0) return 0;
+  W_FindData data{};
+  const W_Handle find = W_FindFirst(pattern, &data);
+  int kept = 0;
+  bool other = false;
+  for (int more = find != 0; more && !other; more = W_FindNext(find, &data)) {
+    const std::string name = data.name;
+    if (name == "." || name == "..") continue;
+    const bool folder = (data.attributes & W_ATTR_DIRECTORY) && !(data.attributes & W_ATTR_REPARSE_POINT);
+    const std::string upper = iUpper(name);
+    if (folder && (upper == "CFG" || upper == "SAVES"))
+      ++kept;
+    else
+      other = true;
+  }
+  if (find) W_FindClose(find);
+  return kept > 0 && !other ? 1 : 0;
+}
+
 int INST_DeleteTree(const char* path, int clearReadOnly, const char* const* keep, int keepCount) {
-  char dir[W_MAX_PATH];
-  if (!path || W_StrCopyN(dir, sizeof dir, path) < 0) return 0;
-  int length = W_StrLen(dir);
-  if (length > 0 && dir[length - 1] == '\\') dir[--length] = 0;
-  if (length == 0 || (length == 1 && dir[0] == '\\') || (length == 2 && dir[1] == ':')) return 0;
+  char full[W_MAX_PATH];
+  if (!path || !INST_InstallationRoot(path, full, sizeof full)) return 0;
+  std::string parent, name;
+  if (!iSplitLast(full, &parent, &name)) return 0;
+  const iTree above(W_TreeOpen(parent.c_str()));
+  if (!above) return 0;
   // Handed a link, the tree is the link alone.
-  const uint32_t attributes = W_GetFileAttributes(dir);
-  if (iIsLink(attributes)) return iRemoveLink(dir, attributes) ? 1 : 0;
-  return iDeleteDirectory(dir, clearReadOnly, keep, keepCount);
+  if (W_TreeKind(above.get(), name.c_str()) == W_TREE_LINK)
+    return W_TreeRemove(above.get(), name.c_str(), W_TREE_REMOVE_LINK) == W_OK ? 1 : 0;
+  const int flags = W_TREE_REMOVE_FOLDER_TREE | W_TREE_KEEP_DOT_FOLDERS | (clearReadOnly ? 0 : W_TREE_KEEP_READ_ONLY);
+  return W_TreeRemove(above.get(), name.c_str(), flags, keep, keepCount) == W_OK ? 1 : 0;
 }
 
 void INST_Uninstall(const INST_Installation* installation, int keepSaves, int keepConfig) {
@@ -170,14 +268,14 @@ void INST_Uninstall(const INST_Installation* installation, int keepSaves, int ke
   if (keepConfig) keep[keepCount++] = "CFG";
   if (keepSaves) keep[keepCount++] = "SAVES";
 
-  // An empty or climbing folder name would name the Programs folder itself or one above it.
+  // The one folder on disk this removal may work in; anything else leaves the disk alone.
+  char dir[W_MAX_PATH] = "";
+  if (installation && installation->installDir) INST_InstallationRoot(installation->installDir, dir, sizeof dir);
+
+  iRemoveProgramLinks(dir);
   char path[W_MAX_PATH];
-  if (INST_IsSafeName(iText(405)) && INST_ProgramsPath(iText(405), path, sizeof path))
-    INST_DeleteTree(path, 1, nullptr, 0);
-  char link[W_MAX_PATH];
-  if (W_Format(link, sizeof link, "%s.%s", iText(401), "lnk") >= 0 && INST_IsSafeName(link) &&
-      INST_DesktopPath(link, path, sizeof path))
-    W_FileDelete(path);
+  const std::string link = iLinkFile(401);
+  if (!link.empty() && INST_DesktopPath(link.c_str(), path, sizeof path)) W_FileDelete(path);
 
   const std::string entryKey = std::string(INST_UNINSTALL_KEY) + iText(401);
   if (const W_Handle entry = W_RegOpenKey(entryKey.c_str())) {
@@ -187,8 +285,5 @@ void INST_Uninstall(const INST_Installation* installation, int keepSaves, int ke
   }
   if (!keepConfig && installation && installation->editionKey) W_RegDeleteTree(installation->editionKey);
 
-  if (!installation || !installation->mainProgram) return;
-  char dir[W_MAX_PATH];
-  if (std::strlen(installation->mainProgram) >= W_MAX_PATH || W_GetPath(dir, installation->mainProgram) == 0) return;
-  iRemoveDirectory(dir, keep, keepCount);
+  if (dir[0]) iRemoveDirectory(dir, keep, keepCount);
 }

@@ -30,8 +30,12 @@ inline constexpr int W_TREE_REMOVE_EMPTY_FOLDER = 2;  // an empty folder
 inline constexpr int W_TREE_REMOVE_LINK = 4;          // a link itself, never what it leads to
 // A folder with everything in it, each link in it removed as a link and never entered; at the
 // folder's own top level, the folders named in `keep` (upper case) stay with their contents, and
-// so does the folder.
+// so does the folder. A link is kept where a folder of its name would be.
 inline constexpr int W_TREE_REMOVE_FOLDER_TREE = 8;
+// With W_TREE_REMOVE_FOLDER_TREE: read-only files stay where they are, and so do folders whose
+// names begin with a dot, at every level of the tree.
+inline constexpr int W_TREE_KEEP_READ_ONLY = 16;
+inline constexpr int W_TREE_KEEP_DOT_FOLDERS = 32;
 
 // Removes what `relative` names below the tree (an empty `relative`, with W_TREE_REMOVE_FOLDER_TREE,
 // names the tree's folder itself). W_OK when it is gone (for a folder tree: all of it);

@@ -144,16 +144,31 @@ int KindAt(int folderFd, const std::string& entry) {
   return S_ISDIR(st.st_mode) ? W_TREE_FOLDER : W_TREE_FILE;
 }
 
-bool IsKept(const std::string& name, const char* const* keep, int keepCount) {
-  for (int i = 0; i < keepCount; ++i)
-    if (keep && keep[i] && SameIgnoringCase(name, keep[i])) return true;
-  return false;
-}
+// What a folder tree's removal leaves: the kept folders at its top, and what the flags keep.
+struct Keeping {
+  const char* const* keep;
+  int keepCount;
+  int flags;
+  // A link stands where a folder may stand: the folder rules keep it as they keep a folder.
+  bool Keeps(int folderFd, const std::string& name, int kind) const {
+    if (kind == W_TREE_FOLDER || kind == W_TREE_LINK)
+      return KeptAtTop(name) || ((flags & W_TREE_KEEP_DOT_FOLDERS) && name[0] == '.');
+    struct stat st;
+    return kind == W_TREE_FILE && (flags & W_TREE_KEEP_READ_ONLY) &&
+           fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !(st.st_mode & S_IWUSR);
+  }
+  bool KeptAtTop(const std::string& name) const {
+    for (int i = 0; i < keepCount; ++i)
+      if (keep && keep[i] && SameIgnoringCase(name, keep[i])) return true;
+    return false;
+  }
+  Keeping Below() const { return Keeping{nullptr, 0, flags}; }
+};
 
-bool RemoveFolderAt(int parentFd, const std::string& entry, const char* const* keep, int keepCount);
+bool RemoveFolderAt(int parentFd, const std::string& entry, const Keeping& keeping);
 
-// Empties an open folder; at its top level the kept folders stay. True when nothing is left.
-bool RemoveContents(int folderFd, const char* const* keep, int keepCount) {
+// Empties an open folder but for what `keeping` keeps. True when nothing is left.
+bool RemoveContents(int folderFd, const Keeping& keeping) {
   // A read-only folder still gives up its entries, as on Windows.
   struct stat st;
   if (fstat(folderFd, &st) == 0 && !(st.st_mode & S_IWUSR)) fchmod(folderFd, (st.st_mode & 07777) | S_IWUSR);
@@ -161,8 +176,11 @@ bool RemoveContents(int folderFd, const char* const* keep, int keepCount) {
   if (!ListFolder(folderFd, &names)) return false;
   bool complete = true;
   for (const std::string& name : names) {
-    if (KindAt(folderFd, name) == W_TREE_FOLDER) {
-      if (IsKept(name, keep, keepCount) || !RemoveFolderAt(folderFd, name, nullptr, 0)) complete = false;
+    const int kind = KindAt(folderFd, name);
+    if (keeping.Keeps(folderFd, name, kind)) {
+      complete = false;
+    } else if (kind == W_TREE_FOLDER) {
+      if (!RemoveFolderAt(folderFd, name, keeping.Below())) complete = false;
     } else if (const int error = UnlinkSharedAt(folderFd, name); error != 0 && error != ENOENT) {
       complete = false;  // a file in use; a link goes itself
     }
@@ -172,14 +190,14 @@ bool RemoveContents(int folderFd, const char* const* keep, int keepCount) {
 
 // Removes a folder entry with everything in it. Opened without following it: swapped for a
 // link since it was looked at, it is not entered, and the link stays.
-bool RemoveFolderAt(int parentFd, const std::string& entry, const char* const* keep, int keepCount) {
+bool RemoveFolderAt(int parentFd, const std::string& entry, const Keeping& keeping) {
   const UniqueFd folder(OpenFolderAt(parentFd, entry));
   if (!folder) return false;
-  const bool emptied = RemoveContents(folder.get(), keep, keepCount);
+  const bool emptied = RemoveContents(folder.get(), keeping);
   return unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) == 0 && emptied;
 }
 
-W_Result RemoveAt(const Place& place, int what, const char* const* keep, int keepCount) {
+W_Result RemoveAt(const Place& place, int what, const Keeping& keeping) {
   const int kind = KindAt(place.folder.get(), place.entry);
   const int fd = place.folder.get();
   const char* entry = place.entry.c_str();
@@ -193,7 +211,7 @@ W_Result RemoveAt(const Place& place, int what, const char* const* keep, int kee
       return unlinkat(fd, entry, 0) == 0 ? W_OK : W_ERR_GENERAL;
     default:
       if (what & W_TREE_REMOVE_FOLDER_TREE)
-        return RemoveFolderAt(fd, place.entry, keep, keepCount) ? W_OK : W_ERR_GENERAL;
+        return RemoveFolderAt(fd, place.entry, keeping) ? W_OK : W_ERR_GENERAL;
       if (!(what & W_TREE_REMOVE_EMPTY_FOLDER)) return W_ERR_PARAM;
       return unlinkat(fd, entry, AT_REMOVEDIR) == 0 ? W_OK : W_ERR_GENERAL;
   }
@@ -247,14 +265,15 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   if (!*relative && !(what & W_TREE_REMOVE_FOLDER_TREE)) return W_ERR_PARAM;
   Place place;
   if (!Locate(*t, relative, &place)) return W_ERR_NOFILE;
+  const Keeping keeping{keep, keepCount, what};
   if (!*relative) {
     // Its own descriptor is the folder, whatever its name leads to by now.
-    const bool emptied = RemoveContents(t->folder.get(), keep, keepCount);
+    const bool emptied = RemoveContents(t->folder.get(), keeping);
     struct stat byName, own;
     const bool same = fstatat(place.folder.get(), place.entry.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
                       fstat(t->folder.get(), &own) == 0 && byName.st_dev == own.st_dev && byName.st_ino == own.st_ino;
     return emptied && same && unlinkat(place.folder.get(), place.entry.c_str(), AT_REMOVEDIR) == 0 ? W_OK
                                                                                                   : W_ERR_GENERAL;
   }
-  return RemoveAt(place, what, keep, keepCount);
+  return RemoveAt(place, what, keeping);
 }

@@ -19,18 +19,28 @@ using shelltest::ShellTest;
 class ProductDetection : public ShellTest {};
 
 TEST_F(ProductDetection, TheUninstallEntryMakesTheUninstaller) {
+  const std::string longDir = "C:\\" + std::string(W_MAX_PATH - 4, 'k'), long260 = longDir + "\\";
+  ML_SetString(407, "Tools\\Remove.exe");
   const struct {
     const char* name;
     bool entry;
     const char* uninstallString;  // null: the entry has no such value
     bool installed;
     const char* programToRun;
+    const char* installDir;  // what removal will work in
   } cases[] = {
-      {"no entry", false, nullptr, false, ""},
-      {"an entry without its uninstaller", true, nullptr, false, ""},
-      {"the uninstaller in a folder", true, "C:\\Games\\Korvanta\\setup.exe", true, "C:\\Games\\Korvanta\\Korvanta.exe"},
-      {"the uninstaller at a drive's root", true, "D:\\setup.exe", true, "D:\\Korvanta.exe"},
-      {"a bare file name", true, "setup.exe", true, "Korvanta.exe"},
+      {"no entry", false, nullptr, false, "", ""},
+      {"an entry without its uninstaller", true, nullptr, false, "", ""},
+      {"the uninstaller in a folder", true, "C:\\Games\\Korvanta\\setup.exe", true, "C:\\Games\\Korvanta\\Korvanta.exe",
+       "C:\\Games\\Korvanta"},
+      {"the uninstaller at a drive's root", true, "D:\\setup.exe", true, "D:\\Korvanta.exe", "D:"},
+      {"a bare file name", true, "setup.exe", true, "Korvanta.exe", ""},
+      {"quoted, as registration writes it", true, "\"C:\\Program Files\\Korvanta\\Uninstall.exe\"", true,
+       "C:\\Program Files\\Korvanta\\Korvanta.exe", "C:\\Program Files\\Korvanta"},
+      {"the uninstaller's own name in a folder of its own", true, "C:\\Games\\Korvanta\\Tools\\Remove.exe", true,
+       "C:\\Games\\Korvanta\\Korvanta.exe", "C:\\Games\\Korvanta"},
+      // A value that fills the buffer, its last byte a backslash: nothing more fits beside it.
+      {"a folder of 260 bytes", true, long260.c_str(), true, "", longDir.c_str()},
   };
   const std::string product = "KV_ShellTest_" + std::to_string(W_GetTicks());
   const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
@@ -49,12 +59,21 @@ TEST_F(ProductDetection, TheUninstallEntryMakesTheUninstaller) {
       W_RegCloseKey(entry);
     }
     g_App.programToRun[0] = 0;
+    g_App.installDir[0] = 0;
     g_App.installerMode = 0;
     INST_DetectProduct();
     EXPECT_EQ(g_App.installed, c.installed);
     EXPECT_EQ(g_App.installerMode, c.installed ? APP_MODE_UNINSTALLER : APP_MODE_INSTALLER);
     EXPECT_STREQ(g_App.programToRun, c.programToRun);
+    EXPECT_STREQ(g_App.installDir, c.installDir);
   }
+  // As a damaged registry may hold it: 260 bytes without a terminator, the last a backslash.
+  W_RegDeleteTree(key.c_str());
+  ASSERT_TRUE(kvtest::SetRawRegistryText(key, "UninstallString", long260));
+  INST_DetectProduct();
+  EXPECT_TRUE(g_App.installed);
+  EXPECT_STREQ(g_App.programToRun, "");
+  EXPECT_STREQ(g_App.installDir, longDir.c_str());
   W_RegDeleteTree(key.c_str());
 }
 

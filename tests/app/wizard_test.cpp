@@ -298,7 +298,7 @@ TEST_F(Wizard, InstallsBothDisksRegistersAndEndsOnTheInstalledPage) {
   EXPECT_EQ(Installed("Uninstall.exe"), program_);
   EXPECT_EQ(Installed("setup.cbf"), dataArchive_);
   EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "Korvanta");
-  EXPECT_EQ(RegText(EntryKey(), "UninstallString"), installDir_ + "\\Uninstall.exe");
+  EXPECT_EQ(RegText(EntryKey(), "UninstallString"), "\"" + installDir_ + "\\Uninstall.exe\"");
   EXPECT_EQ(RegText(testKey_, "Install Path"), installDir_);
   EXPECT_TRUE(DesktopLinkExists());
   EXPECT_TRUE(ProgramsFolderExists());

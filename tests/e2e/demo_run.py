@@ -623,7 +623,7 @@ class Scenario:
         packed = ((c * 4096) & 0x1FFFF) | ((b * 256) & 0xFFF) | ((a + 98) & 0xFF)
         want = [
             ("Uninstall entry DisplayName", entry.get("DisplayName"), t[402]),
-            ("Uninstall entry UninstallString", entry.get("UninstallString"), uninstaller),
+            ("Uninstall entry UninstallString", entry.get("UninstallString"), f'"{uninstaller}"'),
             (f"product key {t[413]}", product.get(t[413]), directory),
             ("Main version name", version.get("Main version name"), t[420]),
             ("Main version", version.get("Main version"), int(t[421])),
@@ -694,7 +694,7 @@ class Scenario:
         self.put_saved_game()
 
         self.step("starting the installed uninstaller")
-        uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"]
+        uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"].strip('"')
         program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
         self.process = self.machine.start(program, directory)
         main = Window(t[300], WINDOW_W)

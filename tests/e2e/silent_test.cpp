@@ -147,7 +147,7 @@ TEST_F(Unattended, InstallsBothDisksAndRegistersTheWholeEntry) {
       bytes += Installed(file).size();
     const std::map<std::string, std::string> expected = {
         {"DisplayName", "Korvanta"},
-        {"UninstallString", uninstaller},
+        {"UninstallString", "\"" + uninstaller + "\""},
         {"QuietUninstallString", "\"" + uninstaller + "\" /VERYSILENT"},
         {"InstallLocation", installDir_},
         {"DisplayIcon", installDir_ + "\\Korvanta.exe"},

@@ -204,7 +204,7 @@ class WizardRun : public WindowRun {
     W_RegDeleteTree("SOFTWARE\\Halvorin\\Korvanta - unknown version");
   }
   std::string EntryKey() const { return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name_; }
-  // The registered uninstaller, or empty while there is none (bounded wait when asked).
+  // The registered uninstaller, unquoted, or empty while there is none (bounded wait when asked).
   std::string Uninstaller(int waitSeconds = 0) const {
     for (int waited = 0;; waited += 100) {
       const W_Handle key = W_RegOpenKey(EntryKey().c_str());
@@ -213,7 +213,9 @@ class WizardRun : public WindowRun {
         W_RegGetValue(key, "UninstallString", text, sizeof text - 1);
         W_RegCloseKey(key);
       }
-      if (text[0] || waited >= waitSeconds * 1000) return text;
+      std::string value = text;
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (!value.empty() || waited >= waitSeconds * 1000) return value;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

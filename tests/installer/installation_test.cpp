@@ -147,7 +147,7 @@ class Installation : public CopyTest {
 TEST_F(Installation, RegisterLeavesEntryLinksProductKeyAndVersionRecord) {
   Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
   EXPECT_EQ(RegString(EntryKey(), "DisplayName"), "Korvanta Display");
-  EXPECT_EQ(RegString(EntryKey(), "UninstallString"), installDir_ + "\\Uninstall.exe");
+  EXPECT_EQ(RegString(EntryKey(), "UninstallString"), "\"" + installDir_ + "\\Uninstall.exe\"");
   EXPECT_EQ(RegString(editionKey_, "Install Dir"), installDir_);
   const std::string version = editionKey_ + "\\Version Info";
   EXPECT_EQ(RegString(version, "Main version name"), "Korvanta 1.0");
@@ -215,7 +215,7 @@ TEST_F(Installation, UninstallWithoutKeepingRemovesAllItMade) {
   ASSERT_EQ(W_SetFileAttributes(Target("data\\maps.cbf").c_str(), W_ATTR_READONLY), W_OK);
   INST_Uninstall(&installation_, 0, 0);
   EXPECT_FALSE(Exists(installDir_));
-  EXPECT_TRUE(Exists(Path("games")));  // made on the way, but above the installation
+  EXPECT_FALSE(Exists(Path("games")));  // made on the way above the installation, and left empty
   EXPECT_FALSE(KeyExists(EntryKey()));
   EXPECT_FALSE(KeyExists(editionKey_));
   EXPECT_FALSE(Exists(DesktopLink()));
@@ -412,7 +412,8 @@ TEST_F(Installation, UninstallLeavesLinksItDidNotMakeAndWhatLinksLeadTo) {
   INST_Uninstall(&installation_, 0, 0);
   EXPECT_EQ(Listing(installDir_), (removable ? std::vector<std::string>{"Data"}
                                              : std::vector<std::string>{"Data", "Korvanta.exe"}));
-  EXPECT_EQ(Listing(Path("outside")), std::vector<std::string>{"mine.txt"});  // the installation's file went
+  // What stands behind a link is not the installation's, even what it wrote there.
+  EXPECT_EQ(Listing(Path("outside")), (std::vector<std::string>{"maps.cbf", "mine.txt"}));
   EXPECT_EQ(ReadAll(Path("outside\\mine.txt")), "mine");
 }
 

@@ -34,6 +34,11 @@ bool MakeLink(const std::string& target, const std::string& link);
 // directory link but cannot remove it.
 bool UnderWine();
 
+// Stores `bytes` as they are as a text value (REG_SZ) below HKEY_LOCAL_MACHINE, with or without
+// a terminator, as a damaged or hostile registry may hold one: through the system on Windows,
+// into the machine's registry file natively (the key must not be there yet). false on failure.
+bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes);
+
 // A host (Unix) path as this test process opens it: as it is natively, on drive Z: under Wine.
 std::string LocalPath(const std::string& hostPath);
 // The host's shell as this test process starts it.

@@ -46,4 +46,19 @@ bool UnderWine() { return false; }
 std::string LocalPath(const std::string& hostPath) { return hostPath; }
 std::string HostShellProgram() { return "/bin/sh"; }
 
+bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes) {
+  const char* machine = getenv("KV_MACHINE");
+  if (!machine) return false;
+  const std::string file = std::string(machine) + "/system.reg";
+  std::string text = FileExists(file) ? ReadFile(file) : "REGEDIT4\r\n";
+  text += "\r\n[HKEY_LOCAL_MACHINE\\" + key + "]\r\n\"" + name + "\"=hex(1):";
+  static const char kDigits[] = "0123456789abcdef";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    text += std::string(i ? "," : "") + kDigits[byte >> 4] + kDigits[byte & 15];
+  }
+  WriteFile(file, text + "\r\n");
+  return true;
+}
+
 }  // namespace kvtest

@@ -136,4 +136,15 @@ int RunProcess(const std::string& programPath, const std::vector<std::string>& a
 std::string LocalPath(const std::string& hostPath) { return WindowsPath(hostPath); }
 std::string HostShellProgram() { return "Z:\\bin\\sh"; }
 
+bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes) {
+  HKEY handle = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG set = RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                                  static_cast<DWORD>(bytes.size()));
+  RegCloseKey(handle);
+  return set == ERROR_SUCCESS;
+}
+
 }  // namespace kvtest
