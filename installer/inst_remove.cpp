@@ -81,11 +81,30 @@ std::vector<std::string> iDistinct(const std::vector<std::string>& names) {
   return out;
 }
 
-// Deepest first, so that a folder is emptied before it is looked at.
-void iSortDeepestFirst(std::vector<std::string>* names) {
-  std::stable_sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
-    return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
-  });
+// The folder part of a relative name; empty for a name at the top.
+std::string iFolderOf(const std::string& name) {
+  const size_t cut = name.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
+// Folders that were there before lose only the installation's files and folders; emptied, they
+// go, and so do the folders above them that this empties in turn. A link there is not the
+// installation's: it stays, however empty its target is. Deepest first, a level at a time, so
+// that a folder is tried once everything below it has been.
+void iRemoveEmptiedFolders(W_Handle root, const std::vector<std::string>& names, const std::set<std::string>& made) {
+  std::map<size_t, std::map<std::string, std::string>> byDepth;  // depth, then upper case
+  const auto add = [&](const std::string& folder) {
+    if (!folder.empty()) byDepth[std::count(folder.begin(), folder.end(), '\\')].emplace(iUpper(folder), folder);
+  };
+  for (const std::string& name : names) add(iFolderOf(name));
+  while (!byDepth.empty()) {
+    const auto deepest = std::prev(byDepth.end());
+    const std::map<std::string, std::string> folders = std::move(deepest->second);
+    byDepth.erase(deepest);
+    for (const auto& [key, folder] : folders)
+      if (made.count(key) || W_TreeRemove(root, folder.c_str(), W_TREE_REMOVE_EMPTY_FOLDER) == W_OK)
+        add(iFolderOf(folder));
+  }
 }
 
 // The record's files, folder by folder: each folder is walked to once, however many files it has.
@@ -126,9 +145,12 @@ bool iRemoveRecorded(W_Handle root, const std::string& dir, const INST_Record& r
                      int keepCount) {
   if (record.rootMade) return W_TreeRemove(root, "", W_TREE_REMOVE_FOLDER_TREE, keep, keepCount) == W_OK;
   bool complete = iRemoveFiles(root, record.files, keep, keepCount);
-  // Made folders go whole, deepest first; one that became a link goes as a link.
+  // Made folders go whole, deepest first (a folder within one that went is gone with it); one
+  // that became a link goes as a link.
   std::vector<std::string> made = iDistinct(record.dirs);
-  iSortDeepestFirst(&made);
+  std::stable_sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+  });
   std::set<std::string> madeKeys;
   for (const std::string& name : made) {
     madeKeys.insert(iUpper(name));
@@ -139,16 +161,9 @@ bool iRemoveRecorded(W_Handle root, const std::string& dir, const INST_Record& r
     const W_Result removed = W_TreeRemove(root, name.c_str(), W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_LINK);
     if (removed != W_OK && removed != W_ERR_NOFILE) complete = false;
   }
-  // Folders that were there before lose only the installation's files; emptied, they go. A link
-  // there is not the installation's: it stays, however empty its target is.
-  std::vector<std::string> before;
-  for (const auto* names : {&record.files, &record.dirs})
-    for (const std::string& name : *names)
-      for (size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1))
-        if (!madeKeys.count(iUpper(name.substr(0, cut)))) before.push_back(name.substr(0, cut));
-  before = iDistinct(before);
-  iSortDeepestFirst(&before);
-  for (const std::string& name : before) W_TreeRemove(root, name.c_str(), W_TREE_REMOVE_EMPTY_FOLDER);
+  std::vector<std::string> names = record.files;
+  names.insert(names.end(), record.dirs.begin(), record.dirs.end());
+  iRemoveEmptiedFolders(root, names, madeKeys);
   W_TreeRemove(root, INST_RECORD_NAME, W_TREE_REMOVE_FILE);
   iRemoveIfEmpty(dir);
   return complete;

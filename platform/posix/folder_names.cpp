@@ -1,7 +1,9 @@
 #include "platform/posix/folder_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <mutex>
@@ -23,11 +25,25 @@ struct Stamp {
   }
 };
 
-bool StampOf(const std::string& folder, Stamp* stamp) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+bool StampOf(const struct stat& st, Stamp* stamp) {
+  if (!S_ISDIR(st.st_mode)) return false;
   *stamp = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
   return true;
+}
+
+bool StampOf(const std::string& folder, Stamp* stamp) {
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && StampOf(st, stamp);
+}
+
+bool StampOfOpen(int folderFd, Stamp* stamp) {
+  struct stat st;
+  return fstat(folderFd, &st) == 0 && StampOf(st, stamp);
+}
+
+// A folder known by descriptor is kept under its identity, which no path can spell.
+std::string KeyOf(const Stamp& stamp) {
+  return "\n" + std::to_string(stamp.device) + ":" + std::to_string(stamp.inode);
 }
 
 std::string Folded(const std::string& name) {
@@ -60,9 +76,8 @@ void ForgetLeastRecent() {
 }
 
 // Under g_lock. The stamp is taken before the listing, so a change made while listing shows as a
-// changed folder on the next look-up.
-Names* Listed(const std::string& folder, const Stamp& stamp) {
-  DIR* dir = opendir(folder.c_str());
+// changed folder on the next look-up. `dir` is the folder's open listing, closed here.
+Names* Listed(const std::string& folder, const Stamp& stamp, DIR* dir) {
   if (!dir) return nullptr;
   if (g_folders.size() >= kFolders && !g_folders.count(folder)) ForgetLeastRecent();
   Names& names = g_folders[folder];
@@ -73,6 +88,18 @@ Names* Listed(const std::string& folder, const Stamp& stamp) {
   return &names;
 }
 
+// Under g_lock: the kept names of the folder when they are still valid, else a new listing.
+template <typename OpenListing>
+bool Match(const std::string& key, const Stamp& stamp, OpenListing open, const std::string& name, std::string* found) {
+  auto it = g_folders.find(key);
+  Names* names = it != g_folders.end() && it->second.stamp == stamp ? &it->second : Listed(key, stamp, open());
+  if (!names) return false;
+  names->used = ++g_uses;
+  const auto match = names->byFolded.find(Folded(name));
+  *found = match == names->byFolded.end() ? std::string() : match->second;
+  return true;
+}
+
 }  // namespace
 
 bool MatchInFolder(const std::string& folder, const std::string& name, std::string* found) {
@@ -80,14 +107,23 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
   Stamp stamp;
   if (!StampOf(path, &stamp)) return false;
   std::lock_guard guard(g_lock);
-  auto it = g_folders.find(path);
-  Names* names = it != g_folders.end() && it->second.stamp == stamp ? &it->second : Listed(path, stamp);
-  if (!names) return false;
-  names->used = ++g_uses;
-  const auto match = names->byFolded.find(Folded(name));
-  *found = match == names->byFolded.end() ? std::string() : match->second;
-  return true;
+  return Match(path, stamp, [&] { return opendir(path.c_str()); }, name, found);
 }
+
+bool MatchInOpenFolder(int folderFd, const std::string& name, std::string* found) {
+  Stamp stamp;
+  if (!StampOfOpen(folderFd, &stamp)) return false;
+  const auto open = [folderFd]() -> DIR* {
+    const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir && listing >= 0) close(listing);
+    return dir;
+  };
+  std::lock_guard guard(g_lock);
+  return Match(KeyOf(stamp), stamp, open, name, found);
+}
+
+
 
 bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::string* found) {
   {
@@ -109,6 +145,16 @@ void NoteMadeInFolder(const std::string& folder, const std::string& name) {
   }
   it->second.stamp = stamp;
   it->second.byFolded.emplace(Folded(name), name);
+}
+
+void NoteRemovedFromOpenFolder(int folderFd, const std::string& name) {
+  Stamp stamp;
+  if (!StampOfOpen(folderFd, &stamp)) return;
+  std::lock_guard guard(g_lock);
+  const auto it = g_folders.find(KeyOf(stamp));
+  if (it == g_folders.end()) return;
+  it->second.stamp = stamp;
+  it->second.byFolded.erase(Folded(name));
 }
 
 }  // namespace kv_posix

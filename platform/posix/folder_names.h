@@ -18,6 +18,11 @@ bool MatchInFolder(const std::string& folder, const std::string& name, std::stri
 // other.
 bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::string* found);
 
+// MatchInFolder for a folder open as `folderFd`, kept by its identity rather than by a path.
+bool MatchInOpenFolder(int folderFd, const std::string& name, std::string* found);
+// Tells the kept names of an open folder that this process has just removed `name` from it.
+void NoteRemovedFromOpenFolder(int folderFd, const std::string& name);
+
 // Tells the kept names that this process has just made `name` in `folder`. Changes others make
 // between the look-up that found no such name and this call go unseen, as they would between
 // that look-up and the making itself.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/folder_names.h"
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
 #include "platform/posix/share.h"
@@ -85,11 +86,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 std::string EntryOf(int folderFd, const std::string& part) {
   struct stat st;
   if (fstatat(folderFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
-  std::vector<std::string> names;
-  if (!ListFolder(folderFd, &names)) return {};
-  for (const std::string& name : names)
-    if (SameIgnoringCase(name, part)) return name;
-  return {};
+  std::string found;
+  return MatchInOpenFolder(folderFd, part, &found) ? found : std::string();
 }
 
 // A relative name's components; false when one is empty, "." or "..", or holds a character
@@ -197,7 +195,7 @@ bool RemoveFolderAt(int parentFd, const std::string& entry, const Keeping& keepi
   return unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) == 0 && emptied;
 }
 
-W_Result RemoveAt(const Place& place, int what, const Keeping& keeping) {
+W_Result RemoveOneAt(const Place& place, int what, const Keeping& keeping) {
   const int kind = KindAt(place.folder.get(), place.entry);
   const int fd = place.folder.get();
   const char* entry = place.entry.c_str();
@@ -215,6 +213,14 @@ W_Result RemoveAt(const Place& place, int what, const Keeping& keeping) {
       if (!(what & W_TREE_REMOVE_EMPTY_FOLDER)) return W_ERR_PARAM;
       return unlinkat(fd, entry, AT_REMOVEDIR) == 0 ? W_OK : W_ERR_GENERAL;
   }
+}
+
+// One entry removed: the kept names of its folder learn it, so that many removals from one folder
+// do not each list it again.
+W_Result RemoveAt(const Place& place, int what, const Keeping& keeping) {
+  const W_Result result = RemoveOneAt(place, what, keeping);
+  if (result == W_OK) NoteRemovedFromOpenFolder(place.folder.get(), place.entry);
+  return result;
 }
 
 std::string NameOf(const std::string& host) { return host.substr(host.find_last_of('/') + 1); }
