@@ -82,7 +82,7 @@ bool NamesStayInside() {
   const unsigned slot = INST_UnsafeNameText();
   if (slot == 0) return true;
   char text[W_MAX_PATH];
-  W_Format(text, sizeof text, "The installer data is damaged: text %d names a file outside the installation folder.",
+  W_Format(text, sizeof text, "The installer data is damaged: text %d names something outside the installation folder.",
            int(slot));
   W_MessageBox(text, "Fatal error", W_MB_OK);
   return false;

@@ -43,16 +43,22 @@ class Unattended : public ::testing::Test {
     folder_.Remove();
   }
 
-  // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for.
-  void PackSetup(const std::string& requiredMegabytes) {
-    const std::string data =
+  // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for;
+  // `texts` replace the English texts of their slots.
+  void PackSetup(const std::string& requiredMegabytes, const std::map<int, std::string>& texts = {}) {
+    std::string data =
         "#1000:\n#ENG ???\n#421:\n#ENG 3\n#300:\n#ENG Korvanta Setup\n"
         "#55:\n#ENG Not enough space.\n#56:\n#ENG Need %d MB.\n#116:\n#ENG Next disk\n#190:\n#ENG The copy failed.\n"
         "#301:\n#ENG NONE\n#302:\n#ENG NONE\n#309:\n#ENG 2\n#311:\n#ENG Insert disk 2\n"
         "#400:\n#ENG Korvanta.exe\n#402:\n#ENG Korvanta\n#403:\n#ENG Halvorin Test\n#407:\n#ENG Uninstall.exe\n"
         "#408:\n#ENG Uninstall\n#411:\n#ENG NONE\n#413:\n#ENG Install Path\n#414:\n#ENG\n#420:\n#ENG Korvanta 1.0\n"
         "#441:\n#ENG NONE\n#308:\n#ENG " + requiredMegabytes + "\n"
-        "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n";
+        "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n#415:\n#ENG tool.exe\n";
+    for (const auto& [slot, text] : texts) {
+      const std::string head = "#" + std::to_string(slot) + ":\n#ENG";
+      const size_t at = data.find(head), end = data.find('\n', at + head.size());
+      data.replace(at, end - at, head + " " + text);
+    }
     Pack("setup.cbf", {{"Data.txt", data},
                        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
                        {"Languages\\ENG.fnt", shelltest::Font(12)},
@@ -235,6 +241,44 @@ TEST_F(Unattended, EveryFailureEndsWithItsExitCodeAndItsText) {
     PackSetup("1");
     Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
     Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  }
+}
+
+// Texts of the data that name files inside the installation are checked before anything is
+// done: data that aims them outside (with the drive's folders as the uninstaller's name, and a
+// disk missing so that the copy would be removed again) is refused, and nothing is touched.
+TEST_F(Unattended, TextsNamingPlacesOutsideTheInstallationAreRefusedAtStart) {
+  const std::string drive = HostPath("C:\\");
+  const bool ownDrive = drive.find(scratch_) == 0;  // natively, drive C: is the test's own
+  if (ownDrive) {
+    std::filesystem::create_directories(drive + "Program Files/Other");
+    kvtest::WriteFile(drive + "Program Files/Other/other.exe", "another program");
+  }
+  std::filesystem::remove(scratch_ + "/disk02.cbf");
+  // The slot refused, and the texts of the data.
+  const std::pair<int, std::map<int, std::string>> cases[] = {
+      {400, {{400, "..\\..\\..\\Korvanta.exe"}, {407, "Program Files"}}},
+      {400, {{400, "\\Korvanta.exe"}}},
+      {400, {{400, "CON"}}},
+      {404, {{404, "..\\.."}}},
+      {404, {{404, "Korvanta."}}},
+      {407, {{407, "Program Files\\..\\.."}}},
+      {407, {{407, "C:\\Windows\\Uninstall.exe"}}},
+      {407, {{407, "NUL.exe"}}},
+      {415, {{415, "\\\\server\\share\\tool.exe"}}},
+      {415, {{415, "tool.exe:stream"}}}};
+  for (const auto& [slot, texts] : cases) {
+    SCOPED_TRACE(texts.at(slot));
+    PackSetup("1", texts);
+    EXPECT_EQ(Install({"/VERYSILENT"}), 1);
+    EXPECT_EQ(Messages(), "Fatal error\tThe installer data is damaged: text " + std::to_string(slot) +
+                              " names something outside the installation folder.\n");
+    EXPECT_FALSE(std::filesystem::exists(HostPath(installDir_)));
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    if (ownDrive) {
+      EXPECT_EQ(kvtest::ReadFile(drive + "Program Files/Other/other.exe"), "another program");
+    }
+    std::filesystem::remove(scratch_ + "/messages.txt");
   }
 }
 

@@ -1,6 +1,9 @@
 // Registration and removal: the Uninstall entry, links, product key and version record that an
 // installation leaves, and a removal that deletes what the installation made and nothing else.
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "copy_fixture.h"
 #include "installer/inst_installation.h"
@@ -11,6 +14,7 @@
 #include "platform/w_registry.h"
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
+#include "platform/w_system.h"
 #include "textdb/ml_text.h"
 
 namespace {
@@ -61,6 +65,14 @@ class Installation : public CopyTest {
     ASSERT_EQ(RunDisk(1, &p), 1);
     ASSERT_EQ(p.state, INST_COPY_DONE);
     EXPECT_EQ(INST_Register(&installation_), 1);
+  }
+  // The installation goes to `dir` instead of the fixture's folder.
+  void InstallInto(const std::string& dir) {
+    installDir_ = dir;
+    mainProgram_ = installDir_ + "\\Korvanta.exe";
+    disks_.installDir = installDir_.c_str();
+    installation_.installDir = installDir_.c_str();
+    installation_.mainProgram = mainProgram_.c_str();
   }
   // A file the game itself writes later.
   void Put(const std::string& relative, const std::string& bytes) {
@@ -423,6 +435,214 @@ TEST_F(Installation, DeleteTreeRefusesDrivesAndEmptyPaths) {
   for (const char* path : {"C:\\", "C:", "c:", "\\", "", "\\\\"}) EXPECT_EQ(INST_DeleteTree(path, 1, nullptr, 0), 0) << path;
   EXPECT_EQ(INST_DeleteTree(nullptr, 1, nullptr, 0), 0);
   EXPECT_TRUE(Exists("C:\\marker.txt"));
+}
+
+// What removal may work in, however the folder is spelt: never a drive, a share, a system or
+// special folder, nor a folder that holds one.
+TEST_F(Installation, RemovalRootsAreCheckedWhateverTheirSpelling) {
+  char windows[W_MAX_PATH], system[W_MAX_PATH], programFiles[W_MAX_PATH], desktop[W_MAX_PATH], programs[W_MAX_PATH];
+  ASSERT_GT(W_GetSystemDirectory(system, sizeof system), 0);
+  ASSERT_GT(W_GetPath(windows, sizeof windows, system), 0);
+  ASSERT_GT(W_GetSpecialFolder(W_FOLDER_PROGRAM_FILES, programFiles, sizeof programFiles), 0);
+  ASSERT_GT(W_GetSpecialFolder(W_FOLDER_DESKTOP, desktop, sizeof desktop), 0);
+  ASSERT_GT(W_GetSpecialFolder(W_FOLDER_PROGRAMS, programs, sizeof programs), 0);
+  const std::string profile = std::string(desktop).substr(0, std::string(desktop).find_last_of('\\'));
+  const std::string startMenu = std::string(programs).substr(0, std::string(programs).find_last_of('\\'));
+  const std::string refused[] = {"C:\\", "C:\\.", "C:\\\\", "C:\\x\\..", "c:\\X\\..\\", "C:", "C:.", "", "Games\\Korvanta",
+                                 "\\Games", "\\\\?\\C:\\", "\\\\?\\C:\\Games\\Korvanta", "\\\\.\\C:\\Games",
+                                 "\\\\server\\share", "\\\\server\\share\\Games",
+                                 "C:\\Games\\CON", windows, system, programFiles, std::string(programFiles) + "\\",
+                                 desktop, programs, profile, startMenu, std::string(programs) + "\\..",
+                                 profile.substr(0, profile.find('\\', 3))};
+  for (const std::string& dir : refused) {
+    char out[W_MAX_PATH] = "junk";
+    EXPECT_EQ(INST_InstallationRoot(dir.c_str(), out, sizeof out), 0) << dir;
+    EXPECT_STREQ(out, "") << dir;
+  }
+  const std::pair<std::string, std::string> accepted[] = {
+      {installDir_, installDir_},
+      {installDir_ + "\\", installDir_},
+      {Path("games\\.\\x\\..\\Korvanta"), installDir_},
+      {std::string(programFiles) + "\\Korvanta", std::string(programFiles) + "\\Korvanta"},
+      {std::string(desktop) + "\\Korvanta", std::string(desktop) + "\\Korvanta"}};
+  for (const auto& [dir, canonical] : accepted) {
+    char out[W_MAX_PATH] = "";
+    EXPECT_EQ(INST_InstallationRoot(dir.c_str(), out, sizeof out), 1) << dir;
+    EXPECT_EQ(std::string(out), canonical) << dir;
+  }
+}
+
+// Aimed at a drive or a system folder by the spelling of its folder or its main program's
+// name, removal touches nothing there.
+TEST_F(Installation, RemovalAimedAtADriveOrSystemFolderTouchesNothing) {
+  if (!NativeMachine()) GTEST_SKIP() << "drive C: is a real drive here";
+  const std::string drive = scratch_ + "/machine/drive_c/";
+  for (const char* file : {"Windows/system32/kernel32.dll", "Program Files/Other/other.exe", "Games/mine.sav",
+                           "Uninstall.exe", "Program Files/Uninstall.exe"}) {
+    std::filesystem::create_directories(std::filesystem::path(drive + file).parent_path());
+    kvtest::WriteFile(drive + file, "keep me");
+  }
+  ML_SetString(407, "Uninstall.exe");
+  for (const char* dir : {"C:\\.", "C:\\\\", "C:\\x\\..", "C:\\Games\\..", "\\\\?\\C:\\", "C:\\Program Files",
+                          "C:\\Windows", "C:\\Program Files\\.", "C:"}) {
+    SCOPED_TRACE(dir);
+    const std::string program = std::string(dir) + "\\..\\..\\..\\Korvanta.exe";
+    INST_Installation aimed = installation_;
+    aimed.installDir = dir;
+    aimed.mainProgram = program.c_str();
+    INST_Uninstall(&aimed, 0, 0);
+    EXPECT_EQ(INST_DeleteTree(dir, 1, nullptr, 0), 0);
+    for (const char* file : {"Windows/system32/kernel32.dll", "Program Files/Other/other.exe", "Games/mine.sav",
+                             "Uninstall.exe", "Program Files/Uninstall.exe", "marker.txt"})
+      EXPECT_TRUE(kvtest::FileExists(drive + file)) << file;
+  }
+}
+
+// A folder of the installation swapped for a link to the player's own folder: uninstall takes
+// the link, and nothing behind it, not even files of the names the installation wrote there.
+TEST_F(Installation, ALinkInPlaceOfAnInstalledFolderLeadsNowhere) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);  // there before: removal goes by the record
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}, {"Data\\Sub\\Deep.txt", "deep"}, {"Sound\\a.ogg", "a"}});
+  for (const char* dir : {"outside", "outside\\Sub", "outside2"}) MakeDir(dir);
+  for (const char* file : {"outside\\Maps.cbf", "outside\\Sub\\Deep.txt", "outside\\own.txt", "outside2\\a.ogg"})
+    WriteDiskFile(file, "the player's");
+  const std::string host = scratch_ + "/";
+  std::filesystem::rename(host + "games/Korvanta/data", host + "games/Korvanta/data.moved");
+  std::filesystem::rename(host + "games/Korvanta/sound", host + "games/Korvanta/sound.moved");
+  if (!kvtest::MakeLink(host + "outside", host + "games/Korvanta/data")) GTEST_SKIP() << "this system makes no links here";
+  ASSERT_TRUE(kvtest::MakeLink(host + "outside2", host + "games/Korvanta/Sound"));
+  INST_Uninstall(&installation_, 0, 0);
+  for (const char* file : {"outside\\Maps.cbf", "outside\\Sub\\Deep.txt", "outside\\own.txt", "outside2\\a.ogg"})
+    EXPECT_EQ(ReadAll(Path(file)), "the player's") << file;
+  if (!UnderWine()) {
+    EXPECT_FALSE(Exists(Target("data")));  // the installation made the folder: its link goes
+    EXPECT_FALSE(Exists(Target("sound")));
+  }
+}
+
+// While an installation's tree is removed, a helper swaps its folders for links to a folder of
+// the player's, one after the other, as an attacker racing the removal would.
+TEST_F(Installation, FoldersSwappedForLinksWhileATreeIsRemovedLeadNowhere) {
+  MakeDir("outside");
+  WriteDiskFile("outside\\precious.txt", "the player's");
+  const std::string host = scratch_ + "/";
+  if (!kvtest::MakeLink(host + "outside", host + "probe")) GTEST_SKIP() << "this system makes no links here";
+  const int folders = 40, filesEach = UnderWine() ? 50 : 1000, runs = UnderWine() ? 2 : 4;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE(run);
+    for (int d = 0; d < folders; ++d) {
+      const std::string folder = host + "tree/d" + std::to_string(d) + "/";
+      std::filesystem::create_directories(folder);
+      for (int f = 0; f < filesEach; ++f) kvtest::WriteFile(folder + "f" + std::to_string(f), "x");
+    }
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+      for (int d = folders - 1; d >= 0 && !done; --d) {
+        const std::string name = "tree/d" + std::to_string(d);
+        std::error_code error;
+        std::filesystem::rename(host + name, host + "swapped" + std::to_string(run) + "-" + std::to_string(d), error);
+        if (!error) kvtest::MakeLink(host + "outside", host + name);
+      }
+    });
+    INST_DeleteTree(Path("tree").c_str(), 1, nullptr, 0);
+    done = true;
+    swapper.join();
+    ASSERT_EQ(ReadAll(Path("outside\\precious.txt")), "the player's");
+    ASSERT_EQ(Listing(Path("outside")), std::vector<std::string>{"precious.txt"});
+    kvtest::RemoveTree(host + "tree");
+  }
+}
+
+// The Start-menu folder the texts name may be the studio's, shared with its other games: their
+// links stay, and so does the folder.
+TEST_F(Installation, ASharedStartMenuFolderKeepsTheOtherProductsLinks) {
+  char folder[W_MAX_PATH];
+  ASSERT_EQ(INST_ProgramsPath(folder_.c_str(), folder, sizeof folder), 1);
+  ASSERT_EQ(INST_MakeDirectories((std::string(folder) + "\\").c_str(), nullptr) > 0 || Exists(folder), true);
+  const std::string other = std::string(folder) + "\\Other Game.lnk";
+  const W_ShellLink link{"C:\\Games\\Other\\other.exe", nullptr, nullptr, nullptr, 0, nullptr};
+  ASSERT_EQ(W_CreateShellLink(other.c_str(), &link), W_OK);
+  Install({{"Korvanta.exe", "game"}});
+  ASSERT_TRUE(Exists(ProgramsEntry(name_ + ".lnk")));
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_TRUE(Exists(other));
+  EXPECT_FALSE(Exists(ProgramsEntry(name_ + ".lnk")));
+  EXPECT_FALSE(Exists(ProgramsEntry("Uninstall Korvanta.lnk")));
+  EXPECT_FALSE(Exists(ProgramsEntry("Manual.lnk")));
+  // Left empty, a folder this installation did not make stays.
+  ASSERT_EQ(W_FileDelete(other.c_str()), W_OK);
+  Install({{"Korvanta.exe", "game"}});
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_TRUE(Exists(folder));
+}
+
+// Folders the installation made above its own go with it when it leaves them empty.
+TEST_F(Installation, FoldersMadeAboveTheInstallationGoWhenLeftEmpty) {
+  InstallInto(Path("New1\\New2\\Korvanta"));
+  Install({{"Korvanta.exe", "game"}});
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_FALSE(Exists(Path("New1")));
+  EXPECT_TRUE(Exists(Path("")));
+
+  Install({{"Korvanta.exe", "game"}});
+  WriteDiskFile("New1\\mine.txt", "the player's");  // New1 holds something else meanwhile
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_FALSE(Exists(Path("New1\\New2")));
+  EXPECT_EQ(ReadAll(Path("New1\\mine.txt")), "the player's");
+
+  ASSERT_EQ(W_FileDelete(Path("New1\\mine.txt").c_str()), W_OK);
+  Install({{"Korvanta.exe", "game"}});
+  Put("Saves\\slot1.sav", "saved");
+  INST_Uninstall(&installation_, 1, 0);  // the saved games stay, and so do the folders above them
+  EXPECT_EQ(Installed("Saves\\slot1.sav"), "saved");
+}
+
+// After an uninstall that kept the saved games, the folder left is the product's own: installed
+// into again and removed keeping nothing, it goes whole.
+TEST_F(Installation, AReinstallOverWhatARemovalKeptIsRemovedWhole) {
+  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
+  Put("Saves\\slot1.sav", "saved");
+  Put("CFG\\user.cfg", "mine");
+  INST_Uninstall(&installation_, 1, 1);
+  ASSERT_EQ(Listing(installDir_), (std::vector<std::string>{"CFG", "Saves"}));
+  Install({{"Korvanta.exe", "game"}});
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_FALSE(Exists(installDir_));
+  // A folder holding anything else besides is not taken for the product's.
+  ASSERT_GT(INST_MakeDirectories((installDir_ + "\\Saves\\").c_str(), nullptr), 0);
+  Put("notes.txt", "the player's");
+  Install({{"Korvanta.exe", "game"}});
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Saves", "notes.txt"}));
+}
+
+// A record of the largest size read, listing names that are not there, deep and shallow, each
+// many times over: removed in bounded time, taking what is there and nothing else.
+TEST_F(Installation, AHostileRecordOfTheLargestSizeIsRemovedInBoundedTime) {
+  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
+  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
+  for (int i = 0; i < 500; ++i) Put("crowded\\player" + std::to_string(i) + ".txt", "the player's");
+  Install({{"Korvanta.exe", "game"}, {"Crowded\\Ours.txt", "ours"}});
+  std::string deep;
+  while (deep.size() < 200) deep += "a\\";
+  std::string record = "KVINST 1\r\n";
+  for (int i = 0; record.size() < INST_RECORD_MAX_BYTES - 300; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 4) {
+      case 0: record += "F x" + n + "\\" + deep + "f.txt\r\n"; break;
+      case 1: record += "F crowded\\missing" + n + ".txt\r\n"; break;
+      case 2: record += "D " + deep + "d" + n + "\r\n"; break;
+      default: record += "F CROWDED\\OURS.TXT\r\n"; break;
+    }
+  }
+  kvtest::WriteFile(scratch_ + "/games/Korvanta/install.lst", record);
+  const uint64_t start = W_GetTicks();
+  INST_Uninstall(&installation_, 0, 0);
+  const uint64_t seconds = (W_GetTicks() - start) / 1000;
+  EXPECT_LT(seconds, 60u) << "the old removal took minutes here";
+  EXPECT_EQ(Installed("crowded\\ours.txt"), "<missing>");
+  EXPECT_EQ(Listing(Target("crowded")).size(), 500u);
 }
 
 }  // namespace
