@@ -1,5 +1,5 @@
 // The installation record's parser over any bytes: whatever it keeps must be a name that stays
-// below the installation directory.
+// below the installation directory, and the count of folders made above it stays bounded.
 #include <cstdint>
 
 #include "installer/inst_record.h"
@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto* names : {&record.dirs, &record.files})
     for (const std::string& name : *names)
       if (!INST_IsSafeName(name.c_str())) __builtin_trap();
+  if (record.parentsMade < 0 || record.parentsMade > INST_RECORD_MAX_PARENTS) __builtin_trap();
   return 0;
 }
