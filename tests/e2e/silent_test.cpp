@@ -45,7 +45,7 @@ class Unattended : public ::testing::Test {
   }
 
   // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for.
-  void PackSetup(const std::string& requiredMegabytes) {
+  void PackSetup(const std::string& requiredMegabytes, const std::string& moreSlots = "") {
     const std::string data =
         "#1000:\n#ENG ???\n#421:\n#ENG 3\n#300:\n#ENG Korvanta Setup\n"
         "#55:\n#ENG Not enough space.\n#56:\n#ENG Need %d MB.\n#116:\n#ENG Next disk\n#190:\n#ENG The copy failed.\n"
@@ -53,7 +53,7 @@ class Unattended : public ::testing::Test {
         "#400:\n#ENG Korvanta.exe\n#402:\n#ENG Korvanta\n#403:\n#ENG Halvorin Test\n#407:\n#ENG Uninstall.exe\n"
         "#408:\n#ENG Uninstall\n#411:\n#ENG NONE\n#413:\n#ENG Install Path\n#414:\n#ENG\n#420:\n#ENG Korvanta 1.0\n"
         "#441:\n#ENG NONE\n#308:\n#ENG " + requiredMegabytes + "\n"
-        "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n";
+        "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n" + moreSlots;
     Pack("setup.cbf", {{"Data.txt", data},
                        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
                        {"Languages\\ENG.fnt", shelltest::Font(12)},
@@ -299,6 +299,11 @@ TEST_F(Unattended, AMediumThatCannotBeInstalledWholeIsDamagedNeverMissingOrCut) 
     Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
     Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
   }
+  // A language's own text for the disk without files gets the disk's number.
+  PackSetup("1", "#197:\n#ENG Nothing here for disk %d.\n");
+  Pack("disk02.cbf", {{"Saves\\Readme.txt", "saved games go here"}});
+  EXPECT_EQ(Install({"/VERYSILENT"}), 3);
+  EXPECT_EQ(Messages(), failed + "Nothing here for disk 2. disk02.cbf\n");
 }
 
 TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
