@@ -50,7 +50,7 @@ inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
 struct INST_FileItem {
   char* srcName;   // the name BigFile finds it under
   char* destName;  // relative to the installation directory
-  uint32_t size;
+  uint32_t size;   // a disk holding a larger file is refused (INST_COPY_FAIL_TOO_LARGE)
   // 1 when no disk look-up can find srcName (BF_DirOnDisk): it is opened from the archives alone.
   int32_t archived;
 };
