@@ -191,7 +191,8 @@ uint32_t INST_CopyThread(void* argument) {
   const INST_CopyParams& p = worker.Params();
   // The refusal lives with the starter, as the record does: keep a copy.
   INST_Refusal refusal;
-  if (p.refusal) refusal = *p.refusal;
+  const bool refused = p.refusal != nullptr;
+  if (refused) refusal = *p.refusal;
 
   uint64_t total = 0;
   uint32_t count = 0;
@@ -217,7 +218,7 @@ uint32_t INST_CopyThread(void* argument) {
   INST_CopyCancel.store(0);
   W_EventSet(p.startedEvent, 1);  // from here on *params may vanish
 
-  worker.Run(p.refusal ? &refusal : nullptr);
+  worker.Run(refused ? &refusal : nullptr);
   // The worker owns the list however the copy ended.
   if (p.fileList) W_ListDestroy(p.fileList, 1, 0);
   return 1;
