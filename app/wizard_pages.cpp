@@ -83,10 +83,27 @@ const W_WChar* iFailureReason(int32_t failure) {
       {INST_COPY_FAIL_NAME, 193, u"The disk names a file outside the installation folder: the disk is damaged."},
       {INST_COPY_FAIL_TARGET, 194, u"A file cannot be made in the installation folder."},
       {INST_COPY_FAIL_MEMORY, 195, u"There is not enough memory for the copy."},
+      {INST_COPY_FAIL_DISK, 196, u"The disk's archive cannot be read: the disk is damaged."},
+      {INST_COPY_FAIL_TOO_LARGE, 198, u"The disk holds a file larger than 4 GB, more than this program can install."},
+      {INST_COPY_FAIL_LONG_NAME, 189,
+       u"The disk names a file whose name is too long to be installed in the installation folder."},
   };
   for (const Reason& reason : kReasons)
     if (reason.failure == failure) return ML_IsSet(reason.slot) ? iTextW(reason.slot) : reason.fallback;
   return nullptr;
+}
+
+// A disk without files for its number: text 197 (with one number, the disk's) or English.
+std::u16string iEmptyDiskReason(int disk) {
+  constexpr unsigned kSlot = 197;
+  if (ML_IsSet(kSlot)) {
+    W_WChar text[W_MAX_PATH];
+    ML_FormatSlotInt(text, W_MAX_PATH, kSlot, disk);
+    return text;
+  }
+  std::u16string text = u"The disk holds no files for disk ";
+  for (const char c : std::to_string(disk)) text += char16_t(c);
+  return text + u": the disk is damaged.";
 }
 
 }  // namespace
@@ -95,9 +112,14 @@ const W_WChar* INST_CopyFailureText() {
   g_FailureText.clear();
   auto* copy = dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]);
   char name[W_MAX_PATH] = "";
-  const W_WChar* reason = copy ? iFailureReason(copy->GetFailure(name)) : nullptr;
-  if (!reason) return u"";
-  g_FailureText = reason;
+  const int32_t failure = copy ? copy->GetFailure(name) : INST_COPY_FAIL_NONE;
+  if (failure == INST_COPY_FAIL_EMPTY) {
+    g_FailureText = iEmptyDiskReason(copy->GetCurrentDisk());
+  } else {
+    const W_WChar* reason = iFailureReason(failure);
+    if (!reason) return u"";
+    g_FailureText = reason;
+  }
   g_FailureText += u'\n';
   for (const char* c = name; *c; ++c) g_FailureText += char16_t(static_cast<unsigned char>(*c));
   return g_FailureText.c_str();

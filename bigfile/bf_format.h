@@ -24,6 +24,11 @@ inline constexpr uint32_t BF_ENTRY_MIN_SIZE_REV1 = BF_ENTRY_MIN_SIZE_REV0 + 2;
 // The longest name a revision 1 body can hold (its length word is 16 bits).
 inline constexpr uint32_t BF_NAME_MAX_REV1 = 0xFFFF - BF_ENTRY_MIN_SIZE_REV0;
 
+// The format holds 64-bit file sizes, but the setup program's file list carries 32-bit ones:
+// the writer stores no larger file, and the setup program refuses a disk holding one.
+inline constexpr uint64_t BF_MAX_INSTALL_SIZE = 0xFFFFFFFFu;
+inline constexpr bool BF_FitsInstallSize(uint64_t size) { return size <= BF_MAX_INSTALL_SIZE; }
+
 inline constexpr uint32_t BF_BLOCK_MAGIC = 0x5D2E2E5B;  // "[..]"
 inline constexpr uint32_t BF_BLOCK_HEADER_SIZE = 12;
 

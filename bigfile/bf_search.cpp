@@ -1,7 +1,9 @@
 // Search: every name matching a wildcard pattern on disk and in the mounted archives, collected
 // once into a result block that BF_FindNext hands out name by name.
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr size_t kFindReserve = 0x4000000;  // 64 MB of address space per result set
 constexpr size_t kFindStep = 0x8000;        // committed 32 KB at a time
-constexpr size_t kNameMax = 255;            // a result entry's length is one byte
+constexpr size_t kNameMax = BF_FIND_NAME_MAX;  // a result entry's length is one byte
 
 struct iResults {
   BF_FindData* data;
@@ -168,6 +170,24 @@ void BF_FindClose(BF_FindData* data) {
   if (!data || !data->block) return;
   W_ReleaseMemory(data->block, kFindReserve);
   data->block = nullptr;
+}
+
+void BF_ForEachArchivedName(const char* prefix, BF_NameVisit visit, void* context) {
+  if (!g_BF.started || !prefix || !visit) return;
+  std::string upper(prefix);
+  for (char& c : upper) c = BF_iUpperChar(c);
+  // The names beginning with the prefix stand together in the sorted directory, from the first
+  // name not smaller than the prefix on.
+  const BF_Directory& dir = g_BF.directory;
+  uint8_t* const* begin = dir.sorted;
+  uint8_t* const* end = begin + dir.count;
+  uint8_t* const* at = std::lower_bound(begin, end, upper, [](const uint8_t* entry, const std::string& p) {
+    return std::strcmp(BF_iEntryName(entry), p.c_str()) < 0;
+  });
+  for (; at != end; ++at) {
+    const char* name = BF_iEntryName(*at);
+    if (std::strncmp(name, upper.c_str(), upper.size()) != 0 || !visit(name, context)) return;
+  }
 }
 
 int BF_MatchWildcard(const char* name, const char* pattern) {

@@ -1,6 +1,7 @@
 // BigFile: the system's virtual file system over the mounted cbf archives and the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/w_base.h"
@@ -127,6 +128,8 @@ struct BF_FindData {
   uint32_t committed;
 };
 
+// The longest name a search returns: a longer one is passed over, never cut into another name.
+inline constexpr size_t BF_FIND_NAME_MAX = 255;
 // The first name matching the pattern on disk or in the archives (upper case, relative,
 // backslashes), or null. Every name is returned once.
 const char* BF_FindFirst(const char* pattern, int recursive, BF_FindData* data);
@@ -134,6 +137,11 @@ const char* BF_FindFirst(const char* pattern, int recursive, BF_FindData* data);
 const char* BF_FindNext(BF_FindData* data);
 // Releases the block early; nothing when already released.
 void BF_FindClose(BF_FindData* data);
+// Calls visit with every name in the mounted archives that begins with `prefix` (ASCII letters
+// in either case), upper-cased, in the directory's order, whatever its length or form: the
+// names a pattern search would pass over too. Stops early when visit returns 0.
+using BF_NameVisit = int (*)(const char* name, void* context);
+void BF_ForEachArchivedName(const char* prefix, BF_NameVisit visit, void* context);
 // 1 when the name matches the pattern ("*" stands for the part before the extension the first
 // time, for the rest of the name after that; "?" for one character).
 int BF_MatchWildcard(const char* name, const char* pattern);

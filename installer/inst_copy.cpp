@@ -2,7 +2,9 @@
 #include "installer/inst_copy.h"
 
 #include <cstring>
+#include <string>
 
+#include "bigfile/bf_format.h"
 #include "bigfile/bigfile.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
@@ -47,6 +49,38 @@ bool iRefused(const char* destName) {
   return W_StrCompare(upper, record) == W_CMP_EQUAL;
 }
 
+bool iRefuse(INST_Refusal* refusal, int32_t failure, const char* name) {
+  refusal->failure = failure;
+  W_StrCopyN(refusal->name, sizeof refusal->name, name);  // a name too long is shown cut
+  return false;
+}
+
+// A name of the disk's archives below its directory (upper case, `pos` the length of the
+// directory with its backslash) that can be installed as it stands. The search behind the file
+// list passes over names it cannot return (too long, an empty or dotted last part), and the
+// target of each must be a safe name: whatever fails here would be lost or refused later.
+struct iNameCheck {
+  size_t pos;
+  INST_Refusal* refusal;
+};
+
+int iCheckArchivedName(const char* name, void* context) {
+  const auto* check = static_cast<const iNameCheck*>(context);
+  char lower[W_MAX_PATH];
+  const size_t length = std::strlen(name);
+  // Nothing below the folder: the name concerned is the whole one.
+  W_StrCopyN(lower, sizeof lower, length > check->pos ? name + check->pos : name);
+  W_StrLower(lower);
+  if (length > BF_FIND_NAME_MAX) return iRefuse(check->refusal, INST_COPY_FAIL_LONG_NAME, lower);
+  if (length <= check->pos || iRefused(lower)) return iRefuse(check->refusal, INST_COPY_FAIL_NAME, lower);
+  return 1;
+}
+
+// The size an item carries, when the file list can carry it.
+bool iListSize(uint64_t size, const char* destName, INST_Refusal* refusal) {
+  return BF_FitsInstallSize(size) || iRefuse(refusal, INST_COPY_FAIL_TOO_LARGE, destName);
+}
+
 void iFreeList(INST_FileList*& list) {
   if (list) W_ListDestroy(list, 1, 0);
   list = nullptr;
@@ -54,21 +88,54 @@ void iFreeList(INST_FileList*& list) {
 
 // Disk 1 also installs the running program as the uninstaller and the data archive beside it,
 // each when its source can be had.
-bool iAddDiskOneFiles(INST_FileList* list, const INST_DiskSet* disks, char* refusedName) {
+bool iAddDiskOneFiles(INST_FileList* list, const INST_DiskSet* disks, INST_Refusal* refusal) {
   const char* uninstaller = ML_GetString(kTextUninstaller);
-  if (!uninstaller || iRefused(uninstaller)) {
-    W_StrCopyN(refusedName, W_MAX_PATH, uninstaller ? uninstaller : "");
-    return false;
-  }
+  if (!uninstaller || iRefused(uninstaller)) return iRefuse(refusal, INST_COPY_FAIL_NAME, uninstaller ? uninstaller : "");
   const struct {
     const char* source;
     const char* dest;
   } extra[] = {{disks->programPath, uninstaller}, {disks->dataArchivePath, "setup.cbf"}};
   for (const auto& file : extra) {
     const uint64_t size = file.source ? BF_GetFileSize(file.source) : W_INVALID_SIZE;
-    if (size != W_INVALID_SIZE) INST_AddFileItem(list, file.source, file.dest, static_cast<uint32_t>(size));
+    if (size == W_INVALID_SIZE) continue;
+    if (!iListSize(size, file.dest, refusal)) return false;
+    INST_AddFileItem(list, file.source, file.dest, static_cast<uint32_t>(size));
   }
   return true;
+}
+
+bool iListIsEmpty(INST_FileList* list) {
+  uint32_t count = 0;
+  return W_ListCount(list, &count) == W_OK && count == 0;
+}
+
+// Mounts disk N's archive (its path in disks->startDir). 1 when mounted; 0 when the archive is
+// absent, so the disk is missing; -1 when it is there but does not mount, and *refusal says why.
+int iMountDisk(const INST_DiskSet* disks, INST_Refusal* refusal) {
+  const int result = BF_LoadArchive(disks->startDir, BF_MOUNT_NORMAL);
+  if (result == 0) return 1;
+  // A file that does not open may still stand there (unreadable, or a folder): not missing.
+  if (result == -1 && W_GetFileAttributes(disks->startDir) == W_INVALID_ATTRIBUTES) return 0;
+  iRefuse(refusal, result == BF_ERR_MEMORY ? INST_COPY_FAIL_MEMORY : INST_COPY_FAIL_DISK,
+          disks->startDir + disks->startDirLength);
+  return -1;
+}
+
+// The disk's file list, or null with *refusal saying why the disk cannot be installed.
+INST_FileList* iDiskFileList(const INST_DiskSet* disks, int disk, const char* dirName, INST_Refusal* refusal) {
+  INST_FileList* list = nullptr;
+  if (!INST_BuildDiskFileList(dirName, &list, nullptr, refusal)) return nullptr;
+  // Without memory for the list there is nothing to copy with.
+  if (!list) {
+    iRefuse(refusal, INST_COPY_FAIL_MEMORY, "");
+    return nullptr;
+  }
+  // A disk packed without its folder, or for another disk, would install nothing and end well.
+  const bool accepted = iListIsEmpty(list)
+                            ? iRefuse(refusal, INST_COPY_FAIL_EMPTY, disks->startDir + disks->startDirLength)
+                            : disk != 1 || iAddDiskOneFiles(list, disks, refusal);
+  if (!accepted) iFreeList(list);
+  return list;
 }
 
 }  // namespace
@@ -108,10 +175,10 @@ int INST_DiskNames(INST_DiskSet* disks, int disk, char* dirName, size_t dirCapac
   return 1;
 }
 
-int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* total, char* refusedName) {
-  char scratch[W_MAX_PATH];
-  if (!refusedName) refusedName = scratch;
-  refusedName[0] = 0;
+int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint64_t* total, INST_Refusal* refusal) {
+  INST_Refusal scratch;
+  if (!refusal) refusal = &scratch;
+  *refusal = INST_Refusal{};
   *list = INST_CreateFileList();
   if (total) *total = 0;
   char pattern[W_MAX_PATH];
@@ -120,26 +187,33 @@ int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* 
   if (!*list || W_Format(pattern, sizeof pattern, "%s%s*.*", dirName, slash ? "" : "\\") < 0) return 1;
   const size_t pos = static_cast<size_t>(length) + (slash ? 0 : 1);
 
+  // Every name of the archives below the directory must come through the search whole.
+  iNameCheck check{pos, refusal};
+  BF_ForEachArchivedName(std::string(pattern, pos).c_str(), iCheckArchivedName, &check);
+  bool accepted = refusal->failure == INST_COPY_FAIL_NONE;
+
   // A disk's files come from its archive unless a loose tree of the same name stands where
   // BigFile looks first; without one, each name is opened without the disk look-ups that miss.
   const int archived = !BF_DirOnDisk(dirName);
-  uint32_t sum = 0;
+  uint64_t sum = 0;
   BF_FindData find{};
-  for (const char* found = BF_FindFirst(pattern, 1, &find); found; found = BF_FindNext(&find)) {
+  for (const char* found = accepted ? BF_FindFirst(pattern, 1, &find) : nullptr; found; found = BF_FindNext(&find)) {
     char name[W_MAX_PATH];
     W_StrCopyN(name, sizeof name, found);
     const uint64_t size = archived ? BF_GetArchivedFileSize(name) : BF_GetFileSize(name);
     char* dest = std::strlen(name) > pos ? name + pos : name + std::strlen(name);
     W_StrLower(dest);
-    if (iRefused(dest)) {
-      W_StrCopyN(refusedName, W_MAX_PATH, dest);
+    accepted = iRefused(dest) ? iRefuse(refusal, INST_COPY_FAIL_NAME, dest) : iListSize(size, dest, refusal);
+    if (!accepted) {
       BF_FindClose(&find);
-      iFreeList(*list);
-      if (total) *total = 0;
-      return 0;
+      break;
     }
     INST_AddFileItem(*list, name, dest, static_cast<uint32_t>(size), archived);
-    sum += static_cast<uint32_t>(size);
+    sum += size;
+  }
+  if (!accepted) {
+    iFreeList(*list);
+    return 0;
   }
   if (total) *total = sum;
   return 1;
@@ -153,13 +227,10 @@ int INST_StartDiskCopy(INST_DiskSet* disks, int disk, INST_CopyProgress* progres
     ++disks->mountedCount;
   }
   if (!INST_DiskNames(disks, disk, dirName, sizeof dirName)) return 0;
-  if (BF_LoadArchive(disks->startDir, BF_MOUNT_NORMAL) != 0) return 0;
-
-  INST_FileList* list = nullptr;
-  char refused[W_MAX_PATH] = "";
-  const bool accepted = INST_BuildDiskFileList(dirName, &list, nullptr, refused) &&
-                        (disk != 1 || !list || iAddDiskOneFiles(list, disks, refused));
-  if (!accepted) iFreeList(list);
+  INST_Refusal refusal;
+  const int mounted = iMountDisk(disks, &refusal);
+  if (mounted == 0) return 0;
+  INST_FileList* list = mounted == 1 ? iDiskFileList(disks, disk, dirName, &refusal) : nullptr;
 
   INST_CopyParams params{startedEvent,
                          progressMutex,
@@ -173,7 +244,7 @@ int INST_StartDiskCopy(INST_DiskSet* disks, int disk, INST_CopyProgress* progres
                          &progress->totalDone,
                          &progress->failure,
                          disk,
-                         accepted ? nullptr : refused};
+                         list ? nullptr : &refusal};
   INST_JoinCopyThread();
   W_EventSet(startedEvent, 0);
   g_copyThread = W_ThreadCreate(INST_CopyThread, &params);

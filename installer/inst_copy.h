@@ -32,6 +32,17 @@ inline constexpr int32_t INST_COPY_FAIL_WRITE = 5;   // a write failed, as on a 
 inline constexpr int32_t INST_COPY_FAIL_MEMORY = 6;
 // The disk's archive carries checksums and the file's bytes do not give its own: damaged.
 inline constexpr int32_t INST_COPY_FAIL_CHECKSUM = 7;
+// The disk's archive is there but does not mount (cut short, or its directory does not hold
+// together); the current name is the archive's file name. Only an absent archive is missing.
+inline constexpr int32_t INST_COPY_FAIL_DISK = 8;
+// The disk's archive holds no file below its directory (diskNN); the current name is the
+// archive's file name.
+inline constexpr int32_t INST_COPY_FAIL_EMPTY = 9;
+// A file larger than BF_MAX_INSTALL_SIZE (bigfile/bf_format.h): the file list carries 32-bit sizes.
+inline constexpr int32_t INST_COPY_FAIL_TOO_LARGE = 10;
+// A name too long for the search, for BigFile's opens or for a path below the installation
+// directory.
+inline constexpr int32_t INST_COPY_FAIL_LONG_NAME = 11;
 
 inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
 
@@ -39,7 +50,7 @@ inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
 struct INST_FileItem {
   char* srcName;   // the name BigFile finds it under
   char* destName;  // relative to the installation directory
-  uint32_t size;
+  uint32_t size;   // a disk holding a larger file is refused (INST_COPY_FAIL_TOO_LARGE)
   // 1 when no disk look-up can find srcName (BF_DirOnDisk): it is opened from the archives alone.
   int32_t archived;
 };
@@ -59,9 +70,15 @@ struct INST_CopyProgress {
   int32_t state;
   uint32_t fileSize;   // of the file being copied
   uint32_t fileDone;   // bytes of that file copied
-  uint32_t totalSize;  // of all files of this disk
-  uint32_t totalDone;  // bytes of this disk copied
+  uint64_t totalSize;  // of all files of this disk: many files may well pass 4 GiB together
+  uint64_t totalDone;  // bytes of this disk copied
   int32_t failure;     // INST_COPY_FAIL_*
+};
+
+// Why a disk is refused before anything of it is written, and the name concerned.
+struct INST_Refusal {
+  int32_t failure = INST_COPY_FAIL_NONE;
+  char name[W_MAX_PATH] = "";
 };
 
 // The record handed to the worker: it copies it and sets startedEvent, after which the record
@@ -75,11 +92,11 @@ struct INST_CopyParams {
   int32_t* state;
   uint32_t* fileSize;
   uint32_t* fileDone;
-  uint32_t* totalSize;
-  uint32_t* totalDone;
+  uint64_t* totalSize;
+  uint64_t* totalDone;
   int32_t* failure;
-  int32_t diskNumber;       // disk 1 starts the installation record anew, later disks add to it
-  const char* refusedName;  // or null: the disk was refused for this name, nothing is copied
+  int32_t diskNumber;           // disk 1 starts the installation record anew, later disks add to it
+  const INST_Refusal* refusal;  // or null: the disk was refused, nothing is copied
 };
 
 // Set to 1 by the wizard to stop the worker; cleared by the worker when it starts. Read afresh
@@ -110,9 +127,11 @@ int INST_DiskNames(INST_DiskSet* disks, int disk, char* dirName, size_t dirCapac
 
 // Lists every file below the directory (recursively, through BigFile), with the part below the
 // directory lower-cased as its destination name. 1 with the list and the sum of the sizes
-// (total may be null). 0 when a name would leave the installation directory (INST_IsSafeName):
-// the list is freed and *list is null; refusedName (W_MAX_PATH bytes, may be null) gets the name.
-int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint32_t* total, char* refusedName);
+// (total may be null). 0 when the disk cannot be installed as it is (refusal, may be null, says
+// why): a name would leave the installation directory (INST_IsSafeName), the search would pass a
+// name of the archives over (its form, its length), or a file is larger than the file list
+// carries. The list is then freed and *list is null.
+int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint64_t* total, INST_Refusal* refusal);
 
 // Creates the file (only when nothing stands under its name, with onlyNew); when that fails,
 // makes the missing directories of its path and tries once more. Each directory made is recorded
@@ -125,8 +144,10 @@ int INST_MakeDirectories(const char* dir, INST_RecordWriter* record);
 
 // Mounts disk N (after unmounting the previous disk's archive once), lists it, and starts its
 // worker with the progress fields; waits until the worker has taken its parameters. 1 when the
-// worker runs (a refused disk too: its worker ends at once in INST_COPY_ERROR), 0 when the
-// archive could not be mounted (the page asks for the disk and may call again for the same N).
+// worker runs (a refused disk too: its worker ends at once in INST_COPY_ERROR; so does a disk
+// whose archive is there but does not mount, INST_COPY_FAIL_DISK, or that holds no file below
+// its directory, INST_COPY_FAIL_EMPTY), 0 when the archive is absent (the page asks for the disk
+// and may call again for the same N).
 int INST_StartDiskCopy(INST_DiskSet* disks, int disk, INST_CopyProgress* progress, W_Handle startedEvent,
                        W_Handle progressMutex);
 // The running or last worker's thread handle, or 0.

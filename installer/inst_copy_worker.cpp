@@ -29,11 +29,10 @@ class iCopyWorker {
   explicit iCopyWorker(const INST_CopyParams& params) : p_(params) {}
 
   // Everything after the parameters were taken: the copy, then the end state.
-  void Run(const char* refusedName) {
+  void Run(const INST_Refusal* refusal) {
     int32_t failure = INST_COPY_FAIL_NONE;
-    if (refusedName) {
-      Publish([&] { W_StrCopyN(p_.currentName, W_MAX_PATH, refusedName); });
-      failure = INST_COPY_FAIL_NAME;
+    if (refusal) {
+      failure = Fail(refusal->name, refusal->failure);
     } else if (!p_.fileList) {
       failure = INST_COPY_FAIL_MEMORY;
     } else {
@@ -64,6 +63,7 @@ class iCopyWorker {
     const int length = W_StrCopyN(prefix_, sizeof prefix_, p_.destDir ? p_.destDir : "");
     if (length <= 0 || (prefix_[length - 1] != '\\' && W_StrCopyN(prefix_ + length, sizeof prefix_ - length, "\\") < 0))
       return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
+    if (const INST_FileItem* item = FirstWithoutTarget()) return Fail(item->destName, INST_COPY_FAIL_LONG_NAME);
     // The installation directory holds the record, so it is made first; made now, it is ours,
     // and so are the folders made above it. One that holds only what an earlier removal kept of
     // this product is its own as well.
@@ -97,6 +97,19 @@ class iCopyWorker {
     const int32_t written = writer.Finish();
     if (written != INST_COPY_FAIL_NONE) return written;
     return failed ? Fail(failed->destName, failure) : INST_COPY_FAIL_NONE;
+  }
+
+  // The first item whose target path does not fit below the installation directory, or null:
+  // such a disk is refused before anything is made.
+  const INST_FileItem* FirstWithoutTarget() {
+    char path[W_MAX_PATH];
+    for (uint32_t position = 0;; ++position) {
+      const INST_FileItem* item = iTakeItem(p_.fileList, position);
+      if (!item) return nullptr;
+      const bool fits = INST_iTargetPath(path, prefix_, *item);
+      iGiveBack(p_.fileList, position);  // the list keeps the item until it goes
+      if (!fits) return item;
+    }
   }
 
   int32_t Fail(const char* name, int32_t failure) {
@@ -183,12 +196,12 @@ uint32_t INST_CopyThread(void* argument) {
   const auto* params = static_cast<const INST_CopyParams*>(argument);
   iCopyWorker worker(*params);
   const INST_CopyParams& p = worker.Params();
-  // The refused name lives with the starter, as the record does: keep a copy.
-  char refused[W_MAX_PATH];
-  const bool isRefused = p.refusedName != nullptr;
-  if (isRefused) W_StrCopyN(refused, sizeof refused, p.refusedName);
+  // The refusal lives with the starter, as the record does: keep a copy.
+  INST_Refusal refusal;
+  const bool refused = p.refusal != nullptr;
+  if (refused) refusal = *p.refusal;
 
-  uint32_t total = 0;
+  uint64_t total = 0;
   uint32_t count = 0;
   // Without memory for the index, the look-ups walk the list instead: slower, not wrong.
   if (p.fileList) W_ListBuildIndex(p.fileList);
@@ -212,7 +225,7 @@ uint32_t INST_CopyThread(void* argument) {
   INST_CopyCancel.store(0);
   W_EventSet(p.startedEvent, 1);  // from here on *params may vanish
 
-  worker.Run(isRefused ? refused : nullptr);
+  worker.Run(refused ? &refusal : nullptr);
   // The worker owns the list however the copy ended.
   if (p.fileList) W_ListDestroy(p.fileList, 1, 0);
   return 1;

@@ -103,6 +103,11 @@ W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_
       *failedAt = i;
       return W_ERR_PARAM;
     }
+    // The format would carry it, but the setup program could not install it whole.
+    if (!BF_FitsInstallSize(files[i].size)) {
+      *failedAt = i;
+      return BF_ERR_FORMAT;
+    }
   }
   if (count > UINT32_MAX - m_entryCount) return BF_ERR_FORMAT;
 

@@ -92,7 +92,8 @@ struct BFW_File {
 // Writes one archive: Begin, AddFile for each file (the directory keeps this order), Finish.
 // Every step returns W_OK or a code: W_ERR_PARAM for bad options or names (empty, a NUL, too
 // long, a name given twice in any letter case), BF_ERR_IO when the sink fails, BF_ERR_FORMAT
-// when the archive would outgrow its 32-bit fields, W_ERR_MEMORY.
+// when the archive would outgrow its 32-bit fields or a file is larger than the setup program
+// installs (BF_MAX_INSTALL_SIZE), W_ERR_MEMORY.
 class BFW_ArchiveWriter {
  public:
   BFW_ArchiveWriter(BFW_Sink* sink, const BFW_Options& options);

@@ -62,7 +62,8 @@ void ReadOneFile(const char* name, Random& random) {
     if (BF_Seek(file, 0, 1) != at + got) abort();
     for (uint32_t k = wanted; k < wanted + 8; ++k)
       if (piece[k] != 0xEE) abort();  // nothing written past the request
-    if (at + got <= delivered && std::memcmp(piece.data(), whole.data() + at, got) != 0) abort();
+    // An empty file has no buffer at all: memcmp must not see its null pointer.
+    if (got > 0 && at + got <= delivered && std::memcmp(piece.data(), whole.data() + at, got) != 0) abort();
   }
   BF_Close(file);
 }

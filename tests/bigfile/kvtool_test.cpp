@@ -91,6 +91,25 @@ TEST_F(KvTool, BadInputFailsWithAStatus) {
   EXPECT_NE(Shell("printf '\\377\\377\\377' | '" + kTool + "' lzw decode --size 8 >/dev/null 2>&1"), 0);
 }
 
+// The setup program installs files of at most 4 GiB - 1 bytes (its file list's sizes are 32-bit):
+// pack refuses a larger one by its size, before reading it, and leaves no archive. The file is
+// sparse: 4 GiB + 5 bytes of holes.
+TEST_F(KvTool, PackRefusesAFileLargerThanTheSetupProgramInstalls) {
+  MakeTree(dir + "/src");
+  ASSERT_EQ(Shell("truncate -s 4294967301 '" + dir + "/src/disk01/movie.bik'"), 0);
+  const std::string archive = dir + "/big.cbf";
+  EXPECT_EQ(Shell("'" + kTool + "' archive pack '" + archive + "' '" + dir + "/src' 2>'" + dir + "/err.txt'"), 1);
+  const std::string message = kvtest::ReadFile(dir + "/err.txt");
+  EXPECT_NE(message.find("movie.bik"), std::string::npos) << message;
+  EXPECT_NE(message.find("4294967301 bytes"), std::string::npos) << message;
+  EXPECT_NE(message.find("at most 4294967295"), std::string::npos) << message;
+  EXPECT_FALSE(kvtest::FileExists(archive));
+  EXPECT_FALSE(kvtest::FileExists(archive + ".partial"));
+  // At the limit's side of it, a file is packed as ever.
+  ASSERT_EQ(Shell("truncate -s 5 '" + dir + "/src/disk01/movie.bik'"), 0);
+  EXPECT_EQ(Tool({"archive", "pack", archive, dir + "/src"}), 0);
+}
+
 // verify, cat and extract read through the setup program's reader: a block whose header claims
 // more bytes than its stream gives is a fault, named by verify.
 TEST_F(KvTool, DamagedBlockIsFoundByVerify) {

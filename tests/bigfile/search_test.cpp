@@ -1,6 +1,7 @@
 // Search: the archive side's wildcard rules, recursive and direct searches, and names found on
 // disk and in an archive returned once.
 #include <algorithm>
+#include <cctype>
 
 #include "bf_fixture.h"
 #include "platform/w_file.h"
@@ -88,6 +89,41 @@ TEST_F(Search, RootDirectoryIsSearchedAndCurrentDirectoryKept) {
   char current[260];
   ASSERT_GT(W_GetCurrentDirectory(current, sizeof current), 0);
   EXPECT_EQ(std::string(current) + "\\", dir_);
+}
+
+// The walk of the names below a directory returns what the pattern search passes over (a name
+// too long for a result, a last part ending in a dot or empty), in the directory's order, and
+// nothing of a neighbour whose name only starts alike.
+TEST_F(Search, EveryArchivedNameBelowAPrefixIsVisitedInOrder) {
+  ASSERT_TRUE(Start(0, 0));
+  MountLanguages();
+  const std::string longName = "Languages\\" + std::string(BF_FIND_NAME_MAX, 'L');
+  const std::string path = WriteArchive("more.cbf", {{longName, "x"}, {"Languages\\dot.", "x"}, {"Languages\\", "x"}});
+  ASSERT_EQ(BF_LoadArchive(path.c_str(), BF_MOUNT_NORMAL), 0);
+  EXPECT_EQ(Find("Languages\\*.*", 1).size(), 3u);  // the search sees only the plain ones
+
+  struct Seen {
+    std::vector<std::string> names;
+    size_t stopAfter;
+  };
+  const auto visit = [](const char* name, void* context) {
+    auto* seen = static_cast<Seen*>(context);
+    seen->names.push_back(name);
+    return seen->names.size() < seen->stopAfter ? 1 : 0;
+  };
+  Seen all{{}, 100};
+  BF_ForEachArchivedName("languages\\", visit, &all);
+  std::string upperLong = longName;
+  for (char& c : upperLong) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(all.names, (std::vector<std::string>{"LANGUAGES\\", "LANGUAGES\\DOT.", "LANGUAGES\\ENG.LA",
+                                                 "LANGUAGES\\ENG.TXT", upperLong, "LANGUAGES\\OLD\\ENG.TXT"}));
+  Seen two{{}, 2};
+  BF_ForEachArchivedName("LANGUAGES\\", visit, &two);
+  EXPECT_EQ(two.names.size(), 2u);
+  Seen none{{}, 100};
+  BF_ForEachArchivedName("Missing\\", visit, &none);
+  BF_ForEachArchivedName(nullptr, visit, &none);
+  EXPECT_TRUE(none.names.empty());
 }
 
 TEST_F(Search, EarlyCloseAndBadArguments) {

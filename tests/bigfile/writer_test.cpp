@@ -351,6 +351,37 @@ TEST(ArchiveWriter, ABatchWithABadNameAddsNothingAndSaysWhich) {
   EXPECT_EQ(writer.Finish(), W_OK);
 }
 
+// The setup program's file list carries 32-bit sizes: a larger file is refused before any of
+// its bytes are touched (here there are none behind the first), and the archive stays whole.
+TEST(ArchiveWriter, RefusesAFileLargerThanTheSetupProgramInstalls) {
+  if constexpr (sizeof(size_t) > 4) {
+    for (const uint32_t method : {BF_STORE_BLOCKS, BF_STORE_PLAIN}) {
+      SCOPED_TRACE(method);
+      BFW_MemorySink sink;
+      BFW_Options options;
+      options.revision = 0;
+      options.method = method;
+      BFW_ArchiveWriter writer(&sink, options);
+      ASSERT_EQ(writer.Begin(), W_OK);
+      const uint8_t byte = 1;
+      std::vector<BFW_File> files(2);
+      files[0].info.name = "Disk01\\Small.bin";
+      files[0].data = &byte;
+      files[0].size = 1;
+      files[1].info.name = "Disk01\\Movie.bik";
+      files[1].data = &byte;
+      files[1].size = static_cast<size_t>(BF_MAX_INSTALL_SIZE + 1);
+      size_t failed = 99;
+      EXPECT_EQ(writer.AddFiles(files.data(), files.size(), &failed), BF_ERR_FORMAT);
+      EXPECT_EQ(failed, 1u);
+      EXPECT_TRUE(writer.Methods().empty());
+      EXPECT_EQ(writer.AddFile(files[1].info, &byte, files[1].size), BF_ERR_FORMAT);
+      EXPECT_EQ(writer.AddFile(files[0].info, &byte, 1), W_OK);
+      EXPECT_EQ(writer.Finish(), W_OK);
+    }
+  }
+}
+
 TEST(ArchiveWriter, RefusesBadNamesAndOptions) {
   BFW_MemorySink sink;
   BFW_ArchiveWriter writer(&sink, BFW_Options{});

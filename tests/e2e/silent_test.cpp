@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv_test_support.h"
+#include "tests/bigfile/bf_fixture.h"
 #include "tests/e2e/program_folder.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
@@ -56,8 +57,12 @@ class Unattended : public ::testing::Test {
         "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n#415:\n#ENG tool.exe\n";
     for (const auto& [slot, text] : texts) {
       const std::string head = "#" + std::to_string(slot) + ":\n#ENG";
-      const size_t at = data.find(head), end = data.find('\n', at + head.size());
-      data.replace(at, end - at, head + " " + text);
+      const size_t at = data.find(head);
+      if (at == std::string::npos) {
+        data += head + " " + text + "\n";
+      } else {
+        data.replace(at, data.find('\n', at + head.size()) - at, head + " " + text);
+      }
     }
     Pack("setup.cbf", {{"Data.txt", data},
                        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
@@ -280,6 +285,73 @@ TEST_F(Unattended, TextsNamingPlacesOutsideTheInstallationAreRefusedAtStart) {
     }
     std::filesystem::remove(scratch_ + "/messages.txt");
   }
+}
+
+// A medium that cannot be installed whole fails as damaged (3), naming what is wrong, before
+// anything of the disk is written; only an absent archive is a missing disk (4, above).
+TEST_F(Unattended, AMediumThatCannotBeInstalledWholeIsDamagedNeverMissingOrCut) {
+  const std::string failed = "Korvanta Setup\tThe copy failed. ";
+  const std::string outside = failed + "The disk names a file outside the installation folder: the disk is damaged. ";
+  const std::string unreadable = failed + "The disk's archive cannot be read: the disk is damaged. ";
+  RawArchive good;
+  good.entries = {{"disk01\\Korvanta.exe", BF_STORE_PLAIN, {'x'}, 1}};
+  std::vector<uint8_t> largeDirectory = good.Bytes();
+  BF_PutU32(largeDirectory.data() + 0x1C, uint32_t(largeDirectory.size()));
+  RawArchive emptyName = good, pastTheEnd = good, huge = good;
+  emptyName.entries.push_back({"", BF_STORE_PLAIN, {'y'}, 1});
+  pastTheEnd.entries[0].size = 1000;
+  huge.entries.push_back({"disk01\\Movie.bik", BF_STORE_BLOCKS, RawChain({{kStreamAAA, 3}}), (uint64_t(1) << 32) + 5});
+  const auto packed = [](const Archive& files) {
+    const std::string bytes = shelltest::ArchiveBytes({files.begin(), files.end()});
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  std::vector<uint8_t> cut = packed({{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  cut.pop_back();
+  const struct {
+    const char* name;
+    int disk;
+    std::vector<uint8_t> bytes;
+    std::string message;
+  } cases[] = {
+      {"a name ending in a dot", 1, packed({{"disk01\\Korvanta.exe", "x"}, {"disk01\\Data\\evil.", "x"}}),
+       outside + "data\\evil.\n"},
+      {"an empty part", 1, packed({{"disk01\\Korvanta.exe", "x"}, {"disk01\\", "x"}}), outside + "disk01\\\n"},
+      {"a name over 255 characters", 1,
+       packed({{"disk01\\Korvanta.exe", "x"}, {"disk01\\" + std::string(249, 'N'), "x"}}),
+       failed + "The disk names a file whose name is too long to be installed in the installation folder. " +
+           std::string(249, 'n') + "\n"},
+      {"no folder for the disk", 1, packed({{"Korvanta.exe", "x"}, {"CFG\\Options.cfg", "x"}}),
+       failed + "The disk holds no files for disk 1: the disk is damaged. disk01.cbf\n"},
+      {"a file over 4 GiB", 1, huge.Bytes(),
+       failed + "The disk holds a file larger than 4 GB, more than this program can install. movie.bik\n"},
+      {"an entry without a name", 1, emptyName.Bytes(), unreadable + "disk01.cbf\n"},
+      {"a plain entry past the archive's end", 1, pastTheEnd.Bytes(), unreadable + "disk01.cbf\n"},
+      {"a directory larger than the archive", 1, largeDirectory, unreadable + "disk01.cbf\n"},
+      {"disk 2 cut short", 2, cut, unreadable + "disk02.cbf\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string archive = scratch_ + (c.disk == 1 ? "/disk01.cbf" : "/disk02.cbf");
+    kvtest::WriteFile(archive, std::string(c.bytes.begin(), c.bytes.end()));
+    EXPECT_EQ(Install({"/VERYSILENT"}), 3);
+    EXPECT_EQ(Messages(), c.message);
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    if (c.disk == 1) {
+      EXPECT_FALSE(kvtest::FileExists(HostPath(installDir_)));
+    }
+    // The next case starts on a clean machine, whatever this one left.
+    W_RegDeleteTree(EntryKey().c_str());
+    W_RegDeleteTree(kProductKey);
+    kvtest::RemoveTree(HostPath(installDir_));
+    std::filesystem::remove(scratch_ + "/messages.txt");
+    Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
+    Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  }
+  // A language's own text for the disk without files gets the disk's number.
+  PackSetup("1", {{197, "Nothing here for disk %d."}});
+  Pack("disk02.cbf", {{"Saves\\Readme.txt", "saved games go here"}});
+  EXPECT_EQ(Install({"/VERYSILENT"}), 3);
+  EXPECT_EQ(Messages(), failed + "Nothing here for disk 2. disk02.cbf\n");
 }
 
 TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {

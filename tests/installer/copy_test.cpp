@@ -49,7 +49,7 @@ TEST_F(Copy, DiskFileListNamesTargetsInLowerCase) {
   ASSERT_EQ(BF_LoadArchive(Path("other.cbf").c_str(), BF_MOUNT_NORMAL), 0);
   for (const char* dirName : {"disk02", "DISK02\\"}) {
     INST_FileList* list = nullptr;
-    uint32_t total = 0;
+    uint64_t total = 0;
     ASSERT_EQ(INST_BuildDiskFileList(dirName, &list, &total, nullptr), 1);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(total, 11u);
@@ -150,16 +150,43 @@ TEST_F(Copy, MissingDiskIsAskedForAgainAndThePreviousDiskUnmountedOnce) {
   EXPECT_EQ(Installed("b.txt"), "b");
 }
 
-TEST_F(Copy, DiskWithAnEmptyDirectoryIsDoneWithNothing) {
-  WriteDisk(1, {{"a.txt", "a"}});
-  WriteArchive("disk02.cbf", {{"Disk03\\elsewhere.txt", "x"}});
-  ASSERT_EQ(RunDisk(1), 1);
+// A disk whose archive holds nothing below its directory (packed without its top folder, or
+// for another disk) would install nothing and still end well: it is refused as damaged, named by
+// its archive, before anything of it is written.
+TEST_F(Copy, DiskWithoutFilesForItsNumberIsRefusedAsDamaged) {
+  // Disk 1 packed without its folder: not even the uninstaller is written.
+  const std::string first = WriteArchive("disk01.cbf", {{"Data\\Maps.cbf", "maps"}});
   INST_CopyProgress p;
-  ASSERT_EQ(RunDisk(2, &p), 1);
-  EXPECT_EQ(p.state, INST_COPY_DONE);
-  EXPECT_EQ(p.totalSize, 0u);
-  EXPECT_EQ(p.totalDone, 0u);
-  EXPECT_EQ(Listing(installDir_), (std::vector<std::string>{"Uninstall.exe", "a.txt", "install.lst", "setup.cbf"}));
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_ERROR);
+  EXPECT_EQ(p.failure, INST_COPY_FAIL_EMPTY);
+  EXPECT_STREQ(p.currentName, "disk01.cbf");
+  EXPECT_FALSE(Exists(installDir_));
+  ASSERT_EQ(BF_UnloadArchive(first.c_str()), 0);
+
+  WriteDisk(1, {{"a.txt", "a"}});
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  ASSERT_EQ(p.state, INST_COPY_DONE);
+  const std::vector<std::string> installed = Listing(installDir_);
+  const struct {
+    const char* name;
+    std::vector<ArchiveFile> files;
+  } cases[] = {
+      {"another disk's folder", {{"Disk03\\elsewhere.txt", "x"}}},
+      {"no top folder", {{"Data\\Maps.cbf", "maps"}, {"Readme.txt", "read me"}}},
+      {"a file named like the folder", {{"Disk02", "not a folder"}}},
+      {"no files at all", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteArchive("disk02.cbf", c.files);
+    ASSERT_EQ(RunDisk(2, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_EMPTY);
+    EXPECT_STREQ(p.currentName, "disk02.cbf");
+    EXPECT_EQ(Listing(installDir_), installed);
+    ASSERT_EQ(BF_UnloadArchive(path.c_str()), 0);
+  }
 }
 
 // Names that would leave the installation directory (or replace its record) refuse the whole
@@ -197,6 +224,135 @@ TEST_F(Copy, HostileNamesRefuseTheDiskBeforeAnythingIsWritten) {
   std::vector<std::string> expected = before;
   expected.push_back("disk01.cbf");  // the one file the test itself added
   EXPECT_EQ(Listing(dir_.substr(0, dir_.size() - 1)), Sorted(expected));
+}
+
+// Names the search below a disk's directory would pass over, and names too long for a path
+// below the installation directory, refuse the disk as the unsafe ones do: nothing is written.
+TEST_F(Copy, NamesThatCannotBeInstalledRefuseTheDiskBeforeAnythingIsWritten) {
+  // Fits the archive and BigFile, but below the installation directory the path is one byte
+  // over the limit.
+  const size_t room = W_MAX_PATH - 1 - (installDir_.size() + 1);
+  const std::string deep = "Data\\" + std::string(room + 1 - 5, 'd');
+  const struct {
+    std::string name;  // below Disk01\ ("" is an entry of the folder itself)
+    std::string reported;
+    int32_t failure;
+  } cases[] = {
+      {"Data\\evil.", "data\\evil.", INST_COPY_FAIL_NAME},
+      {"a..", "a..", INST_COPY_FAIL_NAME},
+      {"Data\\", "data\\", INST_COPY_FAIL_NAME},
+      {"", "disk01\\", INST_COPY_FAIL_NAME},
+      {std::string(249, 'N'), std::string(249, 'n'), INST_COPY_FAIL_LONG_NAME},  // 256 with its folder
+      {deep, "data\\" + std::string(deep.size() - 5, 'd'), INST_COPY_FAIL_LONG_NAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    // "Aaa.txt" sorts before every such name: it is not written either.
+    const std::string path = WriteDisk(1, {{"Aaa.txt", "fine"}, {c.name, "lost"}});
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, c.failure);
+    EXPECT_EQ(std::string(p.currentName), c.reported);
+    EXPECT_FALSE(Exists(installDir_));
+    ASSERT_EQ(BF_UnloadArchive(path.c_str()), 0);
+  }
+  // One byte shorter, the path fits and the file is installed.
+  const std::string fits = deep.substr(0, deep.size() - 1);
+  WriteDisk(1, {{fits, "deep"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  std::string lower = fits;
+  W_StrLower(lower.data());
+  EXPECT_EQ(Installed(lower), "deep");
+}
+
+// A disk whose archive is there but does not mount is damaged, and says so naming its archive;
+// only an absent archive is a missing disk, asked for again.
+TEST_F(Copy, PresentButUnreadableDiskIsDamagedAndOnlyAnAbsentOneIsMissing) {
+  WriteDisk(1, {{"a.txt", "a"}});
+  ASSERT_EQ(RunDisk(1), 1);
+  const std::vector<std::string> installed = Listing(installDir_);
+
+  RawArchive good;
+  good.entries = {{"DISK02\\B.TXT", BF_STORE_PLAIN, {'b'}, 1}};
+  std::vector<uint8_t> truncated = good.Bytes();
+  truncated.pop_back();
+  RawArchive emptyName = good;
+  emptyName.entries.push_back({"", BF_STORE_PLAIN, {'c'}, 1});
+  RawArchive pastTheEnd;
+  pastTheEnd.entries = {{"DISK02\\B.TXT", BF_STORE_PLAIN, {'b'}, 1000}};
+  std::vector<uint8_t> largeDirectory = good.Bytes();
+  BF_PutU32(largeDirectory.data() + 0x1C, uint32_t(largeDirectory.size()));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: a folder stands under the archive's name
+  } cases[] = {
+      {"cut short", truncated},
+      {"an entry without a name", emptyName.Bytes()},
+      {"a plain entry past the archive's end", pastTheEnd.Bytes()},
+      {"a directory larger than the archive", largeDirectory},
+      {"a folder under the archive's name", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes.empty()) MakeDir("disk02.cbf");
+    else WriteDiskBytes("disk02.cbf", c.bytes);
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(2, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_DISK);
+    EXPECT_STREQ(p.currentName, "disk02.cbf");
+    EXPECT_EQ(Listing(installDir_), installed);
+    if (c.bytes.empty()) ASSERT_EQ(W_DirRemove(Path("disk02.cbf").c_str()), W_OK);
+    else ASSERT_EQ(W_FileDelete(Path("disk02.cbf").c_str()), W_OK);
+  }
+  EXPECT_EQ(RunDisk(2), 0);
+  WriteDiskBytes("disk02.cbf", good.Bytes());
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(2, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_DONE);
+  EXPECT_EQ(Installed("b.txt"), "b");
+}
+
+// The file list carries 32-bit sizes: a disk holding a larger file is refused before anything is
+// written, never installed cut to its low 32 bits. The archive format itself holds such a file.
+TEST_F(Copy, FileOverFourGigabytesRefusesTheDiskBeforeAnythingIsWritten) {
+  const uint64_t huge = (uint64_t(1) << 32) + 5;
+  // In blocks the entry's size is all there is to it until the file is read.
+  RawArchive blocks;
+  blocks.entries = {{"DISK01\\A.TXT", BF_STORE_PLAIN, {'a'}, 1},
+                    {"DISK01\\Movie.bik", BF_STORE_BLOCKS, RawChain({{kStreamAAA, 3}}), huge}};
+  // Stored plain, the bytes must lie inside the archive: a sparse one, 4 GiB + 5 bytes of holes
+  // between the header and the directory.
+  RawArchive plain;
+  plain.entries = {{"DISK01\\A.TXT", BF_STORE_PLAIN, {'a'}, 1}, {"DISK01\\Movie.bik", BF_STORE_PLAIN, {}, huge}};
+  for (const RawArchive* raw : {&blocks, &plain}) {
+    SCOPED_TRACE(raw == &blocks ? "blocks" : "plain");
+    std::vector<uint8_t> bytes = raw->Bytes();
+    if (raw == &plain) {
+      const uint64_t directory = BF_GetU64(bytes.data() + 0x14);
+      BF_PutU64(bytes.data() + 0x08, bytes.size() + huge);
+      BF_PutU64(bytes.data() + 0x14, directory + huge);
+      const W_Handle file = W_FileCreate(Path("disk01.cbf").c_str());
+      ASSERT_NE(file, 0u);
+      ASSERT_EQ(W_FileWrite(file, bytes.data(), uint32_t(directory)), W_OK);
+      ASSERT_EQ(W_FileSeek(file, int64_t(directory + huge), W_SEEK_BEGIN), directory + huge);
+      ASSERT_EQ(W_FileWrite(file, bytes.data() + directory, uint32_t(bytes.size() - directory)), W_OK);
+      W_FileClose(file);
+    } else {
+      WriteDiskBytes("disk01.cbf", bytes);
+    }
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_TOO_LARGE);
+    EXPECT_STREQ(p.currentName, "movie.bik");
+    EXPECT_FALSE(Exists(installDir_));
+    ASSERT_EQ(BF_UnloadArchive(Path("disk01.cbf").c_str()), 0);
+    ASSERT_EQ(W_FileDelete(Path("disk01.cbf").c_str()), W_OK);
+  }
 }
 
 TEST_F(Copy, DamagedBlockEndsTheCopyNamingTheFile) {

@@ -149,6 +149,13 @@ int Pack(int argc, char** argv) {
     if (full == outFull || full == tempFull) continue;  // the archive being written
     if (!entry.is_regular_file(ec))
       return PackFail(kvtool::Join("'", entry.path().string(), "' is not a regular file"));
+    // Told by its size, before anything is read: the setup program's file list carries 32-bit sizes.
+    std::error_code sizeError;
+    const uintmax_t size = entry.file_size(sizeError);
+    if (!sizeError && !BF_FitsInstallSize(size))
+      return PackFail(kvtool::Join("'", entry.path().string(), "' is ", std::to_string(size),
+                                   " bytes; the setup program installs files of at most ",
+                                   std::to_string(BF_MAX_INSTALL_SIZE), " bytes (4 GiB - 1)"));
     std::string name;
     for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
       const std::string text = part.string();
