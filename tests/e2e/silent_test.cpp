@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +60,7 @@ class Unattended : public ::testing::Test {
         "#401:\n#ENG " + name_ + "\n#404:\n#ENG " + name_ + "\n#405:\n#ENG " + name_ + "\n";
     Pack("setup.cbf", {{"Data.txt", data},
                        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                       {"Languages\\ENG.la", license_},
                        {"Languages\\ENG.fnt", shelltest::Font(12)},
                        {"tahoma08.fnt", shelltest::Font(12)},
                        {"tahoma15.fnt", shelltest::Font(20)}});
@@ -118,6 +124,7 @@ class Unattended : public ::testing::Test {
 
   e2etest::ProgramFolder folder_;
   std::string scratch_, program_, unique_, name_, installDir_;
+  std::string license_ = "We agree.";
 };
 
 // Both unattended modes install what the wizard installs and register the complete entry.
@@ -246,5 +253,42 @@ TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
   EXPECT_NE(Messages().find("/VERYSILENT"), std::string::npos) << Messages();
 #endif
 }
+
+#ifndef _WIN32
+// The program run to its end, with the peak of its resident memory in bytes (-1 when it could
+// not be started or did not end by itself).
+int64_t PeakResidentBytes(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A license file is cut at 256 KB, and the license page draws only the part it shows: a text of
+// a quarter of a million line breaks costs the run no more memory than a page of them would.
+TEST_F(Unattended, ALongLicenseCostsTheRunBoundedMemory) {
+  const struct {
+    const char* name;
+    std::string license;
+  } runs[] = {{"a one-line license", "We agree."}, {"250 KB of line breaks", std::string(250 * 1024, '\n')}};
+  int64_t peak[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(runs[i].name);
+    license_ = runs[i].license;
+    PackSetup("1");
+    peak[i] = PeakResidentBytes(program_, {"/VERYSILENT", "/DIR=" + installDir_});
+    ASSERT_GT(peak[i], 0) << Messages();
+    EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
+    ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+    kvtest::RemoveTree(HostPath(installDir_));
+  }
+  EXPECT_LT(peak[1] - peak[0], int64_t(100) << 20) << "peaks " << peak[0] << " and " << peak[1] << " bytes";
+}
+#endif
 
 }  // namespace
