@@ -77,10 +77,14 @@ int32_t INST_ElementSize(c_GUIB_Environment* env);
 // The license file of a language is read up to this size; a longer file is shown cut there.
 inline constexpr uint32_t INST_LICENSE_MAX_BYTES = 256 * 1024;
 
-// Whether a link may open its target: a web address (http or https, no blanks) or a document,
-// an existing file whose extension is not one of a program's. Anything else (a program, with or
-// without arguments, or a name the shell would search for) is not opened.
+// Whether a link may open its target, a text of the data: a web address (http or https, no
+// blanks) or an existing document of a kind that is only viewed (.txt, .htm, .html, .pdf, .rtf,
+// .doc). Anything else (a program or script, with or without arguments, any other kind of file,
+// a name the shell would search for) is not opened.
 bool INST_LinkTargetAllowed(const char* target);
+// Opens the target with the shell (maximised) when INST_LinkTargetAllowed takes it: what the item
+// page's links and the Read me and Forum step buttons do. True when it was handed over.
+bool INST_OpenLink(const char* target);
 
 // The license agreement of the chosen language: the title line and the license text, of which
 // the text panel shows the part the scroll bar points at. The text is drawn only in a band a few

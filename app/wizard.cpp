@@ -189,8 +189,9 @@ void iClicked(c_GUIB_Window* widget) {
       INST_UpdateStepButtons(INST_PHASE_UNINSTALLING);
       INST_ShowPage(15);
       break;
-    case INST_STEP_DOCUMENT: W_ShellOpen(iText(306), W_SHOW_MAXIMIZED); break;
-    case INST_STEP_EXTRA_DOCUMENT: W_ShellOpen(iText(431), W_SHOW_MAXIMIZED); break;
+    // Texts of the data, held to the links' rule.
+    case INST_STEP_DOCUMENT: INST_OpenLink(iText(306)); break;
+    case INST_STEP_EXTRA_DOCUMENT: INST_OpenLink(iText(431)); break;
     case INST_STEP_EXIT: g_App.running = false; break;
     default: break;
   }
