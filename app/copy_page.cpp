@@ -189,7 +189,16 @@ void c_INST_CopyPage::iDropPrompt() {
 
 void c_INST_CopyPage::iFinish(int notification) {
   m_Ended = true;
+  // A failed copy is begun anew from disk 1 by a new page.
+  if (notification == INST_NOTIFY_COPY_ERROR) iReleaseDisk();
   CallHandlers(notification, 0, 0);
+}
+
+void c_INST_CopyPage::iReleaseDisk() {
+  char dirName[32];
+  if (m_MountedDisk && INST_DiskNames(&m_Disks, m_MountedDisk, dirName, sizeof dirName))
+    BF_UnloadArchive(m_Disks.startDir);
+  m_MountedDisk = 0;
 }
 
 void c_INST_CopyPage::Cancel() {
@@ -199,10 +208,7 @@ void c_INST_CopyPage::Cancel() {
   INST_JoinCopyThread();
   iDropPrompt();
   // A new attempt mounts its disks afresh.
-  char dirName[32];
-  if (m_MountedDisk && INST_DiskNames(&m_Disks, m_MountedDisk, dirName, sizeof dirName))
-    BF_UnloadArchive(m_Disks.startDir);
-  m_MountedDisk = 0;
+  iReleaseDisk();
 }
 
 int32_t c_INST_CopyPage::GetFailure(char* name) const {

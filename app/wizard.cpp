@@ -73,7 +73,7 @@ void iEnd(int outcome) {
   g_App.running = false;
 }
 
-// Removes what the installation made so far: a cancelled or abandoned copy keeps nothing.
+// Removes what the installation made so far: a cancelled, abandoned or failed copy keeps nothing.
 void iRemovePartialInstallation() {
   INST_WizardInstallation installation;
   INST_GetInstallation(&installation);
@@ -136,6 +136,10 @@ void iNext() {
       INST_UpdateStepButtons(INST_PHASE_START);
       INST_ShowPage(INST_PAGE_INSTALLED);
       break;
+    case INST_PAGE_FAILED:
+      // What the copy made is gone already: the way back is the cancelled copy's.
+      INST_CloseCopyPage();
+      [[fallthrough]];
     case INST_PAGE_CANCELLED:
       INST_ShowPage(INST_PAGE_START);
       INST_UpdateStepButtons(INST_PHASE_START);
@@ -296,6 +300,9 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;
     case INST_NOTIFY_COPY_ERROR:
+      // Nothing of a failed copy stays behind: without an Uninstall entry nothing else could
+      // remove it, and the next start would take it for no installation at all.
+      iRemovePartialInstallation();
       INST_ShowPage(INST_PAGE_FAILED);
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;

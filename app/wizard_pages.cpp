@@ -42,7 +42,7 @@ constexpr PageRow kPages[INST_PAGE_COUNT] = {
     /* 8 */ {209, 89, 10, 14, false},
     /* 9 */ {210, 119, 15, kNone, false},
     /* 10 */ {211, 98, 12, kNone, true},
-    /* 11 */ {214, 199, kNone, kNone, true},
+    /* 11 */ {214, 199, 12, kNone, true},  // Next leads back to the start
     /* 12 */ {214, kNone, 12, kNone, true},
     /* 13 */ {201, 29, kNone, kNone, false},
     /* 14 */ {201, 29, kNone, kNone, false},
@@ -87,6 +87,11 @@ const W_WChar* iFailureReason(int32_t failure) {
   for (const Reason& reason : kReasons)
     if (reason.failure == failure) return ML_IsSet(reason.slot) ? iTextW(reason.slot) : reason.fallback;
   return nullptr;
+}
+
+// Page 11's last line: the failed copy was taken back.
+const W_WChar* iRemovedText() {
+  return ML_IsSet(198) ? iTextW(198) : u"What the installation had copied has been removed again.";
 }
 
 }  // namespace
@@ -143,7 +148,9 @@ std::vector<INST_PageItem> iItems(int k) {
       if (const unsigned text = iCopiedLook().text) items.push_back(iText(text));
       return items;
     }
-    case 11: return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, INST_CopyFailureText(), 0, nullptr, 0}};
+    case 11:
+      return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, INST_CopyFailureText(), 0, nullptr, 0},
+              INST_PageItem{INST_ITEM_TEXT, iRemovedText(), 0, nullptr, 0}};
     case 12: return {iText(170)};
     case 13: return {iText(21)};
     case 14: return {iText(22)};
@@ -178,6 +185,13 @@ void iSetButton(c_GUIB_Button* button, unsigned slot) {
 
 }  // namespace
 
+void INST_CloseCopyPage() {
+  if (c_GUIB_Window*& copy = g_Wizard.pages[INST_PAGE_COPY]) {
+    copy->Close();
+    copy = nullptr;
+  }
+}
+
 void INST_ShowPage(int k) {
   if (k < 0 || k >= INST_PAGE_COUNT) return;
   INST_WizardState& w = g_Wizard;
@@ -209,11 +223,7 @@ void INST_ShowPage(int k) {
   iSetButton(frame.previous, row.previous);
   if (frame.caption) frame.caption->SetText(row.caption != kNone ? iTextW(row.caption) : u"");
 
-  if (k == INST_PAGE_CANCELLED && w.pages[INST_PAGE_COPY]) {
-    // A new attempt builds a new copy page.
-    w.pages[INST_PAGE_COPY]->Close();
-    w.pages[INST_PAGE_COPY] = nullptr;
-  }
+  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
   if (c_GUIB_Window*& page = w.pages[k]) {
     if (!row.anew) {
       page->Show(1);

@@ -467,7 +467,10 @@ TEST_F(Wizard, GivingUpOnTheSecondDiskRemovesTheFirst) {
   ExpectNothingInstalled();
 }
 
-TEST_F(Wizard, AFailedCopyNamesTheFileAndTheReason) {
+// A copy that fails (the drive is full in disk 1's large file, after the program, the
+// uninstaller and the data archive are written) takes back what it made; its page says what
+// failed and that nothing is left, and OK leads back to the start, where Install begins anew.
+TEST_F(Wizard, AFailedCopyLeavesNothingAndItsPageLeadsBackToTheStart) {
   W_DirCreate(games_.c_str(), nullptr);
   W_SetWriteHook(FullDiskHook);
   StartCopy();
@@ -477,13 +480,34 @@ TEST_F(Wizard, AFailedCopyNamesTheFileAndTheReason) {
   std::vector<std::u16string> texts;
   for (const W_ListNode* n = page->GetChildren()->head; n; n = n->next)
     texts.push_back(Text(reinterpret_cast<c_GUIB_Window*>(n->key)));
-  EXPECT_NE(std::find(texts.begin(), texts.end(), u"A file cannot be written: the drive may be full.\ndata\\maps.cbf"),
-            texts.end());
-  EXPECT_FALSE(g_App.frame.next->GetFlags() & GUIB_WF_VISIBLE);
-  EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "<no key>");
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"A file cannot be written: the drive may be full.\ndata\\maps.cbf",
+                                                 u"Failed.", u"What the installation had copied has been removed again."}));
+  ExpectNothingInstalled();
+  EXPECT_TRUE(g_App.frame.next->GetFlags() & GUIB_WF_VISIBLE);
+  EXPECT_EQ(Text(g_App.frame.next), u"OK");
+  EXPECT_FALSE(g_App.frame.previous->GetFlags() & GUIB_WF_VISIBLE);
+  EXPECT_TRUE(g_App.frame.stepButtons[INST_STEP_INSTALL]->GetFlags() & GUIB_WF_DISABLED);
   // Later ticks send nothing more: the page stays.
   for (int i = 0; i < 5; ++i) g_App.mainWindow->Update();
   EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_FAILED);
+
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_START);
+  EXPECT_FALSE(g_App.frame.stepButtons[INST_STEP_INSTALL]->GetFlags() & GUIB_WF_DISABLED);
+  EXPECT_EQ(g_Wizard.pages[INST_PAGE_COPY], nullptr);
+  // A second attempt on a drive with room, from a disk 1 made anew, copies the new disk and
+  // registers everything.
+  W_SetWriteHook(nullptr);
+  const std::string program = "the game's program, made anew";
+  WriteMediumFile("disk01.cbf", shelltest::ArchiveBytes({{"disk01\\Korvanta.exe", program},
+                                                         {"disk01\\CFG\\Options.cfg", Disk(1)[2].bytes}}));
+  StartCopy();
+  ASSERT_TRUE(OnPage(INST_PAGE_COPIED)) << "page " << g_Wizard.currentPage;
+  EXPECT_EQ(Installed("korvanta.exe"), program);
+  EXPECT_EQ(Installed("data\\maps.cbf"), "<missing>");
+  for (const DiskFile& f : Disk(2)) EXPECT_TRUE(Installed(f.installed) == f.bytes) << f.installed;
+  EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "Korvanta");
 }
 
 // The Read me and Forum step buttons open their texts by the links' rule. Natively the desktop

@@ -3,6 +3,7 @@
 // entry's quiet command line split and run as such a tool would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #ifndef _WIN32
@@ -242,6 +243,49 @@ TEST_F(Unattended, EveryFailureEndsWithItsExitCodeAndItsText) {
     PackSetup("1");
     Pack("disk01.cbf", {{"disk01\\Korvanta.exe", "the game's program"}, {"disk01\\CFG\\Options.cfg", "volume=7"}});
     Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}});
+  }
+}
+
+// Everything below a host folder, as relative paths with '/', sorted.
+std::vector<std::string> TreeOf(const std::string& hostDir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(hostDir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    found.push_back(std::filesystem::relative(it->path(), hostDir).generic_string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A copy that fails on its second disk (a name no disk may hold) takes back what the first disk,
+// the uninstaller, the data archive and the record put there: a folder the run made goes, a
+// folder that was there keeps only what it held before. The exit code is the copy's failure.
+TEST_F(Unattended, AFailedCopyLeavesNothingItMadeInTheFolder) {
+  const struct {
+    const char* name;
+    bool folderBefore;
+    std::vector<std::string> left;  // {"<no folder>"}: the folder itself must be gone
+  } cases[] = {
+      {"a folder the run made", false, {"<no folder>"}},
+      {"a folder holding a file of the player's", true, {"notes", "notes/mine.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = HostPath(installDir_);
+    kvtest::RemoveTree(folder);
+    if (c.folderBefore) {
+      std::filesystem::create_directories(folder + "/notes");
+      kvtest::WriteFile(folder + "/notes/mine.txt", "the player's own");
+    }
+    Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}, {"disk02\\CON", "x"}});
+    EXPECT_EQ(Install({"/VERYSILENT"}), 3) << Messages();
+    EXPECT_NE(Messages().find("The copy failed."), std::string::npos) << Messages();
+    const std::vector<std::string> left =
+        std::filesystem::exists(folder) ? TreeOf(folder) : std::vector<std::string>{"<no folder>"};
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    EXPECT_FALSE(DesktopLinkExists());
+    std::filesystem::remove(scratch_ + "/messages.txt");
   }
 }
 
