@@ -189,16 +189,7 @@ void c_INST_CopyPage::iDropPrompt() {
 
 void c_INST_CopyPage::iFinish(int notification) {
   m_Ended = true;
-  // A failed copy is begun anew from disk 1 by a new page.
-  if (notification == INST_NOTIFY_COPY_ERROR) iReleaseDisk();
   CallHandlers(notification, 0, 0);
-}
-
-void c_INST_CopyPage::iReleaseDisk() {
-  char dirName[32];
-  if (m_MountedDisk && INST_DiskNames(&m_Disks, m_MountedDisk, dirName, sizeof dirName))
-    BF_UnloadArchive(m_Disks.startDir);
-  m_MountedDisk = 0;
 }
 
 void c_INST_CopyPage::Cancel() {
@@ -208,7 +199,10 @@ void c_INST_CopyPage::Cancel() {
   INST_JoinCopyThread();
   iDropPrompt();
   // A new attempt mounts its disks afresh.
-  iReleaseDisk();
+  char dirName[32];
+  if (m_MountedDisk && INST_DiskNames(&m_Disks, m_MountedDisk, dirName, sizeof dirName))
+    BF_UnloadArchive(m_Disks.startDir);
+  m_MountedDisk = 0;
 }
 
 int32_t c_INST_CopyPage::GetFailure(char* name) const {

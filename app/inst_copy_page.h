@@ -47,8 +47,6 @@ class c_INST_CopyPage : public c_GUIB_Panel {
   void iDropPrompt();
   // Marks the end and tells the wizard.
   void iFinish(int notification);
-  // Unmounts the archive of the disk this page mounted, if any.
-  void iReleaseDisk();
   void iSetState(int32_t state);
 
   c_GUIB_ProgressBar* m_OverallBar = nullptr;
