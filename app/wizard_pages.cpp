@@ -91,7 +91,7 @@ const W_WChar* iFailureReason(int32_t failure) {
 
 // Page 11's last line: the failed copy was taken back.
 const W_WChar* iRemovedText() {
-  return ML_IsSet(198) ? iTextW(198) : u"What the installation had copied has been removed again.";
+  return ML_IsSet(188) ? iTextW(188) : u"What the installation had copied has been removed again.";
 }
 
 }  // namespace
