@@ -77,13 +77,19 @@ int32_t INST_ElementSize(c_GUIB_Environment* env);
 // The license file of a language is read up to this size; a longer file is shown cut there.
 inline constexpr uint32_t INST_LICENSE_MAX_BYTES = 256 * 1024;
 
-// Whether a link may open its target: a web address (http or https, no blanks) or a document,
-// an existing file whose extension is not one of a program's. Anything else (a program, with or
-// without arguments, or a name the shell would search for) is not opened.
+// Whether a link may open its target, a text of the data: a web address (http or https, no
+// blanks) or an existing document of a kind that is only viewed (.txt, .htm, .html, .pdf, .rtf,
+// .doc). Anything else (a program or script, with or without arguments, any other kind of file,
+// a name the shell would search for) is not opened.
 bool INST_LinkTargetAllowed(const char* target);
+// Opens the target with the shell (maximised) when INST_LinkTargetAllowed takes it: what the item
+// page's links and the Read me and Forum step buttons do. True when it was handed over.
+bool INST_OpenLink(const char* target);
 
-// The license agreement of the chosen language: the title line and the license text, drawn once
-// into one bitmap of which the text panel shows the part the scroll bar points at.
+// The license agreement of the chosen language: the title line and the license text, of which
+// the text panel shows the part the scroll bar points at. The text is drawn only in a band a few
+// panel heights tall around that part, drawn anew when the bar moves past it, so the page's
+// memory does not grow with the text's length.
 class c_INST_LicensePage : public c_GUIB_Window {
  public:
   explicit c_INST_LicensePage(const GUIB_WindowParams* params);
@@ -93,16 +99,26 @@ class c_INST_LicensePage : public c_GUIB_Window {
   c_GUIB_Label* GetTitle() const { return m_Title; }
   // Null when the text fits the page.
   c_GUIB_ScrollBar* GetScrollBar() const { return m_ScrollBar; }
+  // Its picture is the part of the text shown.
   c_GUIB_Panel* GetTextPanel() const { return m_TextPanel; }
-  const c_GUIB_Bitmap* GetTextBitmap() const { return m_TextBitmap; }
 
  private:
   static int iScrollHandler(c_GUIB_Window* sender, void* page, int code, uintptr_t param1, uintptr_t param2);
+  // The text panel's picture: the text from the row on, as far as the panel reaches.
+  void iShowFrom(int32_t row);
+  // Draws the band anew around the rows from `row` on, `shown` of them.
+  void iDrawBand(int32_t row, int32_t shown);
 
   c_GUIB_Label* m_Title = nullptr;
   c_GUIB_ScrollBar* m_ScrollBar = nullptr;
-  c_GUIB_Bitmap* m_TextBitmap = nullptr;  // owned reference
   c_GUIB_Panel* m_TextPanel = nullptr;
+  std::u16string m_Text;
+  // The rectangle the whole text is laid out in: its wrapping width plus 5, and the larger of
+  // the text's and the panel's height.
+  int32_t m_TextWidth = 0;
+  int32_t m_TextHeight = 0;
+  c_GUIB_Bitmap* m_Band = nullptr;  // owned reference; rows m_BandTop on of the whole text
+  int32_t m_BandTop = 0;
 };
 
 // The license text of a file's bytes: UTF-16LE after a byte-order mark, else the bytes up to the

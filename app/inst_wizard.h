@@ -57,6 +57,10 @@ extern INST_WizardState g_Wizard;
 // and its object, built now or shown again.
 void INST_ShowPage(int k);
 
+// Closes the copy page (deferred destruction) and forgets it, so that a new attempt at the
+// installation builds a new one: after a cancelled, abandoned or failed copy.
+void INST_CloseCopyPage();
+
 // The end of the main loop, before the shutdown: a copy still under way (the window was closed)
 // is stopped and what it made removed, as its cancel button does; afterwards events are ignored.
 void INST_EndWizard();

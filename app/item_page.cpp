@@ -36,33 +36,58 @@ T* iAllocList(int count, const char* label) {
 
 }  // namespace
 
+namespace {
+
+bool iStartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+// A web address: http or https, something after the scheme and no blank (which would start the
+// browser's arguments).
+bool iWebAddress(std::string_view text) {
+  for (std::string_view scheme : {"http://", "https://"})
+    if (iStartsWithNoCase(text, scheme)) return text.size() > scheme.size() && text.find(' ') == std::string_view::npos;
+  return false;
+}
+
+// A document the shell hands to a viewer: an existing file whose extension is one of the kinds
+// that are only viewed. Whatever else has an association may run something (help files, console
+// snap-ins, shortcuts of all kinds, scripts), so nothing else is taken. A colon past the drive
+// (a stream, another scheme) and a name ending in a blank or dot (which Windows drops, so the
+// extension seen is not the one opened) are refused.
+bool iViewableDocument(std::string_view text) {
+  static constexpr std::string_view kViewed[] = {"txt", "htm", "html", "pdf", "rtf", "doc"};
+  if (text.back() == ' ' || text.back() == '.') return false;
+  const size_t colon = text.rfind(':');
+  if (colon != std::string_view::npos && colon != 1) return false;
+  const size_t name = text.find_last_of("\\/:");
+  const size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos || (name != std::string_view::npos && dot < name)) return false;
+  const std::string_view extension = text.substr(dot + 1);
+  const bool viewed = std::any_of(std::begin(kViewed), std::end(kViewed), [extension](std::string_view kind) {
+    return extension.size() == kind.size() && iStartsWithNoCase(extension, kind);
+  });
+  if (!viewed) return false;
+  // It must exist, so that no words after a name are taken as a program's arguments.
+  const uint32_t attributes = W_GetFileAttributes(std::string(text).c_str());
+  return attributes != W_INVALID_ATTRIBUTES && !(attributes & W_ATTR_DIRECTORY);
+}
+
+}  // namespace
+
 bool INST_LinkTargetAllowed(const char* target) {
   if (!target || !*target) return false;
   const std::string_view text(target);
   for (unsigned char c : text)
     if (c < 0x20 || c == '"') return false;
-  const auto startsWith = [&text](std::string_view prefix) {
-    if (text.size() <= prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-  };
-  if (startsWith("http://") || startsWith("https://")) return text.find(' ') == std::string_view::npos;
-  // A document: an existing file (so no words after a name are taken as a program's arguments)
-  // whose extension names no kind of program.
-  const uint32_t attributes = W_GetFileAttributes(target);
-  if (attributes == W_INVALID_ATTRIBUTES || (attributes & W_ATTR_DIRECTORY)) return false;
-  const size_t name = text.find_last_of("\\/:");
-  const size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos || (name != std::string_view::npos && dot < name)) return false;
-  std::string extension;
-  for (unsigned char c : text.substr(dot + 1)) extension.push_back(char(std::tolower(c)));
-  static constexpr std::string_view kPrograms[] = {"exe", "com", "bat", "cmd", "pif", "scr", "lnk", "cpl", "msi",
-                                                   "msp", "hta", "js",  "jse", "vbs", "vbe", "wsf", "wsh", "reg",
-                                                   "ps1", "jar", "url", "inf", "sys", "dll", "ocx"};
-  for (std::string_view program : kPrograms)
-    if (extension == program) return false;
-  return !extension.empty();
+  return iWebAddress(text) || iViewableDocument(text);
+}
+
+bool INST_OpenLink(const char* target) {
+  return INST_LinkTargetAllowed(target) && W_ShellOpen(target, W_SHOW_MAXIMIZED) == W_OK;
 }
 
 c_INST_ItemPage::c_INST_ItemPage(const GUIB_WindowParams* params, const INST_PageItem* items, int count)
@@ -203,8 +228,7 @@ int c_INST_ItemPage::iItemHandler(c_GUIB_Window* sender, void* data, int code, u
   if (code == GUIB_BN_CLICKED) {
     for (int i = 0; i < page->m_LinkCount; ++i)
       if (sender == page->m_Links[i].button) {
-        // The target is a text of the data: it opens a document or a web page, never a program.
-        if (INST_LinkTargetAllowed(page->m_Links[i].target)) W_ShellOpen(page->m_Links[i].target, W_SHOW_MAXIMIZED);
+        INST_OpenLink(page->m_Links[i].target);
         found = 1;
       }
   } else if (code == GUIB_CB_CHANGED) {

@@ -1,5 +1,6 @@
-// c_INST_LicensePage: the license text of the chosen language, drawn once into a bitmap, and the
-// scroll bar that picks the part of it the text panel shows.
+// c_INST_LicensePage: the license text of the chosen language and the scroll bar that picks the
+// part of it the text panel shows. Only a band of a few panel heights around that part is drawn:
+// a bitmap of the whole text would grow with its line count (gigabytes for a file of line breaks).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr const W_WChar* kMissingLicense = u"Cannot show license agreement. la.txt file missing!";
 constexpr GUIB_Colour kLicenseColour = 0xFF000000;
+// The band of the text kept drawn is this many times the panel's height: scrolling by lines and
+// pages mostly copies out of it, and only a move past it lays the text out again.
+constexpr int32_t kBandPages = 4;
 
 // The text panel: the wheel over the text turns the page's scroll bar, as it would over the bar.
 class LicenseTextPanel : public c_GUIB_Panel {
@@ -77,16 +81,17 @@ c_INST_LicensePage::c_INST_LicensePage(const GUIB_WindowParams* params) : c_GUIB
 
   const int32_t top = S - 1, D = H - S + 1;
   std::vector<char> bytes;
-  const std::u16string text = iReadLicense(&bytes) ? INST_LicenseText(bytes.data(), bytes.size()) : kMissingLicense;
+  m_Text = iReadLicense(&bytes) ? INST_LicenseText(bytes.data(), bytes.size()) : kMissingLicense;
+  const W_WChar* text = m_Text.c_str();
 
   const c_GUIB_iCaptionFont font(this);
   c_GUIB_Font* F = font.Get();
-  int32_t T = F ? F->GetTextHeight(text.c_str(), W - 6) + 4 : 0, P = W;
+  int32_t T = F ? F->GetTextHeight(text, W - 6) + 4 : 0, P = W;
   if (T > D) {
     // Wrapped again beside the bar, which scrolls over the whole text height.
     const GUIB_WindowParams bar = GUIB_iChildParams(this, W - S, top, S, D, iScrollHandler, this);
     m_ScrollBar = new c_GUIB_ScrollBar(&bar);
-    T = F->GetTextHeight(text.c_str(), W - S - 5);
+    T = F->GetTextHeight(text, W - S - 5);
     P = W - S + 1;
     GUIB_ScrollInfo info{};
     m_ScrollBar->GetScrollInfo(&info);
@@ -100,16 +105,38 @@ c_INST_LicensePage::c_INST_LicensePage(const GUIB_WindowParams* params) : c_GUIB
   const GUIB_WindowParams panel = GUIB_iChildParams(this, 0, top, P, D, iScrollHandler, this);
   m_TextPanel = new LicenseTextPanel(&panel, m_ScrollBar);
 
-  const int32_t height = std::max(D, T);
-  m_TextBitmap = new c_GUIB_Bitmap(P, height);
-  m_TextBitmap->SetColour(m_BgColour[GUIB_COL_FIELD]);
-  m_TextBitmap->Fill(GUIB_Rect{0, 0, P, height});
-  if (F) F->OutTextRect(m_TextBitmap, kLicenseColour, text.c_str(), GUIB_Rect{3, 2, P - 2, height});
-  iShowPart(m_TextPanel, m_TextBitmap, m_BgColour[GUIB_COL_FIELD]);
+  m_TextWidth = P;
+  m_TextHeight = std::max(D, T);
+  iShowFrom(0);
 }
 
 c_INST_LicensePage::~c_INST_LicensePage() {
-  if (m_TextBitmap) m_TextBitmap->Release();
+  if (m_Band) m_Band->Release();
+}
+
+void c_INST_LicensePage::iShowFrom(int32_t row) {
+  int32_t w = 0, h = 0;
+  m_TextPanel->GetSize(&w, &h);
+  if (!m_Band || row < m_BandTop || row + h > m_BandTop + m_Band->GetHeight()) iDrawBand(row, h);
+  auto* part = new c_GUIB_Bitmap(w, h);
+  m_Band->BlitTo(part, 0, 0, 0, row - m_BandTop, w, h);
+  iShowPart(m_TextPanel, part, m_BgColour[GUIB_COL_FIELD]);
+  part->Release();
+}
+
+void c_INST_LicensePage::iDrawBand(int32_t row, int32_t shown) {
+  const int32_t height = std::min(m_TextHeight, kBandPages * shown);
+  // Centred on the rows shown, within the text.
+  m_BandTop = std::clamp(row - (height - shown) / 2, 0, m_TextHeight - height);
+  if (!m_Band) m_Band = new c_GUIB_Bitmap(m_TextWidth, height);
+  m_Band->SetColour(m_BgColour[GUIB_COL_FIELD]);
+  m_Band->Fill(GUIB_Rect{0, 0, m_TextWidth, height});
+  // The text is laid out in the rectangle it would fill whole, moved up by the band's top: the
+  // same lines and pixels as in one bitmap of the whole text, the rest clipped away.
+  const c_GUIB_iCaptionFont font(this);
+  if (font.Get())
+    font.Get()->OutTextRect(m_Band, kLicenseColour, m_Text.c_str(),
+                            GUIB_Rect{3, 2 - m_BandTop, m_TextWidth - 2, m_TextHeight - m_BandTop});
 }
 
 int c_INST_LicensePage::iScrollHandler(c_GUIB_Window* sender, void* data, int code, uintptr_t param1, uintptr_t) {
@@ -117,11 +144,6 @@ int c_INST_LicensePage::iScrollHandler(c_GUIB_Window* sender, void* data, int co
   if ((code != GUIB_SB_CHANGED && code != GUIB_SB_TRACKING) || !page->m_ScrollBar ||
       sender != static_cast<c_GUIB_Window*>(page->m_ScrollBar))
     return 0;
-  int32_t w = 0, h = 0;
-  page->m_TextPanel->GetSize(&w, &h);
-  auto* part = new c_GUIB_Bitmap(w, h);
-  page->m_TextBitmap->BlitTo(part, 0, 0, 0, int32_t(param1), w, h);
-  iShowPart(page->m_TextPanel, part, page->m_BgColour[GUIB_COL_FIELD]);
-  part->Release();
+  page->iShowFrom(int32_t(param1));
   return 1;
 }

@@ -73,7 +73,7 @@ void iEnd(int outcome) {
   g_App.running = false;
 }
 
-// Removes what the installation made so far: a cancelled or abandoned copy keeps nothing.
+// Removes what the installation made so far: a cancelled, abandoned or failed copy keeps nothing.
 void iRemovePartialInstallation() {
   INST_WizardInstallation installation;
   INST_GetInstallation(&installation);
@@ -136,6 +136,10 @@ void iNext() {
       INST_UpdateStepButtons(INST_PHASE_START);
       INST_ShowPage(INST_PAGE_INSTALLED);
       break;
+    case INST_PAGE_FAILED:
+      // What the copy made is gone already: the way back is the cancelled copy's.
+      INST_CloseCopyPage();
+      [[fallthrough]];
     case INST_PAGE_CANCELLED:
       INST_ShowPage(INST_PAGE_START);
       INST_UpdateStepButtons(INST_PHASE_START);
@@ -189,8 +193,9 @@ void iClicked(c_GUIB_Window* widget) {
       INST_UpdateStepButtons(INST_PHASE_UNINSTALLING);
       INST_ShowPage(15);
       break;
-    case INST_STEP_DOCUMENT: W_ShellOpen(iText(306), W_SHOW_MAXIMIZED); break;
-    case INST_STEP_EXTRA_DOCUMENT: W_ShellOpen(iText(431), W_SHOW_MAXIMIZED); break;
+    // Texts of the data, held to the links' rule.
+    case INST_STEP_DOCUMENT: INST_OpenLink(iText(306)); break;
+    case INST_STEP_EXTRA_DOCUMENT: INST_OpenLink(iText(431)); break;
     case INST_STEP_EXIT: g_App.running = false; break;
     default: break;
   }
@@ -294,6 +299,9 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;
     case INST_NOTIFY_COPY_ERROR:
+      // Nothing of a failed copy stays behind: without an Uninstall entry nothing else could
+      // remove it, and the next start would take it for no installation at all.
+      iRemovePartialInstallation();
       INST_ShowPage(INST_PAGE_FAILED);
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;

@@ -42,7 +42,7 @@ constexpr PageRow kPages[INST_PAGE_COUNT] = {
     /* 8 */ {209, 89, 10, 14, false},
     /* 9 */ {210, 119, 15, kNone, false},
     /* 10 */ {211, 98, 12, kNone, true},
-    /* 11 */ {214, 199, kNone, kNone, true},
+    /* 11 */ {214, 199, 12, kNone, true},  // Next leads back to the start
     /* 12 */ {214, kNone, 12, kNone, true},
     /* 13 */ {201, 29, kNone, kNone, false},
     /* 14 */ {201, 29, kNone, kNone, false},
@@ -106,6 +106,11 @@ std::u16string iEmptyDiskReason(int disk) {
   return text + u": the disk is damaged.";
 }
 
+// Page 11's last line: the failed copy was taken back.
+const W_WChar* iRemovedText() {
+  return ML_IsSet(188) ? iTextW(188) : u"What the installation had copied has been removed again.";
+}
+
 }  // namespace
 
 const W_WChar* INST_CopyFailureText() {
@@ -165,7 +170,9 @@ std::vector<INST_PageItem> iItems(int k) {
       if (const unsigned text = iCopiedLook().text) items.push_back(iText(text));
       return items;
     }
-    case 11: return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, INST_CopyFailureText(), 0, nullptr, 0}};
+    case 11:
+      return {iText(190, 4), INST_PageItem{INST_ITEM_TEXT, INST_CopyFailureText(), 0, nullptr, 0},
+              INST_PageItem{INST_ITEM_TEXT, iRemovedText(), 0, nullptr, 0}};
     case 12: return {iText(170)};
     case 13: return {iText(21)};
     case 14: return {iText(22)};
@@ -200,6 +207,13 @@ void iSetButton(c_GUIB_Button* button, unsigned slot) {
 
 }  // namespace
 
+void INST_CloseCopyPage() {
+  if (c_GUIB_Window*& copy = g_Wizard.pages[INST_PAGE_COPY]) {
+    copy->Close();
+    copy = nullptr;
+  }
+}
+
 void INST_ShowPage(int k) {
   if (k < 0 || k >= INST_PAGE_COUNT) return;
   INST_WizardState& w = g_Wizard;
@@ -231,11 +245,7 @@ void INST_ShowPage(int k) {
   iSetButton(frame.previous, row.previous);
   if (frame.caption) frame.caption->SetText(row.caption != kNone ? iTextW(row.caption) : u"");
 
-  if (k == INST_PAGE_CANCELLED && w.pages[INST_PAGE_COPY]) {
-    // A new attempt builds a new copy page.
-    w.pages[INST_PAGE_COPY]->Close();
-    w.pages[INST_PAGE_COPY] = nullptr;
-  }
+  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
   if (c_GUIB_Window*& page = w.pages[k]) {
     if (!row.anew) {
       page->Show(1);

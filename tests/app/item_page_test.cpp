@@ -113,43 +113,59 @@ TEST_F(ItemPage, TextLabelsStandTwoPixelsOutsideTheirMarginOfAtLeastTheIndent) {
   }
 }
 
-TEST_F(ItemPage, LinksOpenOnlyDocumentsAndWebAddresses) {
+// Links, and the Read me and Forum step buttons, open a web address or an existing document of
+// a kind that is only viewed: every other kind of file may run something when opened.
+TEST_F(ItemPage, LinksOpenOnlyWebAddressesAndDocumentsOfViewingTypes) {
   // A folder of the test's own: the Windows build runs on a drive C: other tests and runs share.
   const std::string scratch = kvtest::MakeScratchDir("item_links");
   ASSERT_FALSE(scratch.empty());
   const std::string base = kvtest::WindowsPath(scratch);
   for (const char* dir : {"\\Docs", "\\Docs\\Folder.txt", "\\Extras"})
     ASSERT_EQ(W_DirCreate((base + dir).c_str(), nullptr), W_OK) << dir;
-  for (const char* file :
-       {"\\Docs\\Read me.html", "\\Docs\\Manual.PDF", "\\Extras\\Welcome.exe", "\\Extras\\Setup.Bat", "\\Docs\\Notes"}) {
-    const W_Handle h = W_FileCreate((base + file).c_str());
-    ASSERT_NE(h, 0u) << file;
-    W_FileClose(h);
-  }
+  const char* const documents[] = {"Read me.html", "Manual.PDF", "Notes.txt", "Story.htm", "Terms.rtf", "Letter.doc"};
+  const char* const others[] = {"Welcome.exe", "Setup.Bat",  "Help.chm",    "Console.msc",  "Game.desktop",
+                                "Start.sh",    "Patch.py",   "Explorer.scf", "Update.application",
+                                "Panel.settingcontent-ms",   "Notes",      "Manual.pdf ", "Manual.pdf.", "Guide.txt.exe"};
+  const auto make = [&](const std::string& dir, const char* name) {
+    const W_Handle h = W_FileCreate((base + dir + name).c_str());
+    if (h) W_FileClose(h);
+    return h != 0;
+  };
+  for (const char* name : documents) ASSERT_TRUE(make("\\Docs\\", name)) << name;
+  // Names Windows cannot hold (a trailing blank or dot) exist only natively; refused either way.
+  for (const char* name : others) make("\\Extras\\", name);
+  // A stream of a program's file on Windows, a plain file of that name natively.
+  make("\\Extras\\", "Welcome.exe:notes.txt");
   std::string lower = base;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  const struct {
+
+  struct Case {
     std::string target;
     bool allowed;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"https://www.halvorin.example/korvanta/network", true},
       {"HTTP://www.halvorin.example/", true},
-      {base + "\\Docs\\Read me.html", true},
       {lower + "\\docs\\manual.pdf", true},
-      {base + "\\Extras\\Welcome.exe", false},
-      {base + "\\Extras\\Setup.Bat", false},
       {base + "\\Extras\\Welcome.exe " + base + "\\Docs\\Manual.PDF", false},
       {"cmd /c " + base + "\\Docs\\Manual.PDF", false},
-      {base + "\\Docs\\Notes", false},
       {base + "\\Docs\\Folder.txt", false},
       {base + "\\Docs\\Missing.txt", false},
+      {base + "\\Docs\\Notes.txt ", false},
+      {base + "\\Docs\\Notes.txt.", false},
+      {base + "\\Extras\\Welcome.exe:notes.txt", false},
       {"https://a.example/ -x", false},
+      {"https://a.example/ ", false},
       {"\"" + base + "\\Docs\\Manual.PDF\"", false},
       {"ftp://files.example/x.txt", false},
+      {"file:///C:/Extras/Welcome.exe", false},
+      {"ms-settings:privacy", false},
       {"https://", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(INST_LinkTargetAllowed(c.target.c_str()), c.allowed) << c.target;
+  for (const char* name : documents) cases.push_back({base + "\\Docs\\" + name, true});
+  for (const char* name : others) cases.push_back({base + "\\Extras\\" + name, false});
+  for (const Case& c : cases) EXPECT_EQ(INST_LinkTargetAllowed(c.target.c_str()), c.allowed) << "[" << c.target << "]";
   EXPECT_FALSE(INST_LinkTargetAllowed(nullptr));
   kvtest::RemoveTree(scratch);
 }

@@ -3,6 +3,7 @@
 // a long text scrolled to its end by the wheel, the arrows and the thumb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,21 +40,59 @@ class LicensePage : public shelltest::ShellTest {
     return page_;
   }
   static int32_t Element() { return INST_ElementSize(g_App.environment); }
-  // The rows of the text bitmap that the text panel shows now.
-  int32_t ShownRow() const {
+  static int32_t Shown() { return kPageH - Element() + 1; }
+  // The text as one bitmap of the whole text would hold it: laid out at the text panel's width
+  // in the page's font, as tall as the text (as the bar's range says) or the panel.
+  static c_GUIB_Bitmap* WholeText(c_INST_LicensePage* page, const std::u16string& text) {
+    int32_t w = 0, h = 0;
+    page->GetTextPanel()->GetSize(&w, &h);
+    GUIB_ScrollInfo info{};
+    if (page->GetScrollBar()) page->GetScrollBar()->GetScrollInfo(&info);
+    const int32_t height = std::max(h, int32_t(info.max));
+    auto* whole = new c_GUIB_Bitmap(w, height);
+    GUIB_Colour field = 0;
+    page->GetBgColour(GUIB_COL_FIELD, &field);
+    whole->SetColour(field);
+    whole->Fill(GUIB_Rect{0, 0, w, height});
+    c_GUIB_BasicObject* object = nullptr;
+    EXPECT_EQ(page->GetFont(0, &object), W_OK);
+    static_cast<c_GUIB_Font*>(object)->OutTextRect(whole, 0xFF000000, text.c_str(), GUIB_Rect{3, 2, w - 2, height});
+    object->Release();
+    return whole;
+  }
+  // The panel's picture: the part of the text shown now.
+  const c_GUIB_Bitmap* Picture() const {
     GUIB_PanelPicture record{};
     page_->GetTextPanel()->GetPicture(&record);
-    const c_GUIB_Bitmap* text = page_->GetTextBitmap();
-    const int32_t w = record.picture->GetWidth(), h = record.picture->GetHeight();
-    for (int32_t row = 0; row + h <= text->GetHeight(); ++row) {
+    return record.picture;
+  }
+  // The rows of the whole text that the text panel shows now, -1 when it shows something else.
+  int32_t ShownRow() const {
+    const c_GUIB_Bitmap* picture = Picture();
+    const int32_t w = picture->GetWidth(), h = picture->GetHeight();
+    for (int32_t row = 0; row + h <= whole_->GetHeight(); ++row) {
       bool same = true;
       for (int32_t y = 0; y < h && same; ++y)
-        for (int32_t x = 0; x < w && same; ++x) same = record.picture->ReadPixel(x, y) == text->ReadPixel(x, row + y);
+        for (int32_t x = 0; x < w && same; ++x) same = picture->ReadPixel(x, y) == whole_->ReadPixel(x, row + y);
       if (same) return row;
     }
     return -1;
   }
-  int32_t LastRow() const { return page_->GetTextBitmap()->GetHeight() - (kPageH - Element() + 1); }
+  // Pixels of the picture that differ from the whole text's rows from `row` on.
+  int DifferingFrom(int32_t row) const {
+    const c_GUIB_Bitmap* picture = Picture();
+    int differing = 0;
+    for (int32_t y = 0; y < picture->GetHeight(); ++y)
+      for (int32_t x = 0; x < picture->GetWidth(); ++x)
+        differing += picture->ReadPixel(x, y) != whole_->ReadPixel(x, row + y);
+    return differing;
+  }
+  int32_t LastRow() const { return whole_->GetHeight() - Shown(); }
+  int32_t BarValue() const {
+    GUIB_ScrollInfo info{};
+    page_->GetScrollBar()->GetScrollInfo(&info);
+    return int32_t(info.value);
+  }
   // A point of the widget in the main window's coordinates.
   static void Origin(const c_GUIB_Window* widget, int32_t* x, int32_t* y) {
     *x = *y = 0;
@@ -69,13 +108,32 @@ class LicensePage : public shelltest::ShellTest {
     g_App.mainWindow->Update();
   }
 
+  void TearDown() override {
+    if (whole_) whole_->Release();
+    ShellTest::TearDown();
+  }
+
   c_INST_LicensePage* page_ = nullptr;
+  c_GUIB_Bitmap* whole_ = nullptr;
 };
 
 // Lines of different lengths (the test font's glyphs are all alike), as many as asked.
 std::string Lines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += std::string(size_t(1 + i % 30), 'a') + "\n";
+  return text;
+}
+
+// Lines of different lengths with a paragraph now and then that wraps into several lines.
+std::string LinesAndParagraphs(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i % 9 == 4)
+      for (int word = 0; word < 12 + i % 5; ++word) text += std::string(size_t(2 + (word * 3 + i) % 7), 'w') + " ";
+    else
+      text += std::string(size_t(1 + i % 30), 'a');
+    text += "\n";
+  }
   return text;
 }
 
@@ -109,20 +167,12 @@ TEST_F(LicensePage, ShowsTheFileOrTheBuiltInSentence) {
     if (c.file) Mount({{"Languages\\ENG.la", "We agree."}});
     c_INST_LicensePage* page = NewPage();
     // The same text drawn the way the page draws it.
-    const int32_t D = kPageH - Element() + 1;
-    c_GUIB_Bitmap* expected = new c_GUIB_Bitmap(kPageW, D);
-    GUIB_Colour field = 0;
-    page->GetBgColour(GUIB_COL_FIELD, &field);
-    expected->SetColour(field);
-    expected->Fill(GUIB_Rect{0, 0, kPageW, D});
-    c_GUIB_BasicObject* object = nullptr;
-    ASSERT_EQ(page->GetFont(0, &object), W_OK);
-    static_cast<c_GUIB_Font*>(object)->OutTextRect(expected, 0xFF000000, c.text.c_str(), GUIB_Rect{3, 2, kPageW - 2, D});
-    object->Release();
-    const c_GUIB_Bitmap* shown = page->GetTextBitmap();
-    ASSERT_EQ(shown->GetHeight(), D);
+    c_GUIB_Bitmap* expected = WholeText(page, c.text);
+    const c_GUIB_Bitmap* shown = Picture();
+    ASSERT_EQ(shown->GetHeight(), Shown());
+    ASSERT_EQ(shown->GetWidth(), kPageW);
     int differing = 0;
-    for (int32_t y = 0; y < D; ++y)
+    for (int32_t y = 0; y < Shown(); ++y)
       for (int32_t x = 0; x < kPageW; ++x) differing += shown->ReadPixel(x, y) != expected->ReadPixel(x, y);
     EXPECT_EQ(differing, 0);
     expected->Release();
@@ -172,8 +222,10 @@ TEST_F(LicensePage, AScrollBarComesOnlyWithATextLongerThanThePage) {
 }
 
 TEST_F(LicensePage, ALongTextScrollsToItsEndByWheelArrowsAndThumb) {
-  Page(Lines(60));
+  const std::string lines = Lines(60);
+  Page(lines);
   ASSERT_NE(page_->GetScrollBar(), nullptr);
+  whole_ = WholeText(page_, std::u16string(lines.begin(), lines.end()));
   c_GUIB_ScrollBar* bar = page_->GetScrollBar();
   ASSERT_EQ(ShownRow(), 0);
 
@@ -217,6 +269,59 @@ TEST_F(LicensePage, ALongTextScrollsToItsEndByWheelArrowsAndThumb) {
   Mouse(GUIB_ME_LUP, x + 2, thumb + 1000);
   EXPECT_EQ(ShownRow(), LastRow());
   EXPECT_FALSE(bar->IsDragging());
+}
+
+// However the text is scrolled (by small steps within what the page has drawn, by jumps past it,
+// down and back up), the panel's picture is the panel's size and holds exactly the rows of the
+// whole text the bar points at.
+TEST_F(LicensePage, ThePictureIsThePanelsSizeAndHoldsTheRowsTheBarPointsAt) {
+  const std::string text = LinesAndParagraphs(80);
+  Page(text);
+  c_GUIB_ScrollBar* bar = page_->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  whole_ = WholeText(page_, std::u16string(text.begin(), text.end()));
+  ASSERT_GT(whole_->GetHeight(), 4 * Shown());
+  int32_t panelW = 0, panelH = 0;
+  page_->GetTextPanel()->GetSize(&panelW, &panelH);
+  std::vector<int32_t> seen;
+  const auto expectShown = [&](const char* after) {
+    SCOPED_TRACE(std::string(after) + ", at row " + std::to_string(BarValue()));
+    ASSERT_EQ(Picture()->GetWidth(), panelW);
+    ASSERT_EQ(Picture()->GetHeight(), panelH);
+    EXPECT_EQ(DifferingFrom(BarValue()), 0);
+    seen.push_back(BarValue());
+  };
+  expectShown("the start");
+
+  int32_t textX = 0, textY = 0;
+  Origin(page_->GetTextPanel(), &textX, &textY);
+  Mouse(GUIB_ME_WHEEL, textX + 20, textY + 20, -3);
+  expectShown("three wheel notches");
+
+  int32_t x = 0, y = 0;
+  Origin(bar, &x, &y);
+  const int32_t thumb = y + bar->GetTrackStart() + bar->GetThumbPos() + 2;
+  Mouse(GUIB_ME_MOVE, x + 2, thumb);
+  Mouse(GUIB_ME_LDOWN, x + 2, thumb);
+  for (int32_t moved : {1, 7, bar->GetTrackLength() / 2, 1000}) {
+    Mouse(GUIB_ME_MOVE, x + 2, thumb + moved);
+    expectShown("dragging the thumb");
+  }
+  Mouse(GUIB_ME_LUP, x + 2, thumb + 1000);
+  expectShown("the thumb let go at the end");
+  EXPECT_EQ(BarValue(), LastRow());
+
+  Origin(bar->GetFirstArrow(), &x, &y);
+  Mouse(GUIB_ME_MOVE, x + 2, y + 2);
+  Mouse(GUIB_ME_LDOWN, x + 2, y + 2);
+  Mouse(GUIB_ME_LUP, x + 2, y + 2);
+  expectShown("the up arrow");
+  Origin(page_->GetTextPanel(), &textX, &textY);
+  Mouse(GUIB_ME_WHEEL, textX + 20, textY + 20, 1000);
+  expectShown("the wheel back to the top");
+  // The positions differ, so a picture that stayed would have been seen.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 7);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ W_Result HoldHook(W_Handle, uint32_t bytes) {
   return W_OK;
 }
 
+W_Result FullDiskHook(W_Handle, uint32_t bytes) { return bytes == INST_COPY_CHUNK ? W_ERR_GENERAL : W_OK; }
+
 class PagePictures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -201,6 +203,19 @@ TEST_F(PagePictures, EveryInstallerPage) {
   W_SetWriteHook(nullptr);
   Picture("installer-12-cancelled", INST_PAGE_CANCELLED);
 
+  // A second attempt that fails on a full drive: the failure page with its reason.
+  Next();
+  ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
+  for (int i = 0; i < 10 && g_Wizard.currentPage != 8; ++i) Next();
+  ASSERT_EQ(g_Wizard.currentPage, 8);
+  W_SetWriteHook(FullDiskHook);
+  Next();
+  const auto failedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (g_Wizard.currentPage != INST_PAGE_FAILED && std::chrono::steady_clock::now() < failedBy)
+    g_App.mainWindow->Update();
+  W_SetWriteHook(nullptr);
+  Picture("installer-11-failed", INST_PAGE_FAILED);
+
   // The ends of a copy, shown as the wizard shows them after one.
   for (const auto& [first, second, name] : {std::tuple{0, 0, "installer-10-copied"},
                                             std::tuple{1, 0, "installer-10-copied-welcome"}}) {
@@ -209,8 +224,6 @@ TEST_F(PagePictures, EveryInstallerPage) {
     INST_ShowPage(INST_PAGE_COPIED);
     Picture(name, INST_PAGE_COPIED);
   }
-  INST_ShowPage(INST_PAGE_FAILED);
-  Picture("installer-11-failed", INST_PAGE_FAILED);
   g_App.installed = true;
   INST_UpdateStepButtons(INST_PHASE_START);
   INST_ShowPage(INST_PAGE_INSTALLED);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,6 +32,10 @@
 #include "platform/w_string.h"
 #include "tests/app/shell_fixture.h"
 #include "textdb/ml_text.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -462,7 +467,10 @@ TEST_F(Wizard, GivingUpOnTheSecondDiskRemovesTheFirst) {
   ExpectNothingInstalled();
 }
 
-TEST_F(Wizard, AFailedCopyNamesTheFileAndTheReason) {
+// A copy that fails (the drive is full in disk 1's large file, after the program, the
+// uninstaller and the data archive are written) takes back what it made; its page says what
+// failed and that nothing is left, and OK leads back to the start, where Install begins anew.
+TEST_F(Wizard, AFailedCopyLeavesNothingAndItsPageLeadsBackToTheStart) {
   W_DirCreate(games_.c_str(), nullptr);
   W_SetWriteHook(FullDiskHook);
   StartCopy();
@@ -472,13 +480,82 @@ TEST_F(Wizard, AFailedCopyNamesTheFileAndTheReason) {
   std::vector<std::u16string> texts;
   for (const W_ListNode* n = page->GetChildren()->head; n; n = n->next)
     texts.push_back(Text(reinterpret_cast<c_GUIB_Window*>(n->key)));
-  EXPECT_NE(std::find(texts.begin(), texts.end(), u"A file cannot be written: the drive may be full.\ndata\\maps.cbf"),
-            texts.end());
-  EXPECT_FALSE(g_App.frame.next->GetFlags() & GUIB_WF_VISIBLE);
-  EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "<no key>");
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"A file cannot be written: the drive may be full.\ndata\\maps.cbf",
+                                                 u"Failed.", u"What the installation had copied has been removed again."}));
+  ExpectNothingInstalled();
+  EXPECT_TRUE(g_App.frame.next->GetFlags() & GUIB_WF_VISIBLE);
+  EXPECT_EQ(Text(g_App.frame.next), u"OK");
+  EXPECT_FALSE(g_App.frame.previous->GetFlags() & GUIB_WF_VISIBLE);
+  EXPECT_TRUE(g_App.frame.stepButtons[INST_STEP_INSTALL]->GetFlags() & GUIB_WF_DISABLED);
   // Later ticks send nothing more: the page stays.
   for (int i = 0; i < 5; ++i) g_App.mainWindow->Update();
   EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_FAILED);
+
+  Next();
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_START);
+  EXPECT_FALSE(g_App.frame.stepButtons[INST_STEP_INSTALL]->GetFlags() & GUIB_WF_DISABLED);
+  EXPECT_EQ(g_Wizard.pages[INST_PAGE_COPY], nullptr);
+  // A second attempt on a drive with room, from a disk 1 made anew, copies the new disk and
+  // registers everything.
+  W_SetWriteHook(nullptr);
+  const std::string program = "the game's program, made anew";
+  WriteMediumFile("disk01.cbf", shelltest::ArchiveBytes({{"disk01\\Korvanta.exe", program},
+                                                         {"disk01\\CFG\\Options.cfg", Disk(1)[2].bytes}}));
+  StartCopy();
+  ASSERT_TRUE(OnPage(INST_PAGE_COPIED)) << "page " << g_Wizard.currentPage;
+  EXPECT_EQ(Installed("korvanta.exe"), program);
+  EXPECT_EQ(Installed("data\\maps.cbf"), "<missing>");
+  for (const DiskFile& f : Disk(2)) EXPECT_TRUE(Installed(f.installed) == f.bytes) << f.installed;
+  EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "Korvanta");
+}
+
+// The Read me and Forum step buttons open their texts by the links' rule. Natively the desktop
+// opener is a recorder of what it is handed; Windows would start real viewers.
+TEST_F(Wizard, TheDocumentStepButtonsOpenOnlyWhatALinkMay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the opener is recorded only natively";
+#else
+  const std::string log = scratch_ + "/opened.txt";
+  W_DirCreate(kvtest::WindowsPath(scratch_ + "/bin").c_str(), nullptr);
+  kvtest::WriteFile(scratch_ + "/bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+  chmod((scratch_ + "/bin/xdg-open").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  kvtest::SetEnv("PATH", scratch_ + "/bin:/usr/bin:/bin");
+  for (const char* name : {"Readme.txt", "Setup.sh", "Help.chm"}) WriteMediumFile(name, "a document?");
+  g_App.languageNumber = 5;  // the Forum button is made for it only
+  ML_SetString(9, "Forum");
+  Start(APP_MODE_INSTALLER);
+  g_App.installed = true;    // and offered once the product is installed
+  INST_UpdateStepButtons(INST_PHASE_START);
+
+  const struct {
+    int button;
+    unsigned slot;
+    std::string text;
+  } refused[] = {
+      {INST_STEP_DOCUMENT, 306, medium_ + "Setup.sh"},
+      {INST_STEP_DOCUMENT, 306, medium_ + "Help.chm"},
+      {INST_STEP_DOCUMENT, 306, medium_ + "setup.exe"},
+      {INST_STEP_EXTRA_DOCUMENT, 431, "https://forum.halvorin.example/ --new-window"},
+      {INST_STEP_EXTRA_DOCUMENT, 431, "file:///bin/sh"},
+      {INST_STEP_EXTRA_DOCUMENT, 431, medium_ + "Help.chm"},
+  };
+  for (const auto& c : refused) {
+    ML_SetString(c.slot, c.text.c_str());
+    Step(c.button);
+  }
+  // Opened last: once they have arrived, anything a refused text had started would be there too.
+  ML_SetString(306, (medium_ + "Readme.txt").c_str());
+  Step(INST_STEP_DOCUMENT);
+  ML_SetString(431, "https://forum.halvorin.example/korvanta");
+  Step(INST_STEP_EXTRA_DOCUMENT);
+  const std::string expected = scratch_ + "/medium/Readme.txt\nhttps://forum.halvorin.example/korvanta\n";
+  EXPECT_TRUE(RunUntil([&] { return kvtest::FileExists(log) && kvtest::ReadFile(log).size() >= expected.size(); }, 20));
+  EXPECT_EQ(kvtest::FileExists(log) ? kvtest::ReadFile(log) : "<nothing opened>", expected);
+  kvtest::SetEnv("PATH", savedPath);
+#endif
 }
 
 TEST_F(Wizard, UninstallsWithAndWithoutTheKeepChoices) {

@@ -3,8 +3,14 @@
 // entry's quiet command line split and run as such a tool would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +72,7 @@ class Unattended : public ::testing::Test {
     }
     Pack("setup.cbf", {{"Data.txt", data},
                        {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                       {"Languages\\ENG.la", license_},
                        {"Languages\\ENG.fnt", shelltest::Font(12)},
                        {"tahoma08.fnt", shelltest::Font(12)},
                        {"tahoma15.fnt", shelltest::Font(20)}});
@@ -129,6 +136,7 @@ class Unattended : public ::testing::Test {
 
   e2etest::ProgramFolder folder_;
   std::string scratch_, program_, unique_, name_, installDir_;
+  std::string license_ = "We agree.";
 };
 
 // Both unattended modes install what the wizard installs and register the complete entry.
@@ -354,6 +362,49 @@ TEST_F(Unattended, AMediumThatCannotBeInstalledWholeIsDamagedNeverMissingOrCut) 
   EXPECT_EQ(Messages(), failed + "Nothing here for disk 2. disk02.cbf\n");
 }
 
+// Everything below a host folder, as relative paths with '/', sorted.
+std::vector<std::string> TreeOf(const std::string& hostDir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(hostDir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    found.push_back(std::filesystem::relative(it->path(), hostDir).generic_string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A copy that fails on its second disk (a name no disk may hold) takes back what the first disk,
+// the uninstaller, the data archive and the record put there: a folder the run made goes, a
+// folder that was there keeps only what it held before. The exit code is the copy's failure.
+TEST_F(Unattended, AFailedCopyLeavesNothingItMadeInTheFolder) {
+  const struct {
+    const char* name;
+    bool folderBefore;
+    std::vector<std::string> left;  // {"<no folder>"}: the folder itself must be gone
+  } cases[] = {
+      {"a folder the run made", false, {"<no folder>"}},
+      {"a folder holding a file of the player's", true, {"notes", "notes/mine.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = HostPath(installDir_);
+    kvtest::RemoveTree(folder);
+    if (c.folderBefore) {
+      std::filesystem::create_directories(folder + "/notes");
+      kvtest::WriteFile(folder + "/notes/mine.txt", "the player's own");
+    }
+    Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"}, {"disk02\\CON", "x"}});
+    EXPECT_EQ(Install({"/VERYSILENT"}), 3) << Messages();
+    EXPECT_NE(Messages().find("The copy failed."), std::string::npos) << Messages();
+    const std::vector<std::string> left =
+        std::filesystem::exists(folder) ? TreeOf(folder) : std::vector<std::string>{"<no folder>"};
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+    EXPECT_FALSE(DesktopLinkExists());
+    std::filesystem::remove(scratch_ + "/messages.txt");
+  }
+}
+
 TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
   EXPECT_EQ(Run(program_, {"/?"}), 0);
   EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
@@ -362,5 +413,42 @@ TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
   EXPECT_NE(Messages().find("/VERYSILENT"), std::string::npos) << Messages();
 #endif
 }
+
+#ifndef _WIN32
+// The program run to its end, with the peak of its resident memory in bytes (-1 when it could
+// not be started or did not end by itself).
+int64_t PeakResidentBytes(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A license file is cut at 256 KB, and the license page draws only the part it shows: a text of
+// a quarter of a million line breaks costs the run no more memory than a page of them would.
+TEST_F(Unattended, ALongLicenseCostsTheRunBoundedMemory) {
+  const struct {
+    const char* name;
+    std::string license;
+  } runs[] = {{"a one-line license", "We agree."}, {"250 KB of line breaks", std::string(250 * 1024, '\n')}};
+  int64_t peak[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(runs[i].name);
+    license_ = runs[i].license;
+    PackSetup("1");
+    peak[i] = PeakResidentBytes(program_, {"/VERYSILENT", "/DIR=" + installDir_});
+    ASSERT_GT(peak[i], 0) << Messages();
+    EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
+    ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+    kvtest::RemoveTree(HostPath(installDir_));
+  }
+  EXPECT_LT(peak[1] - peak[0], int64_t(100) << 20) << "peaks " << peak[0] << " and " << peak[1] << " bytes";
+}
+#endif
 
 }  // namespace
