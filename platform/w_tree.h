@@ -24,6 +24,20 @@ inline constexpr int W_TREE_FOLDER = 2;
 inline constexpr int W_TREE_LINK = 3;  // a link, to a file or a folder
 int W_TreeKind(W_Handle tree, const char* relative);
 
+// ---- Making -----------------------------------------------------------------------------------
+// Makes the folder `relative` below the tree; the folders on its way must be there. W_OK when
+// made; W_ERR_GENERAL otherwise, with *alreadyExists (if given) 1 when a folder (not a link)
+// stands under the name already.
+W_Result W_TreeMakeFolder(W_Handle tree, const char* relative, int* alreadyExists);
+// W_FileCreate below the tree, never through a link: creates the file, or empties the one there
+// (onlyNew: only creates), for reading and writing, letting others only read it meanwhile. 0 when
+// the way to it is missing or passes a link, when a link, a folder or a read-only file stands
+// under the name, or with onlyNew when anything does. The handle is a W_File handle.
+W_Handle W_TreeCreateFile(W_Handle tree, const char* relative, int onlyNew);
+// W_FileOpen of an existing file below the tree with the access mask, never through a link.
+W_Handle W_TreeOpenFile(W_Handle tree, const char* relative, uint32_t access);
+
+// ---- Removing ---------------------------------------------------------------------------------
 // What W_TreeRemove may take at `relative`; it takes nothing of another kind.
 inline constexpr int W_TREE_REMOVE_FILE = 1;          // a file; read-only loses its flag first
 inline constexpr int W_TREE_REMOVE_EMPTY_FOLDER = 2;  // an empty folder

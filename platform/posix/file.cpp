@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_handle.h"
 #include "platform/posix/folder_names.h"
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
@@ -34,15 +35,6 @@ struct FileObject : HandleObject {
   }
   int fd;
 };
-
-// Windows starts any file named as a program; the host needs the execute bits to start it, for
-// example the uninstaller an installation writes beside the game.
-mode_t CreationMode(const std::string& host) {
-  const size_t dot = host.find_last_of("./");
-  if (dot == std::string::npos || host[dot] != '.') return 0644;
-  const char* extension = host.c_str() + dot;
-  return strcasecmp(extension, ".exe") == 0 || strcasecmp(extension, ".com") == 0 ? 0755 : 0644;
-}
 
 struct FindObject : HandleObject {
   static constexpr HandleKind kKind = HandleKind::Find;
@@ -175,6 +167,20 @@ int CopyOutWide(W_WChar* dst, size_t capacity, const std::string& text) {
 }
 
 }  // namespace
+
+// The uninstaller an installation writes beside the game, for example.
+mode_t CreationMode(const std::string& name) {
+  const size_t dot = name.find_last_of("./");
+  if (dot == std::string::npos || name[dot] != '.') return 0644;
+  const char* extension = name.c_str() + dot;
+  return strcasecmp(extension, ".exe") == 0 || strcasecmp(extension, ".com") == 0 ? 0755 : 0644;
+}
+
+W_Handle AddFileHandle(int fd) {
+  if (fd < 0) return 0;
+  return AddHandle(std::make_shared<FileObject>(fd));
+}
+
 }  // namespace kv_posix
 
 using namespace kv_posix;

@@ -147,14 +147,28 @@ void NoteMadeInFolder(const std::string& folder, const std::string& name) {
   it->second.byFolded.emplace(Folded(name), name);
 }
 
-void NoteRemovedFromOpenFolder(int folderFd, const std::string& name) {
+namespace {
+
+// Under the folder's new stamp, its kept names with `change` applied; nothing when none are kept.
+template <typename Change>
+void NoteInOpenFolder(int folderFd, Change change) {
   Stamp stamp;
   if (!StampOfOpen(folderFd, &stamp)) return;
   std::lock_guard guard(g_lock);
   const auto it = g_folders.find(KeyOf(stamp));
   if (it == g_folders.end()) return;
   it->second.stamp = stamp;
-  it->second.byFolded.erase(Folded(name));
+  change(it->second.byFolded);
+}
+
+}  // namespace
+
+void NoteMadeInOpenFolder(int folderFd, const std::string& name) {
+  NoteInOpenFolder(folderFd, [&](auto& byFolded) { byFolded.emplace(Folded(name), name); });
+}
+
+void NoteRemovedFromOpenFolder(int folderFd, const std::string& name) {
+  NoteInOpenFolder(folderFd, [&](auto& byFolded) { byFolded.erase(Folded(name)); });
 }
 
 }  // namespace kv_posix

@@ -20,7 +20,8 @@ bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::
 
 // MatchInFolder for a folder open as `folderFd`, kept by its identity rather than by a path.
 bool MatchInOpenFolder(int folderFd, const std::string& name, std::string* found);
-// Tells the kept names of an open folder that this process has just removed `name` from it.
+// Tells the kept names of an open folder that this process has just made or removed `name` in it.
+void NoteMadeInOpenFolder(int folderFd, const std::string& name);
 void NoteRemovedFromOpenFolder(int folderFd, const std::string& name);
 
 // Tells the kept names that this process has just made `name` in `folder`. Changes others make

@@ -96,11 +96,13 @@ int MarkAll(int fd, ShareMode mode) {
   });
 }
 
-// *st receives the descriptor's file status.
-bool SameFile(int fd, const std::string& host, struct stat* st) {
+// Whether the descriptor is still the file the name names (in the folder dirFd, or AT_FDCWD);
+// *st receives the descriptor's file status. `follow`: a link in the name's place counts as what
+// it leads to.
+bool SameFile(int fd, int dirFd, const std::string& name, bool follow, struct stat* st) {
   struct stat byName;
-  return stat(host.c_str(), &byName) == 0 && fstat(fd, st) == 0 && byName.st_dev == st->st_dev &&
-         byName.st_ino == st->st_ino;
+  return fstatat(dirFd, name.c_str(), &byName, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, st) == 0 &&
+         byName.st_dev == st->st_dev && byName.st_ino == st->st_ino;
 }
 
 // Holds the exclusive flock() that orders the checks of all openers of one file. Others hold it
@@ -152,15 +154,14 @@ constexpr int kTries = 8;
   return fd;
 }();
 
-}  // namespace
-
-int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate) {
+int OpenSharedIn(int dirFd, const std::string& name, bool follow, int flags, mode_t createMode, ShareMode mode,
+                 bool truncate) {
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    const int fd = open(host.c_str(), flags | O_CLOEXEC, createMode);
+    const int fd = openat(dirFd, name.c_str(), flags | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), createMode);
     if (fd < 0) return -1;
     Gate gate(fd);
     struct stat st;
-    if (!SameFile(fd, host, &st)) {
+    if (!SameFile(fd, dirFd, name, follow, &st)) {
       close(fd);
       continue;
     }
@@ -176,6 +177,16 @@ int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode 
   return -1;
 }
 
+}  // namespace
+
+int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate) {
+  return OpenSharedIn(AT_FDCWD, host, true, flags, createMode, mode, truncate);
+}
+
+int OpenSharedAt(int dirFd, const std::string& name, int flags, mode_t createMode, ShareMode mode, bool truncate) {
+  return OpenSharedIn(dirFd, name, false, flags, createMode, mode, truncate);
+}
+
 int UnlinkShared(const std::string& host) { return UnlinkSharedAt(AT_FDCWD, host); }
 
 int UnlinkSharedAt(int dirFd, const std::string& name) {
@@ -187,10 +198,8 @@ int UnlinkSharedAt(int dirFd, const std::string& name) {
   {
     Gate gate(fd);
     const ShareMode deletion{kShareDelete, kShareAll};
-    struct stat st, byName;
-    const bool same = fstat(fd, &st) == 0 && fstatat(dirFd, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      byName.st_dev == st.st_dev && byName.st_ino == st.st_ino;
-    if (!same || Clashes(fd, deletion))
+    struct stat st;
+    if (!SameFile(fd, dirFd, name, false, &st) || Clashes(fd, deletion))
       result = EBUSY;
     else if (unlinkat(dirFd, name.c_str(), 0) != 0)
       result = errno;

@@ -27,6 +27,9 @@ struct ShareMode {
 // that check, so a refused create leaves the other writer's data alone. The descriptor, or -1
 // with errno EBUSY for a sharing conflict (other errno values as open() sets them).
 int OpenShared(const std::string& host, int flags, mode_t createMode, ShareMode mode, bool truncate);
+// The same for the entry `name` of the folder open as `dirFd`, never following it (O_NOFOLLOW is
+// added to the flags).
+int OpenSharedAt(int dirFd, const std::string& name, int flags, mode_t createMode, ShareMode mode, bool truncate);
 
 // Unlinks the host file unless a handle open on it does not share deletion. 0, or the errno of
 // the failure (EBUSY for a file in use).

@@ -1,9 +1,7 @@
-// POSIX backend of work below a folder by handle. A tree is an open descriptor of its folder
-// (and of the folder's parent, so that the folder itself can go); every name below it is
-// reached with openat() and O_NOFOLLOW one component at a time, looked at with fstatat() without
-// following it, and removed with unlinkat() relative to the descriptor of its own folder. A name
-// swapped for a link between two calls therefore meets a refusal, never the link's target.
-#include <dirent.h>
+// POSIX backend of work below a folder by handle: opening trees, and removal. Every name below a
+// tree is reached by the walk of tree_walk.h, looked at with fstatat() without following it, and
+// removed with unlinkat() relative to the descriptor of its own folder. A name swapped for a
+// link between two calls therefore meets a refusal, never the link's target.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,133 +12,13 @@
 #include <vector>
 
 #include "platform/posix/folder_names.h"
-#include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
 #include "platform/posix/share.h"
+#include "platform/posix/tree_walk.h"
 #include "platform/w_tree.h"
 
 namespace kv_posix {
 namespace {
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-struct TreeObject : HandleObject {
-  static constexpr HandleKind kKind = HandleKind::Tree;
-  TreeObject(UniqueFd f, UniqueFd p, std::string n)
-      : HandleObject(kKind), folder(std::move(f)), parent(std::move(p)), name(std::move(n)) {}
-  UniqueFd folder;
-  UniqueFd parent;   // -1 for a drive's root, which has none
-  std::string name;  // the folder's name in its parent
-};
-
-int OpenFolderAt(int dirFd, const std::string& name) {
-  return openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The names of a folder, "." and ".." left out; false when it cannot be listed.
-bool ListFolder(int folderFd, std::vector<std::string>* names) {
-  const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return false;
-  DIR* dir = fdopendir(listing);
-  if (!dir) {
-    close(listing);
-    return false;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names->push_back(name);
-  }
-  closedir(dir);
-  return true;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The entry of the folder that `part` names: the exact name when it is there, else the first
-// one alike but for ASCII case. Empty when there is none.
-std::string EntryOf(int folderFd, const std::string& part) {
-  struct stat st;
-  if (fstatat(folderFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
-  std::string found;
-  return MatchInOpenFolder(folderFd, part, &found) ? found : std::string();
-}
-
-// A relative name's components; false when one is empty, "." or "..", or holds a character
-// that would make the host walk further than one step ("/", which Windows forbids anyway).
-bool SplitRelative(const char* relative, std::vector<std::string>* parts) {
-  if (!relative) return false;
-  const std::string text = relative;
-  if (text.empty()) return true;
-  for (size_t start = 0;;) {
-    const size_t end = std::min(text.find('\\', start), text.size());
-    const std::string part = text.substr(start, end - start);
-    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) return false;
-    parts->push_back(part);
-    if (end == text.size()) return true;
-    start = end + 1;
-  }
-}
-
-// Where a relative name ends: the folder that holds its last component (open), and that
-// component's entry name. For an empty name, the tree's folder as its parent's entry.
-struct Place {
-  UniqueFd folder;
-  std::string entry;  // empty when nothing stands there
-};
-
-// False when the name is unusable, the way to its folder is missing or passes a link.
-bool Locate(const TreeObject& tree, const char* relative, Place* out) {
-  std::vector<std::string> parts;
-  if (!SplitRelative(relative, &parts)) return false;
-  if (parts.empty()) {
-    if (!tree.parent) return false;
-    out->folder = UniqueFd(fcntl(tree.parent.get(), F_DUPFD_CLOEXEC, 0));
-    out->entry = tree.name;
-    return bool(out->folder);
-  }
-  UniqueFd folder(fcntl(tree.folder.get(), F_DUPFD_CLOEXEC, 0));
-  for (size_t i = 0; folder && i + 1 < parts.size(); ++i) {
-    const std::string entry = EntryOf(folder.get(), parts[i]);
-    if (entry.empty()) return false;
-    folder = UniqueFd(OpenFolderAt(folder.get(), entry));
-  }
-  if (!folder) return false;
-  out->entry = EntryOf(folder.get(), parts.back());
-  out->folder = std::move(folder);
-  return true;
-}
-
-int KindAt(int folderFd, const std::string& entry) {
-  struct stat st;
-  if (entry.empty() || fstatat(folderFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return W_TREE_NOTHING;
-  if (S_ISLNK(st.st_mode)) return W_TREE_LINK;
-  return S_ISDIR(st.st_mode) ? W_TREE_FOLDER : W_TREE_FILE;
-}
 
 // What a folder tree's removal leaves: the kept folders at its top, and what the flags keep.
 struct Keeping {
@@ -196,8 +74,8 @@ bool RemoveFolderAt(int parentFd, const std::string& entry, const Keeping& keepi
 }
 
 W_Result RemoveOneAt(const Place& place, int what, const Keeping& keeping) {
-  const int kind = KindAt(place.folder.get(), place.entry);
-  const int fd = place.folder.get();
+  const int fd = place.folder->get();
+  const int kind = KindAt(fd, place.entry);
   const char* entry = place.entry.c_str();
   switch (kind) {
     case W_TREE_NOTHING: return W_ERR_NOFILE;
@@ -219,7 +97,7 @@ W_Result RemoveOneAt(const Place& place, int what, const Keeping& keeping) {
 // do not each list it again.
 W_Result RemoveAt(const Place& place, int what, const Keeping& keeping) {
   const W_Result result = RemoveOneAt(place, what, keeping);
-  if (result == W_OK) NoteRemovedFromOpenFolder(place.folder.get(), place.entry);
+  if (result == W_OK) NoteRemovedFromOpenFolder(place.folder->get(), place.entry);
   return result;
 }
 
@@ -230,6 +108,19 @@ std::string ParentOf(const std::string& host) {
   return slash == 0 ? "/" : host.substr(0, slash);
 }
 
+SharedFd Shared(int fd) { return fd < 0 ? nullptr : std::make_shared<const UniqueFd>(fd); }
+
+// Removes the tree's own folder, its contents first: its own descriptor is the folder, whatever
+// its name leads to by now, and the name goes only while it still names that folder.
+W_Result RemoveTreeFolder(const TreeObject& tree, const Place& place, const Keeping& keeping) {
+  const bool emptied = RemoveContents(tree.folder->get(), keeping);
+  struct stat byName, own;
+  const bool same = fstatat(place.folder->get(), place.entry.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    fstat(tree.folder->get(), &own) == 0 && byName.st_dev == own.st_dev && byName.st_ino == own.st_ino;
+  return emptied && same && unlinkat(place.folder->get(), place.entry.c_str(), AT_REMOVEDIR) == 0 ? W_OK
+                                                                                                : W_ERR_GENERAL;
+}
+
 }  // namespace
 }  // namespace kv_posix
 
@@ -238,10 +129,9 @@ using namespace kv_posix;
 W_Handle W_TreeOpen(const char* root) {
   std::string host;
   if (!root || !HostPath(root, &host)) return 0;
-  UniqueFd folder(open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  SharedFd folder = Shared(open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) return 0;
-  UniqueFd parent;
-  if (host != "/") parent = UniqueFd(open(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  SharedFd parent = host == "/" ? nullptr : Shared(open(ParentOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return AddHandle(std::make_shared<TreeObject>(std::move(folder), std::move(parent), NameOf(host)));
 }
 
@@ -249,7 +139,7 @@ W_Handle W_TreeOpenAt(W_Handle tree, const char* relative) {
   const auto t = Find<TreeObject>(tree);
   Place place;
   if (!t || !Locate(*t, relative, &place) || place.entry.empty()) return 0;
-  UniqueFd folder(OpenFolderAt(place.folder.get(), place.entry));
+  SharedFd folder = Shared(OpenFolderAt(place.folder->get(), place.entry));
   if (!folder) return 0;
   return AddHandle(std::make_shared<TreeObject>(std::move(folder), std::move(place.folder), place.entry));
 }
@@ -261,7 +151,7 @@ int W_TreeKind(W_Handle tree, const char* relative) {
   if (t && relative && !*relative) return W_TREE_FOLDER;
   Place place;
   if (!t || !Locate(*t, relative, &place)) return W_TREE_NOTHING;
-  return KindAt(place.folder.get(), place.entry);
+  return KindAt(place.folder->get(), place.entry);
 }
 
 W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char* const* keep, int keepCount) {
@@ -272,14 +162,8 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   Place place;
   if (!Locate(*t, relative, &place)) return W_ERR_NOFILE;
   const Keeping keeping{keep, keepCount, what};
-  if (!*relative) {
-    // Its own descriptor is the folder, whatever its name leads to by now.
-    const bool emptied = RemoveContents(t->folder.get(), keeping);
-    struct stat byName, own;
-    const bool same = fstatat(place.folder.get(), place.entry.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      fstat(t->folder.get(), &own) == 0 && byName.st_dev == own.st_dev && byName.st_ino == own.st_ino;
-    return emptied && same && unlinkat(place.folder.get(), place.entry.c_str(), AT_REMOVEDIR) == 0 ? W_OK
-                                                                                                  : W_ERR_GENERAL;
-  }
-  return RemoveAt(place, what, keeping);
+  const W_Result result = *relative ? RemoveAt(place, what, keeping) : RemoveTreeFolder(*t, place, keeping);
+  // Folders walked to may be gone now.
+  if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) t->Forget();
+  return result;
 }

@@ -196,4 +196,67 @@ TEST_F(TreeTest, FoldersSwappedForLinksDuringRemovalLeadNowhere) {
   }
 }
 
+// Making below a tree writes where the name says and never through a link: not one on the way,
+// not one standing under the name.
+TEST_F(TreeTest, MakingNeverWritesThroughALink) {
+  Write("data/old.txt", "old");
+  Write("data/ro.txt", "ro");
+  W_SetFileAttributes((Path("root") + "\\data\\ro.txt").c_str(), W_ATTR_READONLY);
+  Open();
+  const auto create = [&](const char* name, int onlyNew, const std::string& bytes) {
+    const W_Handle file = W_TreeCreateFile(tree_, name, onlyNew);
+    if (!file) return false;
+    const bool written = W_FileWrite(file, bytes.data(), uint32_t(bytes.size())) == W_OK;
+    return W_FileClose(file) && written;
+  };
+  EXPECT_TRUE(create("data\\new.exe", 1, "new"));
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/data/new.exe"), "new");
+  EXPECT_TRUE(create("DATA\\OLD.TXT", 0, "replaced"));  // any letter case, emptied first
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/data/old.txt"), "replaced");
+  EXPECT_FALSE(create("data\\old.txt", 1, "x"));  // only new: what stands there stays
+  EXPECT_FALSE(create("data\\ro.txt", 0, "x"));
+  EXPECT_FALSE(create("data", 0, "x"));
+  EXPECT_FALSE(create("missing\\x.txt", 0, "x"));
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/data/old.txt"), "replaced");
+  EXPECT_EQ(kvtest::ReadFile(host_ + "root/data/ro.txt"), "ro");
+
+  int exists = -1;
+  EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\maps", &exists), W_OK);
+  EXPECT_EQ(exists, 0);
+  EXPECT_EQ(W_TreeMakeFolder(tree_, "DATA\\MAPS", &exists), W_ERR_GENERAL);
+  EXPECT_EQ(exists, 1);
+  EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\old.txt", &exists), W_ERR_GENERAL);
+  EXPECT_EQ(exists, 0);
+  EXPECT_EQ(W_TreeKind(tree_, "data\\maps"), W_TREE_FOLDER);
+
+  const W_Handle read = W_TreeOpenFile(tree_, "data\\old.txt", W_ACCESS_READ);
+  ASSERT_NE(read, 0u);
+  char got[16] = "";
+  uint32_t count = 0;
+  EXPECT_EQ(W_FileRead(read, got, sizeof got, &count), W_OK);
+  EXPECT_EQ(std::string(got, count), "replaced");
+  W_FileClose(read);
+  EXPECT_EQ(W_TreeOpenFile(tree_, "data\\ro.txt", W_ACCESS_READ | W_ACCESS_WRITE), 0u);
+  // A writer made below a tree shares only reading, as W_FileCreate's does.
+  const W_Handle writer = W_TreeCreateFile(tree_, "data\\shared.txt", 0);
+  ASSERT_NE(writer, 0u);
+  EXPECT_EQ(W_FileOpen((Path("root") + "\\data\\shared.txt").c_str(), W_ACCESS_WRITE, 0), 0u);
+  W_FileClose(writer);
+
+  if (!LinkOutside("data\\linked") || !LinkOutside("linked")) GTEST_SKIP() << "this system makes no links here";
+  const bool fileLinks = kvtest::MakeLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk");
+  EXPECT_FALSE(create("linked\\precious.txt", 0, "overwritten"));
+  EXPECT_FALSE(create("data\\linked\\new.txt", 0, "x"));
+  EXPECT_EQ(W_TreeMakeFolder(tree_, "linked", &exists), W_ERR_GENERAL);
+  EXPECT_EQ(exists, 0);
+  EXPECT_EQ(W_TreeMakeFolder(tree_, "linked\\sub", &exists), W_ERR_GENERAL);
+  EXPECT_EQ(W_TreeOpenFile(tree_, "linked\\precious.txt", W_ACCESS_READ), 0u);
+  if (fileLinks) {
+    EXPECT_FALSE(create("data\\file.lnk", 0, "overwritten"));
+    EXPECT_EQ(W_TreeOpenFile(tree_, "data\\file.lnk", W_ACCESS_READ | W_ACCESS_WRITE), 0u);
+  }
+  ExpectOutsideWhole();
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+}
+
 }  // namespace
