@@ -243,7 +243,7 @@ TEST_F(TreeTest, MakingNeverWritesThroughALink) {
   EXPECT_EQ(W_FileOpen((Path("root") + "\\data\\shared.txt").c_str(), W_ACCESS_WRITE, 0), 0u);
   W_FileClose(writer);
 
-  if (!LinkOutside("data\\linked") || !LinkOutside("linked")) GTEST_SKIP() << "this system makes no links here";
+  if (!LinkOutside("data/linked") || !LinkOutside("linked")) GTEST_SKIP() << "this system makes no links here";
   const bool fileLinks = kvtest::MakeLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk");
   EXPECT_FALSE(create("linked\\precious.txt", 0, "overwritten"));
   EXPECT_FALSE(create("data\\linked\\new.txt", 0, "x"));
