@@ -135,7 +135,9 @@ TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
   EXPECT_NE(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_ERR_NOFILE);
   ExpectOutsideWhole();
   EXPECT_TRUE(fs::exists(host_ + "outside"));
-  if (!kvtest::UnderWine()) EXPECT_FALSE(fs::exists(host_ + "root"));
+  if (!kvtest::UnderWine()) {
+    EXPECT_FALSE(fs::exists(host_ + "root"));
+  }
 }
 
 TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
