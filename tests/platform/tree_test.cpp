@@ -142,6 +142,8 @@ TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
 
 TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
   Write("data/own.txt");
+  // Where the swapped name leads, a file of the same name waits.
+  kvtest::WriteFile(host_ + "outside/own.txt", "the player's own");
   Open();
   const W_Handle data = W_TreeOpenAt(tree_, "DATA");
   ASSERT_NE(data, 0u);
@@ -151,19 +153,26 @@ TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
     W_TreeClose(data);
     GTEST_SKIP() << "this system makes no links here";
   }
-  EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_OK);
+  if (kvtest::UnderWine()) {
+    // Wine deletes a file at its last close by a name it builds from the folder's name when the
+    // tree was opened, and that name leads outside now: the file cannot go through this tree.
+    EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_ERR_GENERAL);
+  } else {
+    EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_OK);
+  }
   EXPECT_EQ(W_TreeRemove(data, "precious.txt", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
   W_TreeClose(data);
-  EXPECT_FALSE(InRoot("moved/own.txt"));
+  EXPECT_EQ(InRoot("moved/own.txt"), kvtest::UnderWine());
   ExpectOutsideWhole();
+  EXPECT_EQ(kvtest::ReadFile(host_ + "outside/own.txt"), "the player's own");
 }
 
 // While a large tree is removed, a helper swaps its folders for links to a folder outside, one
 // after the other, as an attacker racing the removal would. The removal must take only what is
 // inside, whatever it meets.
 TEST_F(TreeTest, FoldersSwappedForLinksDuringRemovalLeadNowhere) {
-  if (!LinkOutside("probe")) GTEST_SKIP() << "this system makes no links here";
-  fs::remove(host_ + "root/probe");
+  // The probe link stays beside the root until the scratch folder goes: Wine cannot remove it.
+  if (!kvtest::MakeLink(host_ + "outside", host_ + "probe")) GTEST_SKIP() << "this system makes no links here";
   const int folders = 40, filesEach = kvtest::UnderWine() ? 100 : 1000;
   const int runs = kvtest::UnderWine() ? 2 : 5;
   for (int run = 0; run < runs; ++run) {
