@@ -140,6 +140,23 @@ TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
   }
 }
 
+// A link to a file outside. Wine opens the file itself through it, shows it as that file and
+// would delete that file by it; the tree must see a link all the same.
+TEST_F(TreeTest, ALinkToAFileIsNeverTakenForTheFile) {
+  Write("own.txt");
+  if (!kvtest::MakeHostLink(host_ + "outside/precious.txt", host_ + "root/note.txt"))
+    GTEST_SKIP() << "this system makes no links here";
+  Open();
+  EXPECT_EQ(W_TreeKind(tree_, "NOTE.TXT"), W_TREE_LINK);
+  EXPECT_EQ(W_TreeRemove(tree_, "note.txt", W_TREE_REMOVE_FILE), W_ERR_PARAM);
+  EXPECT_EQ(W_TreeRemove(tree_, "note.txt\\inside", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
+  // Removed with its folder, the link goes as itself; Wine cannot delete it without its target.
+  EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), kvtest::UnderWine() ? W_ERR_GENERAL : W_OK);
+  ExpectOutsideWhole();
+  EXPECT_FALSE(InRoot("own.txt"));
+  EXPECT_EQ(InRoot("note.txt"), kvtest::UnderWine());
+}
+
 TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
   Write("data/own.txt");
   // Where the swapped name leads, a file of the same name waits.
