@@ -268,8 +268,10 @@ NTSTATUS OpenForRemoval(HANDLE parent, const std::wstring& name, bool folderFirs
 // ---- Removing --------------------------------------------------------------------------------
 
 bool SetAttributes(HANDLE h, DWORD attributes) {
-  FILE_BASIC_INFORMATION basic{};  // times of zero stay as they are, and so would attributes of zero
-  basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  // Times of zero stay as they are, and so would attributes of zero: NORMAL, alone or ignored
+  // beside others, clears the rest (as SetFileAttributes passes them).
+  FILE_BASIC_INFORMATION basic{};
+  basic.FileAttributes = attributes | FILE_ATTRIBUTE_NORMAL;
   IO_STATUS_BLOCK io{};
   return NT_SUCCESS(NtSetInformationFile(h, &io, &basic, sizeof basic, FileBasicInformation));
 }

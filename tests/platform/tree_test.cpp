@@ -101,6 +101,9 @@ TEST_F(TreeTest, KindsAndRemovalOfEachKind) {
 TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
   for (const char* name : {"a.txt", ".cfg", "Cfg/options.ini", "saves/slot1.sav", "maps/deep/er/m.map", ".data/x"})
     Write(name);
+  // Read-only, a folder and a file in it go all the same.
+  for (const char* name : {"maps\\deep", "maps\\deep\\er\\m.map"})
+    ASSERT_EQ(W_SetFileAttributes((Path("root\\") + name).c_str(), W_ATTR_READONLY), W_OK);
   Open();
   const char* keep[] = {"CFG", "SAVES"};
   EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_ERR_GENERAL);
