@@ -1,12 +1,14 @@
 // Win32 backend of files, directories, search, attributes and paths.
 #include <windows.h>
 
-#include <climits>
-
 #include "platform/w_file.h"
 #include "platform/w_string.h"
+#include "platform/win32/text.h"
 
 namespace {
+
+using kv_win32::Capacity;
+using kv_win32::IntCapacity;
 
 HANDLE ToHandle(W_Handle h) { return reinterpret_cast<HANDLE>(h); }
 
@@ -39,14 +41,6 @@ void FromFindData(const WIN32_FIND_DATAW& in, W_FindDataW* out) {
 // The length a Get...Directory/Path call reported, or 0 when it failed or did not fit.
 int Fitted(DWORD length, size_t capacity) {
   return (length == 0 || length >= capacity) ? 0 : static_cast<int>(length);
-}
-
-DWORD Capacity(size_t capacity) {
-  return capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
-}
-
-int IntCapacity(size_t capacity) {
-  return capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
 }
 
 W_Handle CreateForWriting(const char* name, DWORD disposition) {

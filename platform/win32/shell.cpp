@@ -4,7 +4,10 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "platform/w_shell.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -60,9 +63,9 @@ W_Result W_CreateShellLink(const char* linkPath, const W_ShellLink* link) {
   if (link->arguments) shellLink->SetArguments(link->arguments);
   ComRef<IPersistFile> file;
   if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.out()))) return W_ERR_GENERAL;
-  WCHAR wide[MAX_PATH];
-  if (!MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wide, MAX_PATH)) return W_ERR_GENERAL;
-  return SUCCEEDED(file->Save(wide, TRUE)) ? W_OK : W_ERR_GENERAL;
+  std::wstring wide;
+  if (!kv_win32::AcpToWide(linkPath, &wide)) return W_ERR_GENERAL;
+  return SUCCEEDED(file->Save(wide.c_str(), TRUE)) ? W_OK : W_ERR_GENERAL;
 }
 
 W_Result W_ShellOpen(const char* target, int showCommand) {

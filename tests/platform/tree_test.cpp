@@ -101,6 +101,9 @@ TEST_F(TreeTest, KindsAndRemovalOfEachKind) {
 TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
   for (const char* name : {"a.txt", ".cfg", "Cfg/options.ini", "saves/slot1.sav", "maps/deep/er/m.map", ".data/x"})
     Write(name);
+  // Read-only, a folder and a file in it go all the same.
+  for (const char* name : {"maps\\deep", "maps\\deep\\er\\m.map"})
+    ASSERT_EQ(W_SetFileAttributes((Path("root\\") + name).c_str(), W_ATTR_READONLY), W_OK);
   Open();
   const char* keep[] = {"CFG", "SAVES"};
   EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE, keep, 2), W_ERR_GENERAL);
@@ -141,8 +144,27 @@ TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
   }
 }
 
+// A link to a file outside. Wine opens the file itself through it, shows it as that file and
+// would delete that file by it; the tree must see a link all the same.
+TEST_F(TreeTest, ALinkToAFileIsNeverTakenForTheFile) {
+  Write("own.txt");
+  if (!kvtest::MakeHostLink(host_ + "outside/precious.txt", host_ + "root/note.txt"))
+    GTEST_SKIP() << "this system makes no links here";
+  Open();
+  EXPECT_EQ(W_TreeKind(tree_, "NOTE.TXT"), W_TREE_LINK);
+  EXPECT_EQ(W_TreeRemove(tree_, "note.txt", W_TREE_REMOVE_FILE), W_ERR_PARAM);
+  EXPECT_EQ(W_TreeRemove(tree_, "note.txt\\inside", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
+  // Removed with its folder, the link goes as itself; Wine cannot delete it without its target.
+  EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), kvtest::UnderWine() ? W_ERR_GENERAL : W_OK);
+  ExpectOutsideWhole();
+  EXPECT_FALSE(InRoot("own.txt"));
+  EXPECT_EQ(InRoot("note.txt"), kvtest::UnderWine());
+}
+
 TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
   Write("data/own.txt");
+  // Where the swapped name leads, a file of the same name waits.
+  kvtest::WriteFile(host_ + "outside/own.txt", "the player's own");
   Open();
   const W_Handle data = W_TreeOpenAt(tree_, "DATA");
   ASSERT_NE(data, 0u);
@@ -152,19 +174,26 @@ TEST_F(TreeTest, ASubTreeStaysWithItsFolderWhenTheNameIsSwapped) {
     W_TreeClose(data);
     GTEST_SKIP() << "this system makes no links here";
   }
-  EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_OK);
+  if (kvtest::UnderWine()) {
+    // Wine deletes a file at its last close by a name it builds from the folder's name when the
+    // tree was opened, and that name leads outside now: the file cannot go through this tree.
+    EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_ERR_GENERAL);
+  } else {
+    EXPECT_EQ(W_TreeRemove(data, "own.txt", W_TREE_REMOVE_FILE), W_OK);
+  }
   EXPECT_EQ(W_TreeRemove(data, "precious.txt", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
   W_TreeClose(data);
-  EXPECT_FALSE(InRoot("moved/own.txt"));
+  EXPECT_EQ(InRoot("moved/own.txt"), kvtest::UnderWine());
   ExpectOutsideWhole();
+  EXPECT_EQ(kvtest::ReadFile(host_ + "outside/own.txt"), "the player's own");
 }
 
 // While a large tree is removed, a helper swaps its folders for links to a folder outside, one
 // after the other, as an attacker racing the removal would. The removal must take only what is
 // inside, whatever it meets.
 TEST_F(TreeTest, FoldersSwappedForLinksDuringRemovalLeadNowhere) {
-  if (!LinkOutside("probe")) GTEST_SKIP() << "this system makes no links here";
-  fs::remove(host_ + "root/probe");
+  // The probe link stays beside the root until the scratch folder goes: Wine cannot remove it.
+  if (!kvtest::MakeLink(host_ + "outside", host_ + "probe")) GTEST_SKIP() << "this system makes no links here";
   const int folders = 40, filesEach = kvtest::UnderWine() ? 100 : 1000;
   const int runs = kvtest::UnderWine() ? 2 : 5;
   for (int run = 0; run < runs; ++run) {

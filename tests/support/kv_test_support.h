@@ -30,6 +30,9 @@ bool FileExists(const std::string& path);
 // that it then reports as one: Windows without the right to make links, and a link to a file
 // under Wine, which shows a host link to a file as the file itself.
 bool MakeLink(const std::string& target, const std::string& link);
+// The same, also where this platform then shows the link as what it leads to (a host link to a
+// file under Wine, which Wine opens, shows and deletes as the file itself).
+bool MakeHostLink(const std::string& target, const std::string& link);
 // Whether the Windows build runs under Wine. Wine shows a host link to a directory as a Windows
 // directory link but cannot remove it.
 bool UnderWine();

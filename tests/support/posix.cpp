@@ -41,6 +41,7 @@ int RunProcess(const std::string& program, const std::vector<std::string>& args)
 bool MakeLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
+bool MakeHostLink(const std::string& target, const std::string& link) { return MakeLink(target, link); }
 bool UnderWine() { return false; }
 
 std::string LocalPath(const std::string& hostPath) { return hostPath; }

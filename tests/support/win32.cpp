@@ -38,6 +38,21 @@ bool ShownAsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Wine's CreateSymbolicLink makes nothing and reports success: a host link is what stands for
+// one under Wine. Wine shows it as a link only when it leads to a directory; `shownAsLink` keeps
+// only such a one.
+bool MakeLinkThroughHost(const std::string& target, const std::string& link, bool shownAsLink) {
+  const std::string hostTarget = HostFileName(target), hostLink = HostFileName(link);
+  if (hostTarget.empty() || hostLink.empty() || RunHostShell("ln -s '" + hostTarget + "' '" + hostLink + "'") != 0)
+    return false;
+  if (!shownAsLink || ShownAsLink(link)) {
+    g_HostLinks.push_back(hostLink);
+    return true;
+  }
+  RunHostShell("rm -f '" + hostLink + "'");  // Wine's DeleteFile would delete the target instead
+  return false;
+}
+
 }  // namespace
 
 bool UnderWine() { return Export<const char*(CDECL*)()>("ntdll.dll", "wine_get_version") != nullptr; }
@@ -45,24 +60,17 @@ bool UnderWine() { return Export<const char*(CDECL*)()>("ntdll.dll", "wine_get_v
 bool MakeLink(const std::string& target, const std::string& link) {
   const DWORD targetAttributes = GetFileAttributesA(target.c_str());
   if (targetAttributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (UnderWine()) {
-    // Wine's CreateSymbolicLink makes nothing and reports success; a host link is what Wine shows
-    // as a link, and only for a directory.
-    const std::string hostTarget = HostFileName(target), hostLink = HostFileName(link);
-    if (hostTarget.empty() || hostLink.empty() || RunHostShell("ln -s '" + hostTarget + "' '" + hostLink + "'") != 0)
-      return false;
-    if (ShownAsLink(link)) {
-      g_HostLinks.push_back(hostLink);
-      return true;
-    }
-    RunHostShell("rm -f '" + hostLink + "'");  // Wine's DeleteFile would delete the target instead
-    return false;
-  }
+  if (UnderWine()) return MakeLinkThroughHost(target, link, true);
   // Flag 1 makes a directory link; 2 lets a machine in developer mode make links without the
   // right to.
   const auto create = Export<BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD)>("kernel32.dll", "CreateSymbolicLinkA");
   const DWORD flags = ((targetAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0) | 2;
   return create && create(link.c_str(), target.c_str(), flags) && ShownAsLink(link);
+}
+
+bool MakeHostLink(const std::string& target, const std::string& link) {
+  if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  return UnderWine() ? MakeLinkThroughHost(target, link, false) : MakeLink(target, link);
 }
 
 std::string MakeScratchDir(const std::string& label) {
