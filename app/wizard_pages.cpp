@@ -85,6 +85,8 @@ const W_WChar* iFailureReason(int32_t failure) {
       {INST_COPY_FAIL_MEMORY, 195, u"There is not enough memory for the copy."},
       {INST_COPY_FAIL_DISK, 196, u"The disk's archive cannot be read: the disk is damaged."},
       {INST_COPY_FAIL_TOO_LARGE, 198, u"The disk holds a file larger than 4 GB, more than this program can install."},
+      {INST_COPY_FAIL_LINK, 187,
+       u"A link stands in the installation folder where the copy would write: nothing behind it was touched."},
       {INST_COPY_FAIL_LONG_NAME, 189,
        u"The disk names a file whose name is too long to be installed in the installation folder."},
   };

@@ -43,6 +43,9 @@ inline constexpr int32_t INST_COPY_FAIL_TOO_LARGE = 10;
 // A name too long for the search, for BigFile's opens or for a path below the installation
 // directory.
 inline constexpr int32_t INST_COPY_FAIL_LONG_NAME = 11;
+// A link stands in the installation directory where the copy would write (under the file's name,
+// or in place of a folder on its way), or is the directory itself: nothing behind it is touched.
+inline constexpr int32_t INST_COPY_FAIL_LINK = 12;
 
 inline constexpr uint32_t INST_COPY_CHUNK = 0x10000;
 
@@ -133,10 +136,13 @@ int INST_DiskNames(INST_DiskSet* disks, int disk, char* dirName, size_t dirCapac
 // carries. The list is then freed and *list is null.
 int INST_BuildDiskFileList(const char* dirName, INST_FileList** list, uint64_t* total, INST_Refusal* refusal);
 
-// Creates the file (only when nothing stands under its name, with onlyNew); when that fails,
-// makes the missing directories of its path and tries once more. Each directory made is recorded
-// in `record` (may be null). The handle, or 0.
-W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record = nullptr, bool onlyNew = false);
+// Creates the file `relative` below the installation directory open as the tree `root`
+// (platform/w_tree.h), never through a link (only when nothing stands under its name, with
+// onlyNew); when that fails, makes the missing directories of its path and tries once more. Each
+// directory made is recorded in `record` (may be null). The handle, or 0 with *failure (may be
+// null) INST_COPY_FAIL_LINK when a link stands in the way, else INST_COPY_FAIL_TARGET.
+W_Handle INST_CreateFileBelow(W_Handle root, const char* relative, INST_RecordWriter* record = nullptr,
+                              bool onlyNew = false, int32_t* failure = nullptr);
 // Makes each directory of `dir` (a path up to a final backslash) from the top, leaving out a
 // drive; returns how many it made, counted from the deepest (0 when the last one was there
 // already). Each one made is recorded.

@@ -2,6 +2,7 @@
 // lanes behind it (inst_write_behind.h), which expand and check them, make or take the targets,
 // write them and publish the progress. Also the making of target files with their folders.
 #include <cstring>
+#include <string>
 
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
@@ -11,6 +12,7 @@
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
+#include "platform/w_tree.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ class iCopyWorker {
       failure = CopyAll();
     }
     INST_RecordClose(&record_);
+    if (root_) W_TreeClose(root_);
     if (failure != INST_COPY_FAIL_NONE) {
       Publish([&] {
         *p_.state = INST_COPY_ERROR;
@@ -68,17 +71,22 @@ class iCopyWorker {
     // and so are the folders made above it. One that holds only what an earlier removal kept of
     // this product is its own as well.
     const int made = INST_MakeDirectories(prefix_, nullptr);
+    // Everything below it is made from its handle, never through a link.
+    root_ = W_TreeOpen(prefix_);
+    if (!root_) return Fail(prefix_, IsLink(prefix_) ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
     const bool fresh = p_.diskNumber == 1;
     const bool rootOwned = made > 0 || (fresh && INST_HoldsOnlyKeptFolders(prefix_));
     char parents[16];
     W_Format(parents, sizeof parents, "P %d", made - 1);
     if (!INST_RecordOpen(&record_, prefix_, fresh) || (rootOwned && !INST_RecordAdd(&record_, 'D', prefix_)) ||
-        (made > 1 && !INST_RecordNote(&record_, parents)))
-      return Fail(INST_RECORD_NAME, INST_COPY_FAIL_TARGET);
+        (made > 1 && !INST_RecordNote(&record_, parents))) {
+      const bool link = W_TreeKind(root_, INST_RECORD_NAME) == W_TREE_LINK;
+      return Fail(INST_RECORD_NAME, link ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
+    }
 
     // From here until Finish the progress of the files is the writer's, and the record is shared
     // with it.
-    INST_iWriteBehind writer(p_, prefix_, &record_);
+    INST_iWriteBehind writer(p_, root_, &record_);
     if (!writer.Start()) return INST_COPY_FAIL_MEMORY;
     int32_t failure = INST_COPY_FAIL_NONE;
     const INST_FileItem* failed = nullptr;
@@ -122,11 +130,14 @@ class iCopyWorker {
   // there from before, the same file named twice in the list, a target that cannot be made) is
   // left to the write turn, which makes or replaces it in order or says why it cannot.
   W_Handle MakeNewTarget(const INST_FileItem& item) {
-    char path[W_MAX_PATH];
     W_Handle target = 0;
-    const bool made =
-        INST_iTargetPath(path, prefix_, item) && INST_iMakeTarget(path, &record_, true, &target) == INST_COPY_FAIL_NONE;
-    return made ? target : 0;
+    return INST_iMakeTarget(root_, item.destName, &record_, true, &target) == INST_COPY_FAIL_NONE ? target : 0;
+  }
+
+  // Whether the installation directory itself (with its final backslash) is a link.
+  static bool IsLink(const char* dir) {
+    const uint32_t attributes = W_GetFileAttributes(std::string(dir, std::strlen(dir) - 1).c_str());
+    return attributes != W_INVALID_ATTRIBUTES && (attributes & W_ATTR_REPARSE_POINT);
   }
 
   // Reads the file chunk by chunk into the free buffers of the lanes behind. A block-stored
@@ -186,6 +197,7 @@ class iCopyWorker {
 
   INST_CopyParams p_;
   char prefix_[W_MAX_PATH] = "";
+  W_Handle root_ = 0;
   INST_RecordWriter record_;
   bool stopped_ = false;
 };
@@ -246,15 +258,42 @@ int INST_MakeDirectories(const char* dir, INST_RecordWriter* record) {
   return made;
 }
 
-W_Handle INST_CreateFileWithDirs(const char* path, INST_RecordWriter* record, bool onlyNew) {
-  const auto create = onlyNew ? W_FileCreateNew : W_FileCreate;
-  const W_Handle file = create(path);
-  if (file) return file;
-  char dir[W_MAX_PATH];
-  if (!path || std::strlen(path) >= sizeof dir || W_GetPath(dir, sizeof dir, path) == 0) return 0;
-  // A name that stands there already needs no folders made.
-  if (onlyNew && W_GetFileAttributes(path) != W_INVALID_ATTRIBUTES) return 0;
-  // Tried again even when no folder was made here: another thread of the copy may have made it.
-  INST_MakeDirectories(dir, record);
-  return create(path);
+namespace {
+
+// Makes each missing folder of `folder` (relative, below the root) from the top, recording those
+// it makes. INST_COPY_FAIL_LINK when something other than a folder stands in the way.
+int32_t iMakeFolders(W_Handle root, const std::string& folder, INST_RecordWriter* record) {
+  for (size_t cut = folder.find('\\');; cut = folder.find('\\', cut + 1)) {
+    const std::string part = folder.substr(0, cut);
+    int exists = 0;
+    if (W_TreeMakeFolder(root, part.c_str(), &exists) == W_OK) {
+      if (record) INST_RecordAddBelow(record, 'D', part.c_str());
+    } else if (!exists) {
+      return W_TreeKind(root, part.c_str()) == W_TREE_NOTHING ? INST_COPY_FAIL_TARGET : INST_COPY_FAIL_LINK;
+    }
+    if (cut == std::string::npos) return INST_COPY_FAIL_NONE;
+  }
+}
+
+}  // namespace
+
+W_Handle INST_CreateFileBelow(W_Handle root, const char* relative, INST_RecordWriter* record, bool onlyNew,
+                              int32_t* failure) {
+  W_Handle file = W_TreeCreateFile(root, relative, onlyNew);
+  int32_t why = INST_COPY_FAIL_TARGET;
+  if (!file && relative) {
+    const std::string name = relative;
+    const size_t cut = name.find_last_of('\\');
+    const int kind = W_TreeKind(root, relative);
+    if (kind == W_TREE_LINK) {
+      why = INST_COPY_FAIL_LINK;
+    } else if (kind == W_TREE_NOTHING && cut != std::string::npos) {
+      // Tried again even when no folder was made here: another thread of the copy may have made it.
+      why = iMakeFolders(root, name.substr(0, cut), record);
+      if (why == INST_COPY_FAIL_NONE) file = W_TreeCreateFile(root, relative, onlyNew);
+      if (!file && why == INST_COPY_FAIL_NONE) why = INST_COPY_FAIL_TARGET;
+    }
+  }
+  if (failure) *failure = file ? INST_COPY_FAIL_NONE : why;
+  return file;
 }

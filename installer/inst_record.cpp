@@ -6,6 +6,7 @@
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
+#include "platform/w_tree.h"
 
 namespace {
 
@@ -125,18 +126,22 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   INST_RecordClose(writer);
   char path[W_MAX_PATH];
   if (!installDir || !iRecordPath(path, installDir)) return false;
-  // The root is the record's own folder, with its final backslash.
+  // The root is the record's own folder, with its final backslash. The record is opened from
+  // the folder's handle, so a link standing under its name is refused rather than written through.
   writer->rootLength = W_GetPath(writer->root, sizeof writer->root, path);
+  const W_Handle tree = W_TreeOpen(writer->root);
+  if (!tree) return false;
   if (!fresh) {
-    writer->file = W_FileOpen(path, W_ACCESS_READ | W_ACCESS_WRITE, 0);
+    writer->file = W_TreeOpenFile(tree, INST_RECORD_NAME, W_ACCESS_READ | W_ACCESS_WRITE);
     if (writer->file && W_FileSeek(writer->file, 0, W_SEEK_END) == W_INVALID_SIZE) INST_RecordClose(writer);
   }
-  if (!writer->file) {
-    writer->file = W_FileCreate(path);
-    if (!writer->file || !iWriteText(writer->file, kHeader) || !iWriteText(writer->file, "\r\n")) {
-      INST_RecordClose(writer);
-      return false;
-    }
+  if (!writer->file) writer->file = W_TreeCreateFile(tree, INST_RECORD_NAME, 0);
+  W_TreeClose(tree);
+  if (!writer->file || (fresh || W_FileGetSize(writer->file) == 0 ? !iWriteText(writer->file, kHeader) ||
+                                                                     !iWriteText(writer->file, "\r\n")
+                                                                   : false)) {
+    INST_RecordClose(writer);
+    return false;
   }
   // Made once the file is in hand, so that no fallback above closes it again.
   if ((writer->lock = W_MutexCreate(0))) return true;
@@ -144,19 +149,19 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   return false;
 }
 
+bool INST_RecordAddBelow(INST_RecordWriter* writer, char kind, const char* relative) {
+  char line[W_MAX_PATH + 8];
+  return relative && *relative && W_Format(line, sizeof line, "%c %s", kind, relative) >= 0 &&
+         INST_RecordNote(writer, line);
+}
+
 bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path) {
   if (!writer->file || !path) return false;
   const int root = writer->rootLength;
-  char line[W_MAX_PATH + 8];
   const bool inRoot = std::strncmp(path, writer->root, root - 1) == 0;
-  if (inRoot && (path[root - 1] == 0 || (path[root - 1] == '\\' && path[root] == 0))) {
-    W_StrCopy(line, "R");
-  } else if (std::strncmp(path, writer->root, root) == 0 && path[root]) {
-    if (W_Format(line, sizeof line, "%c %s", kind, path + root) < 0) return false;
-  } else {
-    return true;  // above the installation directory: not the installation's to remove
-  }
-  return INST_RecordNote(writer, line);
+  if (inRoot && (path[root - 1] == 0 || (path[root - 1] == '\\' && path[root] == 0))) return INST_RecordNote(writer, "R");
+  if (std::strncmp(path, writer->root, root) == 0 && path[root]) return INST_RecordAddBelow(writer, kind, path + root);
+  return true;  // above the installation directory: not the installation's to remove
 }
 
 bool INST_RecordNote(INST_RecordWriter* writer, const char* line) {

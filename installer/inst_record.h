@@ -66,6 +66,8 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
 // Appends a line for a full path the installation made: kind 'D' (directory) or 'F' (file). The
 // root itself gives "R"; a path outside the root is not recorded. False when the write failed.
 bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path);
+// The same for a path relative to the installation directory.
+bool INST_RecordAddBelow(INST_RecordWriter* writer, char kind, const char* relative);
 // Appends a line that names no path: "S", or "P" with the count of folders made above the root.
 bool INST_RecordNote(INST_RecordWriter* writer, const char* line);
 void INST_RecordClose(INST_RecordWriter* writer);

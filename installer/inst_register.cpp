@@ -12,6 +12,7 @@
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
 #include "platform/w_string.h"
+#include "platform/w_tree.h"
 #include "textdb/ml_text.h"
 
 namespace {
@@ -42,8 +43,13 @@ class iRegistration {
     INST_Record existing;
     if (in.installDir && INST_ReadRecord(in.installDir, &existing) == INST_RECORD_READ)
       INST_RecordOpen(&record_, in.installDir, false);
+    // Copies go below the directory's own handle, never through a link standing there.
+    if (in.installDir) root_ = W_TreeOpen(in.installDir);
   }
-  ~iRegistration() { INST_RecordClose(&record_); }
+  ~iRegistration() {
+    INST_RecordClose(&record_);
+    if (root_) W_TreeClose(root_);
+  }
 
   void UninstallEntry() {
     const W_Handle entry = W_RegCreateKey(EntryKey().c_str());
@@ -175,14 +181,14 @@ class iRegistration {
     const char* slash = std::strrchr(source, '\\');
     const char* name = slash ? slash + 1 : source;
     if (!INST_IsSafeName(name)) return {};
-    const std::string path = dir_ + name;
-    if (INST_CopyFile(path.c_str(), source)) INST_RecordAdd(&record_, 'F', path.c_str());
-    return path;
+    if (INST_CopyFileBelow(root_, name, source)) INST_RecordAddBelow(&record_, 'F', name);
+    return dir_ + name;
   }
 
   const INST_Installation& in_;
   std::string dir_;  // with its final backslash
   INST_RecordWriter record_;
+  W_Handle root_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "bigfile/bf_crc.h"
 #include "bigfile/bigfile.h"
 #include "platform/w_file.h"
+#include "platform/w_tree.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
 
@@ -63,14 +64,11 @@ int INST_DeleteTempFile(uintptr_t, uintptr_t path) {
   return 1;
 }
 
-int INST_CopyFile(const char* target, const char* source) {
-  const BF_Handle from = BF_Open(source, 0);
-  if (!from) return 0;
-  const W_Handle to = W_FileCreate(target);
-  if (!to) {
-    BF_Close(from);
-    return 0;
-  }
+namespace {
+
+// Copies the source's bytes into the open file `to` and closes both; false when the copy is not
+// whole (then the caller removes `to`).
+bool iCopyInto(BF_Handle from, W_Handle to) {
   uint64_t remaining = BF_GetSize(from);
   auto* buffer = static_cast<uint8_t*>(W_AllocNamed(kCopyPiece, "Copy tmp", W_TAG_INST));
   bool ok = buffer != nullptr && remaining != W_INVALID_SIZE;
@@ -87,9 +85,36 @@ int INST_CopyFile(const char* target, const char* source) {
   W_Free(buffer);
   W_FileClose(to);
   BF_Close(from);
-  // A cut copy must not stay where a later step would take it for the whole file.
-  if (!ok) W_FileDelete(target);
-  return ok ? 1 : 0;
+  return ok;
+}
+
+}  // namespace
+
+// A cut copy must not stay where a later step would take it for the whole file.
+int INST_CopyFile(const char* target, const char* source) {
+  const BF_Handle from = BF_Open(source, 0);
+  if (!from) return 0;
+  const W_Handle to = W_FileCreate(target);
+  if (!to) {
+    BF_Close(from);
+    return 0;
+  }
+  if (iCopyInto(from, to)) return 1;
+  W_FileDelete(target);
+  return 0;
+}
+
+int INST_CopyFileBelow(W_Handle tree, const char* relative, const char* source) {
+  const BF_Handle from = BF_Open(source, 0);
+  if (!from) return 0;
+  const W_Handle to = W_TreeCreateFile(tree, relative, 0);
+  if (!to) {
+    BF_Close(from);
+    return 0;
+  }
+  if (iCopyInto(from, to)) return 1;
+  W_TreeRemove(tree, relative, W_TREE_REMOVE_FILE);
+  return 0;
 }
 
 int INST_CopyToTemp(const char* source, char* out, size_t capacity) {

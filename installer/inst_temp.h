@@ -26,6 +26,8 @@ int INST_DeleteTempFile(uintptr_t key, uintptr_t path);
 // 64 KB. 1 on success; on failure 0, and the target is removed so that no partial file remains
 // that a later step could take for a whole one.
 int INST_CopyFile(const char* target, const char* source);
+// The same into `relative` below a tree (platform/w_tree.h), never through a link.
+int INST_CopyFileBelow(W_Handle tree, const char* relative, const char* source);
 // Copies the source into the temporary directory under its own file name (the part after its
 // last backslash); *out (capacity bytes) gets the copy's full path. 0 when the path does not fit,
 // the copy fails, or the name would leave the temporary directory (a drive, "..", an absolute

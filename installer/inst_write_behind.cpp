@@ -16,25 +16,28 @@
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
+#include "platform/w_tree.h"
 
 bool INST_iTargetPath(char (&out)[W_MAX_PATH], const char* prefix, const INST_FileItem& item) {
   return W_Format(out, sizeof out, "%s%s", prefix, item.destName) >= 0;
 }
 
-int32_t INST_iMakeTarget(const char* path, INST_RecordWriter* record, bool onlyNew, W_Handle* target) {
-  const W_Handle made = INST_CreateFileWithDirs(path, record, onlyNew);
-  if (!made) return INST_COPY_FAIL_TARGET;
-  if (!INST_RecordAdd(record, 'F', path)) {
+int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter* record, bool onlyNew,
+                         W_Handle* target) {
+  int32_t failure = INST_COPY_FAIL_NONE;
+  const W_Handle made = INST_CreateFileBelow(root, relative, record, onlyNew, &failure);
+  if (!made) return failure;
+  if (!INST_RecordAddBelow(record, 'F', relative)) {
     W_FileClose(made);
-    W_FileDelete(path);
+    W_TreeRemove(root, relative, W_TREE_REMOVE_FILE);
     return INST_COPY_FAIL_WRITE;
   }
   *target = made;
   return INST_COPY_FAIL_NONE;
 }
 
-INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, const char* prefix, INST_RecordWriter* record)
-    : params_(params), prefix_(prefix), record_(record) {}
+INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record)
+    : params_(params), root_(root), record_(record) {}
 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
@@ -259,15 +262,12 @@ bool INST_iWriteBehind::Adopt(const INST_iChunk& chunk) {
     *params_.fileSize = chunk.item->size;
     W_StrCopyN(params_.currentName, W_MAX_PATH, chunk.item->destName);
   });
-  if (!INST_iTargetPath(path_, prefix_, *chunk.item)) {
-    failure_ = INST_COPY_FAIL_TARGET;
-    return false;
-  }
+  targetName_ = chunk.item->destName;
   if (chunk.target) {
     target_ = chunk.target;
     return true;
   }
-  failure_ = INST_iMakeTarget(path_, record_, false, &target_);
+  failure_ = INST_iMakeTarget(root_, targetName_, record_, false, &target_);
   return failure_ == INST_COPY_FAIL_NONE;
 }
 
@@ -277,15 +277,14 @@ void INST_iWriteBehind::Drop(INST_iChunk& chunk) {
   if (!chunk.opens || !chunk.target) return;
   W_FileClose(chunk.target);
   chunk.target = 0;
-  char path[W_MAX_PATH];
-  if (INST_iTargetPath(path, prefix_, *chunk.item)) W_FileDelete(path);
+  W_TreeRemove(root_, chunk.item->destName, W_TREE_REMOVE_FILE);
 }
 
 void INST_iWriteBehind::CloseTarget(bool remove) {
   if (!target_) return;
   W_FileClose(target_);
   target_ = 0;
-  if (remove) W_FileDelete(path_);
+  if (remove) W_TreeRemove(root_, targetName_, W_TREE_REMOVE_FILE);
 }
 
 template <typename F>

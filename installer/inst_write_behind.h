@@ -64,16 +64,17 @@ struct INST_iChunk {
 // The target's full name in `out`: the installation directory's prefix and the item's name; false
 // when it does not fit.
 bool INST_iTargetPath(char (&out)[W_MAX_PATH], const char* prefix, const INST_FileItem& item);
-// Makes the target at `path`, empty, with its folders (only when nothing stands there yet, with
-// onlyNew), and lists it in the record before any of its bytes go in, so that wherever the copy
-// stops the record names it. INST_COPY_FAIL_NONE and *target, or why it could not be had.
-int32_t INST_iMakeTarget(const char* path, INST_RecordWriter* record, bool onlyNew, W_Handle* target);
+// Makes the target `relative` below the installation directory's tree, empty, with its folders
+// (only when nothing stands there yet, with onlyNew), and lists it in the record before any of its
+// bytes go in, so that wherever the copy stops the record names it. INST_COPY_FAIL_NONE and
+// *target, or why it could not be had.
+int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter* record, bool onlyNew,
+                         W_Handle* target);
 
 class INST_iWriteBehind {
  public:
-  // prefix: the installation directory with its final backslash; record: open. Both must outlive
-  // the writer.
-  INST_iWriteBehind(const INST_CopyParams& params, const char* prefix, INST_RecordWriter* record);
+  // root: the installation directory open as a tree; record: open. Both must outlive the writer.
+  INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record);
   ~INST_iWriteBehind();  // finishes lanes still running
   INST_iWriteBehind(const INST_iWriteBehind&) = delete;
   INST_iWriteBehind& operator=(const INST_iWriteBehind&) = delete;
@@ -113,7 +114,7 @@ class INST_iWriteBehind {
   void Publish(F change);
 
   const INST_CopyParams& params_;
-  const char* prefix_;
+  W_Handle root_;
   INST_RecordWriter* record_;
   uint8_t* buffers_ = nullptr;
   INST_iChunk slots_[INST_WRITE_SLOTS] = {};
@@ -132,6 +133,6 @@ class INST_iWriteBehind {
   // The write turn's own: whichever lane holds it uses them.
   uint32_t crc_ = 0;
   W_Handle target_ = 0;
-  char path_[W_MAX_PATH] = "";
+  const char* targetName_ = nullptr;  // the target's name below the root
   int32_t failure_ = INST_COPY_FAIL_NONE;
 };

@@ -26,6 +26,7 @@
 #include "bigfile/writer/bf_writer.h"
 #include "installer/inst_copy.h"
 #include "platform/w_file.h"
+#include "platform/w_tree.h"
 #include "platform/w_sync.h"
 #include "textdb/ml_text.h"
 
@@ -248,12 +249,15 @@ void BM_Anchor_write(benchmark::State& state) {
   CpuTime cpu;
   for (auto _ : state) {
     cpu.Start();
+    INST_MakeDirectories(target.c_str(), nullptr);
+    const W_Handle root = W_TreeOpen(target.c_str());
     for (const FileSpec& file : f.files) {
-      const W_Handle out = INST_CreateFileWithDirs((target + file.name).c_str());
+      const W_Handle out = INST_CreateFileBelow(root, file.name.c_str());
       for (size_t done = 0; done < file.size; done += INST_COPY_CHUNK)
         W_FileWrite(out, &f.data[file.offset + done], uint32_t(std::min<size_t>(INST_COPY_CHUNK, file.size - done)));
       W_FileClose(out);
     }
+    W_TreeClose(root);
     cpu.Stop();
     state.PauseTiming();
     fs::remove_all(f.target);

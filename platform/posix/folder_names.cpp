@@ -163,6 +163,13 @@ void NoteInOpenFolder(int folderFd, Change change) {
 
 }  // namespace
 
+void ForgetOpenFolder(int folderFd) {
+  Stamp stamp;
+  if (!StampOfOpen(folderFd, &stamp)) return;
+  std::lock_guard guard(g_lock);
+  g_folders.erase(KeyOf(stamp));
+}
+
 void NoteMadeInOpenFolder(int folderFd, const std::string& name) {
   NoteInOpenFolder(folderFd, [&](auto& byFolded) { byFolded.emplace(Folded(name), name); });
 }

@@ -28,6 +28,9 @@ std::string EntryOf(int folderFd, const std::string& part) {
   struct stat st;
   if (fstatat(folderFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
   std::string found;
+  if (!MatchInOpenFolder(folderFd, part, &found)) return {};
+  if (found.empty() || fstatat(folderFd, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return found;
+  ForgetOpenFolder(folderFd);
   return MatchInOpenFolder(folderFd, part, &found) ? found : std::string();
 }
 

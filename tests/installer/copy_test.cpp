@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "copy_fixture.h"
 #include "bigfile/writer/bf_image.h"
 #include "installer/inst_record.h"
+#include "kv_test_support.h"
 #include "platform/w_file.h"
+#include "platform/w_tree.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
 #include "textdb/ml_text.h"
@@ -509,7 +512,8 @@ TEST_F(Copy, WriteFailureOrCancelWithChunksInFlightStopsAtThatChunk) {
     INST_CopyCancel.store(0);
     BF_UnloadArchive(Path("disk01.cbf").c_str());
     // c.bin stands there from before: only its own turn may replace it.
-    const W_Handle theirs = INST_CreateFileWithDirs(Target("c.bin").c_str());
+    INST_MakeDirectories((installDir_ + "\\").c_str(), nullptr);
+    const W_Handle theirs = W_FileCreate(Target("c.bin").c_str());
     ASSERT_NE(theirs, 0u);
     ASSERT_EQ(W_FileWrite(theirs, "theirs", 6), W_OK);
     W_FileClose(theirs);
@@ -656,20 +660,67 @@ TEST_F(Copy, RecordContinuedWhereNoneExistsStartsOneWithItsLock) {
   EXPECT_EQ(read.files, std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(Copy, CreateFileWithDirsMakesOnlyWhatIsMissing) {
+// A link standing in an existing installation folder, where the copy would write a file, a
+// folder or the record, or in place of the folder itself, ends the copy naming it; nothing behind
+// the link is written, truncated or made.
+TEST_F(Copy, ALinkInTheWayEndsTheCopyAndNothingBehindItIsTouched) {
+  const std::string host = scratch_ + "/";
+  MakeDir("outside");
+  WriteDiskFile("outside\\korvanta.exe", "the player's");
+  WriteDiskFile("outside\\record.txt", "the player's");
+  const struct {
+    const char* name;
+    const char* link;    // below the scratch folder
+    const char* target;  // below the scratch folder
+    const char* named;   // what the failure names
+  } cases[] = {
+      {"a folder on the way", "games/Korvanta/Data", "outside", "data\\maps.cbf"},
+      {"a folder deeper on the way", "games/Korvanta/Sound/Music", "outside", "sound\\music\\track.ogg"},
+      {"a file", "games/Korvanta/Korvanta.exe", "outside/korvanta.exe", "korvanta.exe"},
+      {"the record", "games/Korvanta/install.lst", "outside/record.txt", "install.lst"},
+      {"the installation folder", "games/Korvanta", "outside", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BF_UnloadArchive(Path("disk01.cbf").c_str());
+    std::filesystem::create_directories(host + "games/Korvanta/Sound");
+    if (std::string(c.link) == "games/Korvanta") kvtest::RemoveTree(host + c.link);
+    if (!kvtest::MakeHostLink(host + c.target, host + c.link)) GTEST_SKIP() << "this system makes no links here";
+    WriteDisk(1, {{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}, {"Sound\\Music\\Track.ogg", "ogg"}});
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_ERROR);
+    EXPECT_EQ(p.failure, INST_COPY_FAIL_LINK);
+    if (*c.named) {
+      EXPECT_STREQ(p.currentName, c.named);
+    }
+    EXPECT_EQ(Listing(Path("outside")), (std::vector<std::string>{"korvanta.exe", "record.txt"}));
+    EXPECT_EQ(ReadAll(Path("outside\\korvanta.exe")), "the player's");
+    EXPECT_EQ(ReadAll(Path("outside\\record.txt")), "the player's");
+    std::filesystem::remove(host + c.link);
+    kvtest::RemoveTree(host + "games");
+  }
+}
+
+TEST_F(Copy, CreateFileBelowMakesOnlyWhatIsMissing) {
   ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
   ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
   INST_RecordWriter record;
   ASSERT_TRUE(INST_RecordOpen(&record, installDir_.c_str(), true));
-  const W_Handle file = INST_CreateFileWithDirs(Target("sound\\music\\track1.ogg").c_str(), &record);
+  const W_Handle root = W_TreeOpen(installDir_.c_str());
+  ASSERT_NE(root, 0u);
+  const W_Handle file = INST_CreateFileBelow(root, "sound\\music\\track1.ogg", &record);
   ASSERT_NE(file, 0u);
   W_FileClose(file);
-  const W_Handle again = INST_CreateFileWithDirs(Target("sound\\music\\track2.ogg").c_str(), &record);
+  const W_Handle again = INST_CreateFileBelow(root, "sound\\music\\track2.ogg", &record);
   ASSERT_NE(again, 0u);
   W_FileClose(again);
   // The deepest folder exists, so the first attempt failed for another reason: no second one.
-  EXPECT_EQ(INST_CreateFileWithDirs(Target("sound\\music").c_str(), &record), 0u);
-  EXPECT_EQ(INST_CreateFileWithDirs("", &record), 0u);
+  int32_t failure = INST_COPY_FAIL_NONE;
+  EXPECT_EQ(INST_CreateFileBelow(root, "sound\\music", &record, false, &failure), 0u);
+  EXPECT_EQ(failure, INST_COPY_FAIL_TARGET);
+  EXPECT_EQ(INST_CreateFileBelow(root, "", &record), 0u);
+  W_TreeClose(root);
   INST_RecordClose(&record);
   INST_Record read;
   ASSERT_EQ(INST_ReadRecord(installDir_.c_str(), &read), INST_RECORD_READ);

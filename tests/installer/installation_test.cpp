@@ -406,29 +406,6 @@ TEST_F(Installation, DeleteTreeRemovesLinksButNothingBehindThem) {
   for (const char* link : {"linked", "linked2"}) EXPECT_EQ(Exists(Path(link)), !removable) << link;
 }
 
-// An uninstall from a folder that was there before leaves the folder's links, and an installed
-// file that became a link goes as a link: nothing behind either is touched.
-TEST_F(Installation, UninstallLeavesLinksItDidNotMakeAndWhatLinksLeadTo) {
-  ASSERT_EQ(W_DirCreate(Path("games").c_str(), nullptr), W_OK);
-  ASSERT_EQ(W_DirCreate(installDir_.c_str(), nullptr), W_OK);
-  MakeDir("outside");
-  WriteDiskFile("outside\\mine.txt", "mine");
-  const std::string host = scratch_ + "/";
-  if (!kvtest::MakeLink(host + "outside", host + "games/Korvanta/Data")) GTEST_SKIP() << "this system makes no links here";
-  Install({{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
-  ASSERT_EQ(ReadAll(Path("outside\\Maps.cbf")), "maps");  // written through the folder's link
-  ASSERT_EQ(W_FileDelete(Target("Korvanta.exe").c_str()), W_OK);
-  ASSERT_TRUE(kvtest::MakeLink(host + "outside", host + "games/Korvanta/Korvanta.exe"));
-  const bool removable = !kvtest::UnderWine();  // Wine cannot remove a host link to a directory
-
-  INST_Uninstall(&installation_, 0, 0);
-  EXPECT_EQ(Listing(installDir_), (removable ? std::vector<std::string>{"Data"}
-                                             : std::vector<std::string>{"Data", "Korvanta.exe"}));
-  // What stands behind a link is not the installation's, even what it wrote there.
-  EXPECT_EQ(Listing(Path("outside")), (std::vector<std::string>{"maps.cbf", "mine.txt"}));
-  EXPECT_EQ(ReadAll(Path("outside\\mine.txt")), "mine");
-}
-
 TEST_F(Installation, DeleteTreeRefusesDrivesAndEmptyPaths) {
   if (!NativeMachine()) GTEST_SKIP() << "drive C: is a real drive here";
   ASSERT_EQ(W_SetCurrentDirectory("C:\\"), W_OK);
