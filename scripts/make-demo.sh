@@ -84,8 +84,9 @@ if ! fresh pictures "$pictures_hash" "$work/pictures"; then
 fi
 
 # ---- fonts ----
-# name, DejaVu face, pixel size, colour, characters. Fonts from files keep their colours: the
-# texts of pages and buttons in the light text colour, the step buttons and headings in theirs.
+# name, DejaVu face, pixel size, colour, characters. The fonts are recolourable: every text
+# takes the colour its widget asks for. The colours they are made in are those of the pages'
+# texts and of the step buttons, which readers that do not know the flag keep.
 latin=32-126,160-255
 cyrillic=$latin,0x400-0x45F,0x2013-0x2014,0x2026
 fonts=(

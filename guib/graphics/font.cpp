@@ -192,7 +192,7 @@ W_Result c_GUIB_Font::SaveToStore(c_GUIB_RecordStore* store, uint32_t id) {
   if (r != W_OK) return r;
   uint8_t header[kHeaderBytes];
   iPut32(header, GUIB_FONT_VERSION);
-  iPut32(header + 4, 0);
+  iPut32(header + 4, m_FileFlags);
   iPut32(header + 8, m_GlyphColour);
   iPut32(header + 12, uint32_t(m_LineHeight));
   iPut32(header + 16, uint32_t(m_Ascent));
@@ -259,6 +259,7 @@ W_Result c_GUIB_Font::LoadFromStore(c_GUIB_RecordStore* store, uint32_t id) {
     store->CloseRecord();
     return W_OK;
   }
+  const uint32_t fileFlags = iGet32(header + 4) & GUIB_FONT_FILE_KNOWN;
   const GUIB_Colour glyphColour = iGet32(header + 8);
   const int32_t lineHeight = int32_t(iGet32(header + 12));
   const int32_t ascent = int32_t(iGet32(header + 16));
@@ -271,6 +272,8 @@ W_Result c_GUIB_Font::LoadFromStore(c_GUIB_RecordStore* store, uint32_t id) {
   }
   // The character list points into the block, which stays put while we only read.
   m_GlyphColour = glyphColour;
+  m_FileFlags = fileFlags;
+  if (fileFlags & GUIB_FONT_FILE_RECOLOUR) m_Flags |= GUIB_FF_RECOLOUR;
   m_LineHeight = lineHeight;
   m_Ascent = ascent;
   iClearGlyphs();
@@ -301,6 +304,10 @@ W_Result c_GUIB_Font::LoadFromStore(c_GUIB_RecordStore* store, uint32_t id) {
         glyph->overhang = int32_t(iGet32(record + 8));
         glyph->colour = iGet32(record + 12);
         glyph->bitmap = new c_GUIB_Bitmap(store, 0);
+        // Tinting is skipped while the tag matches the colour asked for, so the pixels must
+        // carry the tag's colour, whatever the file stored in them.
+        if (c_GUIB_Bitmap* b = glyph->bitmap; fileFlags & GUIB_FONT_FILE_RECOLOUR)
+          b->Tint(0, 0, b->GetWidth(), b->GetHeight(), glyph->colour);
         if (W_ListInsert(m_Glyphs, code, reinterpret_cast<uintptr_t>(glyph), W_LIST_HEAD) != W_OK)
           iFreeGlyph(0, reinterpret_cast<uintptr_t>(glyph));
       }

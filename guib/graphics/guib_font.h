@@ -23,6 +23,10 @@ inline constexpr uint32_t GUIB_RECORD_FONT = 0x1002;
 inline constexpr uint32_t GUIB_RECORD_GLYPH = 0x1003;
 // The header's version; files with a lower one are refused.
 inline constexpr uint32_t GUIB_FONT_VERSION = 80;
+// Flags of a font file, in the header's second word (0 in the files the first readers know, and
+// those draw as they always did). Bits the reader does not know are ignored.
+inline constexpr uint32_t GUIB_FONT_FILE_RECOLOUR = 0x1;  // glyphs are tinted to the colour asked for
+inline constexpr uint32_t GUIB_FONT_FILE_KNOWN = GUIB_FONT_FILE_RECOLOUR;
 
 // Font flags.
 inline constexpr uint32_t GUIB_FF_RECOLOUR = 0x1;  // glyphs are tinted to the colour asked for
@@ -108,6 +112,10 @@ class c_GUIB_Font : public c_GUIB_BasicObject {
   void ReleaseGlyph(uint32_t code);
   W_Result GetMetrics(int32_t* lineHeight, int32_t* ascent) const;
   uint32_t GetFlags() const { return m_Flags; }
+  // The file flags SaveToStore writes (GUIB_FONT_FILE_*): 0 unless set here or read with the
+  // font, so that a copy of a system font stays what CopyFrom always made of it.
+  void SetFileFlags(uint32_t flags) { m_FileFlags = flags & GUIB_FONT_FILE_KNOWN; }
+  uint32_t GetFileFlags() const { return m_FileFlags; }
   // The colour glyph pixels get when rasterised.
   void SetGlyphColour(GUIB_Colour colour) { m_GlyphColour = colour; }
   GUIB_Colour GetGlyphColour() const { return m_GlyphColour; }
@@ -154,6 +162,7 @@ class c_GUIB_Font : public c_GUIB_BasicObject {
                     const GUIB_Rect& rect);
 
   uint32_t m_Flags = 0;
+  uint32_t m_FileFlags = 0;
   GUIB_Colour m_GlyphColour = GUIB_COLOUR_DEFAULT;
   int32_t m_LineHeight = 0;
   int32_t m_Ascent = 0;

@@ -47,9 +47,9 @@ struct TestGlyph {
 
 // The font container (id) of a font file: header, character list, one glyph container each.
 inline FontBytes FontRecord(uint32_t id, uint32_t version, int32_t lineHeight,
-                            const std::map<uint32_t, TestGlyph>& glyphs) {
+                            const std::map<uint32_t, TestGlyph>& glyphs, uint32_t fileFlags = 0) {
   FontBytes content;
-  content.data(1, FontBytes().u32(version).u32(0).u32(0xFF000000).u32(uint32_t(lineHeight)).u32(8));
+  content.data(1, FontBytes().u32(version).u32(fileFlags).u32(0xFF000000).u32(uint32_t(lineHeight)).u32(8));
   FontBytes codes;
   for (const auto& [code, g] : glyphs) codes.u32(code);
   content.data(2, codes);

@@ -177,6 +177,59 @@ TEST(FontFile, CopyFromCopiesGlyphsAndMetrics) {
   EXPECT_EQ(copy->GetGlyph('h', nullptr), 1);
 }
 
+// ---- Recolourable font files ----------------------------------------------------------------
+
+// The header's second word says whether a file's glyphs take the colour asked for; a file with
+// 0 there (every file of the first readers) keeps its glyphs' stored colours.
+TEST(FontFile, TheHeaderFlagMakesGlyphsTakeTheColourAskedFor) {
+  struct Case {
+    uint32_t word;
+    bool tinted;
+  };
+  const Case cases[] = {{0, false}, {GUIB_FONT_FILE_RECOLOUR, true}, {0xFFFFFFFE, false}, {0xFFFFFFFF, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    auto font = guibtest::LoadFont(guibtest::FontRecord(0, 80, kLine, guibtest::LayoutGlyphs(), c.word).v);
+    EXPECT_EQ((font->GetFlags() & GUIB_FF_RECOLOUR) != 0, c.tinted);
+    EXPECT_EQ(font->GetFileFlags(), c.word & GUIB_FONT_FILE_KNOWN);
+    // The glyphs' tags say black, their pixels hold another colour: black must draw black. Then
+    // red and blue: a recolourable font's shared glyphs are blue the second time.
+    for (const GUIB_Colour colour : {0xFF000000u, 0xFFFF0000u, 0xFF0000FFu}) {
+      auto target = Blank(20, 10);
+      font->OutTextA(target.get(), colour, 0, 0, "a");
+      EXPECT_EQ(target->ReadPixel(1, 1), c.tinted ? colour : 0xFF000000u | 'a');
+    }
+  }
+}
+
+TEST(FontFile, TheFlagIsWrittenOnlyForAFontThatCarriesIt) {
+  const auto headerWord = [](c_GUIB_Font* font) {
+    Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore());
+    EXPECT_EQ(font->SaveToStore(store.get(), 0), W_OK);
+    const uint8_t* header = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(store->OpenRecord(GUIB_RECORD_FONT, 0), W_OK);
+    EXPECT_EQ(store->FindData(1, &header, &size), W_OK);
+    return size == 20 ? uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 |
+                            uint32_t(header[7]) << 24
+                      : 0xDEADu;
+  };
+  auto plain = LayoutFont();
+  EXPECT_EQ(headerWord(plain.get()), 0u);
+  auto flagged = guibtest::LoadFont(guibtest::FontRecord(0, 80, kLine, guibtest::LayoutGlyphs(), 0xFF).v);
+  EXPECT_EQ(headerWord(flagged.get()), GUIB_FONT_FILE_RECOLOUR) << "unknown bits are not passed on";
+  // A copy keeps what its source was: recolourable from a flagged file, plain from a plain one.
+  for (c_GUIB_Font* source : {plain.get(), flagged.get()}) {
+    Ref<c_GUIB_Font> copy(new c_GUIB_Font());
+    ASSERT_EQ(copy->CopyFrom(source), W_OK);
+    EXPECT_EQ(copy->GetFlags() & GUIB_FF_RECOLOUR, source->GetFlags() & GUIB_FF_RECOLOUR);
+  }
+  // A font the tools make asks for the flag itself.
+  Ref<c_GUIB_Font> made(new c_GUIB_Font());
+  made->SetFileFlags(GUIB_FONT_FILE_RECOLOUR | 0x80);
+  EXPECT_EQ(headerWord(made.get()), GUIB_FONT_FILE_RECOLOUR);
+}
+
 // ---- Drawing and measuring ------------------------------------------------------------------
 
 TEST(FontText, OutTextBreaksLinesAndSkipsMissingGlyphs) {

@@ -84,6 +84,32 @@ TEST_F(KvToolFont, BuildsAFontTheSystemLoads) {
   cyrillic->ReleaseGlyph(0x416);
 }
 
+// The glyphs of a built font take each text's colour, unless it is built to keep its own.
+TEST_F(KvToolFont, BuildsRecolourableFontsUnlessAskedToKeepColours) {
+  struct Case {
+    const char* option;
+    bool recolourable;
+  };
+  for (const Case c : {Case{"", true}, Case{" --keep-colours", false}}) {
+    SCOPED_TRACE(c.option);
+    const std::string fnt = dir_ + "/c.fnt";
+    ASSERT_EQ(0, Run(std::string("build ") + kDejaVu + " --size 11 " + fnt + " --colour 0xFF102030 --force" + c.option))
+        << err_;
+    EXPECT_NE(out_.find(c.recolourable ? "recolourable" : "stored colours"), std::string::npos) << out_;
+    auto font = Load(fnt);
+    EXPECT_EQ(font->GetFileFlags(), c.recolourable ? GUIB_FONT_FILE_RECOLOUR : 0u);
+    Ref<c_GUIB_Bitmap> target(new c_GUIB_Bitmap(30, 20));
+    target->SetColour(0);
+    target->FillRect(0, 0, 30, 20);
+    font->OutTextA(target.get(), 0xFFFF0000, 2, 2, "I");
+    uint32_t ink = 0;
+    for (int32_t y = 0; y < 20 && !ink; ++y)
+      for (int32_t x = 0; x < 30 && !ink; ++x)
+        if (target->ReadPixel(x, y) >> 24 == 0xFF) ink = target->ReadPixel(x, y);
+    EXPECT_EQ(ink & 0xFFFFFF, c.recolourable ? 0xFF0000u : 0x102030u);
+  }
+}
+
 TEST_F(KvToolFont, RenderWritesAPicture) {
   const std::string fnt = dir_ + "/f.fnt", png = dir_ + "/f.png";
   ASSERT_EQ(0, Run(std::string("build ") + kDejaVu + " --size 11 " + fnt));

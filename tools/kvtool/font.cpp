@@ -1,7 +1,8 @@
 // kvtool font: makes the system's bitmap fonts and shows them.
-//   font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]
+//   font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--keep-colours] [--force]
 //       rasterises the characters (default 32-126 and 160-255) with the system's own FreeType
-//       rasteriser into a font file the setup program loads
+//       rasteriser into a font file the setup program loads; its glyphs take the colour each
+//       text asks for, or with --keep-colours keep the colour they were made in
 //   font render FONT.fnt TEXT OUT.png [--width W] [--force]
 //       draws the text with the system's own layout (wrapped at W with the ellipsis routine)
 //       black on white into a PNG
@@ -28,7 +29,8 @@ using kvtool::Join;
 using kvtool::ParseNumber;
 
 constexpr const char* kUsage =
-    "usage: kvtool font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB] [--force]\n"
+    "usage: kvtool font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB]\n"
+    "                         [--keep-colours] [--force]\n"
     "       kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]\n"
     "  RANGES: comma-separated codes or ranges, decimal or 0x hex, e.g. 32-126,0x410-0x44F\n";
 
@@ -94,13 +96,15 @@ using Ref = std::unique_ptr<T, Released>;
 int Build(const std::vector<std::string>& args) {
   std::string input, output, chars = "32-126,160-255";
   uint64_t size = 0, colour = 0xFF000000;
-  bool haveSize = false, force = false;
+  bool haveSize = false, force = false, keepColours = false;
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--force") {
       force = true;
+    } else if (a == "--keep-colours") {
+      keepColours = true;
     } else if (a == "--size" || a == "--chars" || a == "--colour") {
       if (!hasValue) return UsageError(Join(a, " needs a value").c_str());
       const std::string& v = args[++i];
@@ -139,10 +143,19 @@ int Build(const std::vector<std::string>& args) {
   }
   Ref<c_GUIB_Font> font(new c_GUIB_Font());
   font->SetGlyphColour(uint32_t(colour));
+  // Readers that do not know the flag still read the glyphs, in the colour they were made in.
+  font->SetFileFlags(keepColours ? 0 : GUIB_FONT_FILE_RECOLOUR);
   const GUIB_FontOptions wide{0, 0, 0};
   const W_Result r = font->CreateFontFromRaster(raster, codes.data(), uint32_t(codes.size()), &wide);
   GUIB_iRasterClose(raster);
   if (r != W_OK) return Fail(Join("rasterising failed (code ", std::to_string(r), ")"));
+  // Each glyph's tag names the colour its pixels carry, as a recolourable file's reader trusts.
+  for (const uint32_t code : codes) {
+    GUIB_Glyph* glyph = nullptr;
+    if (!font->GetGlyph(code, &glyph)) continue;
+    glyph->colour = uint32_t(colour);
+    font->ReleaseGlyph(code);
+  }
   const uint32_t made = font->GetGlyphCount();
   if (made == 0) return Fail(Join(input, " has none of the characters asked for"));
 
@@ -155,8 +168,9 @@ int Build(const std::vector<std::string>& args) {
   if (!WriteBytes(output, block, blockSize)) return Fail(Join("cannot write ", output));
   int32_t lineHeight = 0;
   font->GetMetrics(&lineHeight, &ascent);
-  std::printf("%s: %u glyphs (%zu asked for, %zu not in the font), line height %d, ascent %d, %u bytes\n",
-              output.c_str(), made, codes.size(), codes.size() - made, lineHeight, ascent, blockSize);
+  std::printf("%s: %u glyphs (%zu asked for, %zu not in the font), line height %d, ascent %d, %s, %u bytes\n",
+              output.c_str(), made, codes.size(), codes.size() - made, lineHeight, ascent,
+              keepColours ? "stored colours" : "recolourable", blockSize);
   return 0;
 }
 
