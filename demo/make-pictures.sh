@@ -60,7 +60,7 @@ link_icon MapEdit '#6A7D3A' M
 link_icon Manual '#8A5A2A' ?
 
 # ---- wizard pictures ----
-convert -size 640x284 gradient:'#1A2412'-'#3E4C22' \
+convert -size 640x284 gradient:'#1A2412'-'#36421E' \
   \( -size 640x284 xc:none -fill '#6A7D3A30' -draw 'circle 120,250 120,40' -draw 'circle 560,40 560,200' \) \
   -composite -font "$font" -pointsize 34 -fill '#E7E3CE60' -gravity southwest -annotate +24+48 'KORVANTA' \
   -quality 90 "$out/Pictures/Background.jpg"

@@ -94,7 +94,7 @@ fonts=(
   "tahoma15.fnt          DejaVuSans-Bold.ttf          15 0xFFC0C090 $latin"
   "Languages/ENG.fnt     DejaVuSans.ttf               11 0xFFE7E3CE $latin"
   "Languages/ENG.mfnt    DejaVuSans-Bold.ttf          15 0xFFC0C090 $latin"
-  "Languages/GER.fnt     DejaVuSansCondensed.ttf      11 0xFFE7E3CE $latin"
+  "Languages/GER.fnt     DejaVuSans.ttf               11 0xFFE7E3CE $latin"
   "Languages/GER.mfnt    DejaVuSansCondensed-Bold.ttf 15 0xFFC0C090 $latin"
   "Languages/RUS.fnt     DejaVuSans.ttf               11 0xFFE7E3CE $cyrillic"
   "Languages/RUS.mfnt    DejaVuSans-Bold.ttf          15 0xFFC0C090 $cyrillic"

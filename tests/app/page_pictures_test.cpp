@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "app/app.h"
 #include "app/inst_gui.h"
@@ -30,6 +31,7 @@
 #include "platform/w_file.h"
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
+#include "tests/app/text_contrast.h"
 #include "textdb/ml_text.h"
 
 namespace {
@@ -161,91 +163,109 @@ class PagePictures : public ::testing::Test {
     EXPECT_TRUE(hashes_.insert(hash).second) << name << " looks like an earlier page";
     const std::string path = std::string(KV_PAGE_PICTURES) + "/" + name + ".png";
     EXPECT_TRUE(GUIB_WriteBitmapPng(path.c_str(), surface, 0)) << path;
+    ExpectReadable(name, *surface);
   }
 
-  std::string scratch_, testKey_;
-  std::set<uint64_t> hashes_;
-};
+  // Body text stands out from what lies behind it by WCAG's 4.5:1 (three glyphs in four: a
+  // thin comma or bracket has no pixel of full ink); a disabled step is clearly dimmer (below
+  // 3:1 for every glyph). Every caption shows in the colour its widget asks for.
+  static void ExpectReadable(const std::string& name, const c_GUIB_Bitmap& surface) {
+    for (const apptest::TextContrast& t : apptest::MeasureTexts(g_App.mainWindow, surface)) {
+      SCOPED_TRACE(name + ": " + t.what);
+      if (t.shown) {
+        EXPECT_GE(t.glyphs, t.wanted) << "glyphs in its colour " << std::hex << t.ink;
+      }
+      if (t.glyphs == 0) continue;
+      if (t.dim) {
+        EXPECT_LT(t.quartile, 3.0);
+        EXPECT_LT(t.lowest, 3.0);
+      } else {
+        EXPECT_GE(t.quartile, 4.5) << "colour " << std::hex << t.ink;
+      }
+    }
+  }
 
-TEST_F(PagePictures, EveryInstallerPage) {
-  Start(APP_MODE_INSTALLER);
-  Picture("installer-00-start", 0);
-  ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
-  Picture("installer-01-introduction", 1);
-  Next();
-  Picture("installer-02-license", 2);
-  Next();
-  auto* directory = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
-  ASSERT_NE(directory, nullptr);
-  Picture("installer-03-directory", 3);
-  const std::string games = "C:\\Games";
-  ASSERT_EQ(W_DirCreate(games.c_str(), nullptr), W_OK);
-  ASSERT_TRUE(directory->SelectDirectory(games.c_str()));
-  g_Wizard.requiredSpace = 0;  // whatever room the machine of the test has
-  Next();
-  Picture("installer-04-links", 4);
-  g_Wizard.natMissing = true;  // the network page too
-  Next();
-  Picture("installer-06-extras", 6);
-  Next();
-  Picture("installer-07-network", 7);
-  Next();
-  Picture("installer-08-ready", 8);
+  // Every page of the installer, walked by its buttons, pictured as "<prefix><name>.png".
+  void WalkInstaller(const std::string& prefix) {
+    Start(APP_MODE_INSTALLER);
+    Picture(prefix + "installer-00-start", 0);
+    ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
+    Picture(prefix + "installer-01-introduction", 1);
+    Next();
+    Picture(prefix + "installer-02-license", 2);
+    Next();
+    auto* directory = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
+    ASSERT_NE(directory, nullptr);
+    Picture(prefix + "installer-03-directory", 3);
+    const std::string games = "C:\\Games";
+    W_DirCreate(games.c_str(), nullptr);  // made now, or by an earlier walk
+    ASSERT_TRUE(directory->SelectDirectory(games.c_str()));
+    g_Wizard.requiredSpace = 0;  // whatever room the machine of the test has
+    Next();
+    Picture(prefix + "installer-04-links", 4);
+    g_Wizard.natMissing = true;  // the network page too
+    Next();
+    Picture(prefix + "installer-06-extras", 6);
+    Next();
+    Picture(prefix + "installer-07-network", 7);
+    Next();
+    Picture(prefix + "installer-08-ready", 8);
 
-  g_chunks = 0;
-  W_SetWriteHook(HoldHook);
-  Next();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (g_chunks < 3 && std::chrono::steady_clock::now() < deadline) g_App.mainWindow->Update();
-  ASSERT_GE(g_chunks.load(), 3);
-  Picture("installer-09-copy", INST_PAGE_COPY);
-  Next();  // Cancel
-  W_SetWriteHook(nullptr);
-  Picture("installer-12-cancelled", INST_PAGE_CANCELLED);
+    g_chunks = 0;
+    W_SetWriteHook(HoldHook);
+    Next();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_chunks < 3 && std::chrono::steady_clock::now() < deadline) g_App.mainWindow->Update();
+    ASSERT_GE(g_chunks.load(), 3);
+    Picture(prefix + "installer-09-copy", INST_PAGE_COPY);
+    Next();  // Cancel
+    W_SetWriteHook(nullptr);
+    Picture(prefix + "installer-12-cancelled", INST_PAGE_CANCELLED);
 
-  // A second attempt that fails on a full drive: the failure page with its reason.
-  Next();
-  ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
-  for (int i = 0; i < 10 && g_Wizard.currentPage != 8; ++i) Next();
-  ASSERT_EQ(g_Wizard.currentPage, 8);
-  W_SetWriteHook(FullDiskHook);
-  Next();
-  const auto failedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (g_Wizard.currentPage != INST_PAGE_FAILED && std::chrono::steady_clock::now() < failedBy)
-    g_App.mainWindow->Update();
-  W_SetWriteHook(nullptr);
-  Picture("installer-11-failed", INST_PAGE_FAILED);
+    // A second attempt that fails on a full drive: the failure page with its reason.
+    Next();
+    ClickCentre(g_App.frame.stepButtons[INST_STEP_INSTALL]);
+    for (int i = 0; i < 10 && g_Wizard.currentPage != 8; ++i) Next();
+    ASSERT_EQ(g_Wizard.currentPage, 8);
+    W_SetWriteHook(FullDiskHook);
+    Next();
+    const auto failedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_Wizard.currentPage != INST_PAGE_FAILED && std::chrono::steady_clock::now() < failedBy)
+      g_App.mainWindow->Update();
+    W_SetWriteHook(nullptr);
+    Picture(prefix + "installer-11-failed", INST_PAGE_FAILED);
 
-  // The ends of a copy, shown as the wizard shows them after one.
-  for (const auto& [first, second, name] : {std::tuple{0, 0, "installer-10-copied"},
-                                            std::tuple{1, 0, "installer-10-copied-welcome"}}) {
-    g_Wizard.firstExtraWanted = first;
-    g_Wizard.secondExtraWanted = second;
-    INST_ShowPage(INST_PAGE_COPIED);
-    Picture(name, INST_PAGE_COPIED);
+    // The ends of a copy, shown as the wizard shows them after one.
+    for (const auto& [first, second, name] : {std::tuple{0, 0, "installer-10-copied"},
+                                              std::tuple{1, 0, "installer-10-copied-welcome"}}) {
+      g_Wizard.firstExtraWanted = first;
+      g_Wizard.secondExtraWanted = second;
+      INST_ShowPage(INST_PAGE_COPIED);
+      Picture(prefix + name, INST_PAGE_COPIED);
   }
   g_App.installed = true;
   INST_UpdateStepButtons(INST_PHASE_START);
   INST_ShowPage(INST_PAGE_INSTALLED);
-  Picture("installer-13-installed", INST_PAGE_INSTALLED);
-}
+  Picture(prefix + "installer-13-installed", INST_PAGE_INSTALLED);
+  }
 
-TEST_F(PagePictures, EveryUninstallerPage) {
-  g_App.installed = true;
-  Start(APP_MODE_UNINSTALLER);
-  Picture("uninstaller-14-start", INST_PAGE_UNINSTALL_START);
-  ClickCentre(g_App.frame.stepButtons[INST_STEP_UNINSTALL]);
-  Picture("uninstaller-15-confirm", 15);
-  auto* confirm = dynamic_cast<c_INST_ItemPage*>(g_Wizard.pages[15]);
-  ASSERT_NE(confirm, nullptr);
-  ASSERT_EQ(confirm->GetCheckCount(), 1);
-  const GUIB_Rect& box = confirm->GetCheck(0).box->GetBoxRect();
-  int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-  for (const c_GUIB_Window* p = confirm->GetCheck(0).box; p && p->GetParent(); p = p->GetParent()) {
-    int32_t px = 0, py = 0;
-    p->GetPosition(&px, &py);
-    x += px;
-    y += py;
+  // Every page of the uninstaller.
+  void WalkUninstaller(const std::string& prefix) {
+    g_App.installed = true;
+    Start(APP_MODE_UNINSTALLER);
+    Picture(prefix + "uninstaller-14-start", INST_PAGE_UNINSTALL_START);
+    ClickCentre(g_App.frame.stepButtons[INST_STEP_UNINSTALL]);
+    Picture(prefix + "uninstaller-15-confirm", 15);
+    auto* confirm = dynamic_cast<c_INST_ItemPage*>(g_Wizard.pages[15]);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_EQ(confirm->GetCheckCount(), 1);
+    const GUIB_Rect& box = confirm->GetCheck(0).box->GetBoxRect();
+    int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+    for (const c_GUIB_Window* p = confirm->GetCheck(0).box; p && p->GetParent(); p = p->GetParent()) {
+      int32_t px = 0, py = 0;
+      p->GetPosition(&px, &py);
+      x += px;
+      y += py;
   }
   g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, x, y, 0);
   g_App.mainWindow->MouseEvent(GUIB_ME_LDOWN, x, y, 0);
@@ -253,10 +273,84 @@ TEST_F(PagePictures, EveryUninstallerPage) {
   g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, 0, 0, 0);
   ASSERT_EQ(g_Wizard.uninstallConfirmed, 1);
   Next();
-  Picture("uninstaller-16-keep", 16);
+  Picture(prefix + "uninstaller-16-keep", 16);
   // The end, without removing anything of this machine.
   INST_ShowPage(INST_PAGE_REMOVED);
-  Picture("uninstaller-18-removed", INST_PAGE_REMOVED);
+  Picture(prefix + "uninstaller-18-removed", INST_PAGE_REMOVED);
+  }
+
+  std::string scratch_, testKey_;
+  std::set<uint64_t> hashes_;
+};
+
+TEST_F(PagePictures, EveryInstallerPage) { WalkInstaller(""); }
+
+TEST_F(PagePictures, EveryUninstallerPage) { WalkUninstaller(""); }
+
+// The step buttons show each of their states: disabled and enabled, under the pointer, and the
+// highlighted step (disabled, drawn bright) against its plain look.
+TEST_F(PagePictures, StepButtonsShowTheirStates) {
+  Start(APP_MODE_INSTALLER);
+  c_GUIB_Button* play = g_App.frame.stepButtons[INST_STEP_RUN];
+  c_GUIB_Button* install = g_App.frame.stepButtons[INST_STEP_INSTALL];
+  ASSERT_TRUE(play && install);
+  const auto shot = [] {
+    for (int i = 0; i < 3; ++i) g_App.mainWindow->Update();
+    const c_GUIB_Bitmap* surface = g_App.mainWindow->GetComposedSurface();
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < surface->GetHeight(); ++y)
+      for (int32_t x = 0; x < surface->GetWidth(); ++x) pixels.push_back(surface->ReadPixel(x, y));
+    return pixels;
+  };
+  // Pixels of the button's place that differ between two pictures.
+  const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, c_GUIB_Window* button) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    button->GetSize(&w, &h);
+    for (const c_GUIB_Window* p = button; p && p->GetParent(); p = p->GetParent()) {
+      int32_t px = 0, py = 0;
+      p->GetPosition(&px, &py);
+      x += px;
+      y += py;
+    }
+    int count = 0;
+    for (int32_t v = y; v < y + h; ++v)
+      for (int32_t u = x; u < x + w; ++u) count += a[size_t(v) * INST_WINDOW_WIDTH + size_t(u)] != b[size_t(v) * INST_WINDOW_WIDTH + size_t(u)];
+    return count;
+  };
+  const auto start = shot();
+
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  install->GetPosition(&x, &y);
+  install->GetSize(&w, &h);
+  g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, x + w / 2, y + h / 2, 0);
+  EXPECT_GT(differing(start, shot(), install), 20) << "under the pointer";
+  g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, 0, 0, 0);
+  EXPECT_EQ(differing(start, shot(), install), 0) << "the pointer gone again";
+
+  ClickCentre(install);
+  ASSERT_EQ(g_Wizard.currentPage, 1);
+  EXPECT_GT(differing(start, shot(), install), 20) << "highlighted";
+
+  g_App.installed = true;
+  INST_UpdateStepButtons(INST_PHASE_START);
+  INST_ShowPage(INST_PAGE_INSTALLED);
+  EXPECT_GT(differing(start, shot(), play), 20) << "Play enabled";
+}
+
+// Every page in the other languages, each held to the same contrast.
+TEST_F(PagePictures, EveryPageInTheOtherLanguages) {
+  for (const std::string id : {"GER", "RUS"}) {
+    SCOPED_TRACE(id);
+    SetLanguage(id);
+    g_App.installed = false;
+    WalkInstaller(id + "-");
+    INST_EndWizard();
+    g_Wizard = INST_WizardState{};
+    g_App.installed = true;
+    WalkUninstaller(id + "-");
+    INST_EndWizard();
+    g_Wizard = INST_WizardState{};
+  }
 }
 
 // The license and directory pages of the other languages: German in ISO-8859-1, Russian in
