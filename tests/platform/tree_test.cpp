@@ -1,9 +1,12 @@
 // Work below a folder by handle: kinds, removal of each kind, keep lists, and links planted or
 // swapped in on the way, which must never lead a removal outside its folder.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kv_test_support.h"
@@ -40,6 +43,12 @@ class TreeTest : public MachineTest {
   bool InRoot(const std::string& relative) const {
     std::error_code error;
     return fs::symlink_status(host_ + "root/" + relative, error).type() != fs::file_type::not_found;
+  }
+  // root/relative as the program names it.
+  std::string WindowsName(const std::string& relative) const {
+    std::string name = Path("root\\" + relative);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
   }
   void ExpectOutsideWhole() const {
     EXPECT_EQ(kvtest::ReadFile(host_ + "outside/precious.txt"), "the player's own");
@@ -117,6 +126,66 @@ TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
   EXPECT_TRUE(InRoot("Cfg/options.ini"));
   EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_OK);
   EXPECT_FALSE(fs::exists(host_ + "root"));
+}
+
+// The keep flags, with a keep list, on a folder named below the tree (as an uninstall's folder
+// is): what each set of flags leaves, at the top and deeper down. A link stands where a folder
+// may, so the folder rules keep it; a file is kept only by being read-only.
+TEST_F(TreeTest, KeepFlagsLeaveWhatTheyNameAtEveryLevel) {
+  enum Kind { kFile, kReadOnly, kLink };
+  const std::pair<const char*, Kind> layout[] = {
+      {"a.txt", kFile},
+      {".cfg", kFile},   // a dot file is no dot folder
+      {"saves", kFile},  // a file named like a kept folder
+      {"ro.txt", kReadOnly},
+      {"Cfg", kLink},     // in place of a kept folder
+      {".links", kLink},  // in place of a dot folder
+      {"maps/m.map", kFile},
+      {"maps/ro.map", kReadOnly},
+      {"maps/.data/x", kFile},
+      {"maps/cfg", kLink},  // a kept name keeps at the top only
+  };
+  const int both = W_TREE_KEEP_READ_ONLY | W_TREE_KEEP_DOT_FOLDERS;
+  const std::pair<int, std::vector<std::string>> rows[] = {
+      {both, {"ro.txt", "Cfg", ".links", "maps/ro.map", "maps/.data/x"}},
+      {W_TREE_KEEP_READ_ONLY, {"ro.txt", "Cfg", "maps/ro.map"}},
+      {W_TREE_KEEP_DOT_FOLDERS, {"Cfg", ".links", "maps/.data/x"}},
+      {0, {"Cfg"}},
+  };
+  std::vector<std::string> readOnly;
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const std::string game = "game" + std::to_string(r) + "/";
+    for (const auto& [entry, kind] : layout) {
+      const std::string name = game + entry;
+      if (kind == kLink) {
+        fs::create_directories(fs::path(host_ + "root/" + name).parent_path());
+        if (!LinkOutside(name)) GTEST_SKIP() << "this system makes no links here";
+        continue;
+      }
+      Write(name);
+      if (kind == kReadOnly) {
+        readOnly.push_back(WindowsName(name));
+        ASSERT_EQ(W_SetFileAttributes(readOnly.back().c_str(), W_ATTR_READONLY), W_OK);
+      }
+    }
+  }
+  Open();
+  const char* keep[] = {"CFG", "SAVES"};
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const auto& [flags, stays] = rows[r];
+    const std::string game = "game" + std::to_string(r);
+    SCOPED_TRACE(game);
+    EXPECT_EQ(W_TreeRemove(tree_, game.c_str(), W_TREE_REMOVE_FOLDER_TREE | flags, keep, 2), W_ERR_GENERAL);
+    for (const auto& [entry, kind] : layout) {
+      const bool kept = std::count(stays.begin(), stays.end(), entry) > 0;
+      // Wine cannot remove a link without its target: one that is to go stays all the same.
+      if (!kept && kind == kLink && kvtest::UnderWine()) continue;
+      EXPECT_EQ(InRoot(game + "/" + entry), kept) << entry;
+    }
+    ExpectOutsideWhole();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+  for (const std::string& name : readOnly) W_SetFileAttributes(name.c_str(), W_ATTR_NORMAL);  // for the clean-up
 }
 
 TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
