@@ -293,6 +293,9 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   if (!SplitRelative(relative, &parts)) return W_ERR_NOFILE;
   // The tree's own folder goes only as a whole.
   if (parts.empty() && !(what & W_TREE_REMOVE_FOLDER_TREE)) return W_ERR_PARAM;
+  // The folders kept for making would hold what is to go (Wine and older systems delete a folder
+  // only at its last close), and may be gone after.
+  if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) TreeOf(tree)->Forget();
   const Keeping keeping(keep, keepCount, what);
   if (parts.empty()) return RemoveOwnFolder(TreeOf(tree), keeping);
   std::vector<Folder> way;

@@ -8,13 +8,25 @@
 // ntdll exports that MinGW's headers do not declare.
 extern "C" {
 BOOLEAN NTAPI RtlEqualUnicodeString(const UNICODE_STRING* a, const UNICODE_STRING* b, BOOLEAN caseInsensitive);
+NTSTATUS NTAPI RtlUpcaseUnicodeString(PUNICODE_STRING destination, const UNICODE_STRING* source, BOOLEAN allocate);
 }
 
 namespace kv_win32 {
 namespace {
 
+// Enough for the folders of any one archive's files; past it they are walked to anew.
+constexpr size_t kWalkedFolders = 256;
 // The longest name an object may have.
 constexpr ULONG kMaxObjectNameBytes = 0xFFFF + sizeof(OBJECT_NAME_INFORMATION);
+
+// The name as the system compares it, for keys that find a folder in any letter case.
+std::wstring Upper(std::wstring_view text) {
+  std::wstring upper(text);
+  UNICODE_STRING destination = Counted(upper);
+  const UNICODE_STRING source = Counted(text);
+  if (!NT_SUCCESS(RtlUpcaseUnicodeString(&destination, &source, FALSE))) return std::wstring(text);
+  return upper;
+}
 
 // Opens the folder `name` in `parent`; W_ERR_NOFILE when it is missing, no folder, or a link.
 W_Result OpenFolderIn(const Folder& parent, const std::wstring& name, ULONG share, Folder* out) {
@@ -27,7 +39,24 @@ W_Result OpenFolderIn(const Folder& parent, const std::wstring& name, ULONG shar
   return look.inPlace ? W_OK : W_ERR_GENERAL;
 }
 
+// The keys of the tree's own folder ("") and of the folders of the first components.
+std::vector<std::wstring> KeysOf(const std::vector<std::wstring>& parts, size_t count) {
+  std::vector<std::wstring> keys(count + 1);
+  for (size_t i = 1; i <= count; ++i) keys[i] = keys[i - 1] + (i > 1 ? L"\\" : L"") + Upper(parts[i - 1]);
+  return keys;
+}
+
+void Store(Tree& tree, std::wstring key, SharedFolder folder) {
+  if (tree.walked.size() >= kWalkedFolders) tree.walked.clear();
+  tree.walked[std::move(key)] = std::move(folder);
+}
+
 }  // namespace
+
+void Tree::Forget() {
+  std::lock_guard guard(lock);
+  walked.clear();
+}
 
 // ---- Names -----------------------------------------------------------------------------------
 
@@ -152,6 +181,38 @@ W_Result Walk(const Tree& tree, const std::vector<std::wstring>& parts, size_t c
     way->push_back(std::move(next));
   }
   return W_OK;
+}
+
+W_Result WalkKept(Tree& tree, const std::vector<std::wstring>& parts, size_t count, SharedFolder* out) {
+  const std::vector<std::wstring> keys = KeysOf(parts, count);
+  std::lock_guard guard(tree.lock);
+  size_t known = count + 1;
+  SharedFolder folder;
+  while (known > 0 && !folder) {
+    const auto it = tree.walked.find(keys[--known]);
+    if (it != tree.walked.end()) folder = it->second;
+  }
+  if (!folder) {
+    auto top = std::make_shared<Folder>();
+    Look look;
+    if (const W_Result result = OpenTop(tree, 0, kShareAll, top.get(), &look); result != W_OK) return result;
+    Store(tree, keys[0], top);
+    folder = std::move(top);
+  }
+  for (size_t i = known; i < count; ++i) {
+    auto next = std::make_shared<Folder>();
+    if (const W_Result result = OpenFolderIn(*folder, parts[i], kShareAll, next.get()); result != W_OK) return result;
+    Store(tree, keys[i + 1], next);
+    folder = std::move(next);
+  }
+  *out = std::move(folder);
+  return W_OK;
+}
+
+void KeepWalked(Tree& tree, const std::vector<std::wstring>& parts, size_t count, SharedFolder folder) {
+  std::vector<std::wstring> keys = KeysOf(parts, count);
+  std::lock_guard guard(tree.lock);
+  Store(tree, std::move(keys.back()), std::move(folder));
 }
 
 }  // namespace kv_win32

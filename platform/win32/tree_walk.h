@@ -1,9 +1,10 @@
-// The Win32 backend's trees (platform/w_tree.h) and the walk below them: a tree holds its folder
-// open; every name below it is opened with NtCreateFile relative to its parent's handle, one
-// component at a time and with FILE_OPEN_REPARSE_POINT, and is judged by that handle alone.
+// The Win32 backend's trees (platform/w_tree.h), shared by their removal (tree.cpp) and their
+// making (tree_make.cpp): a tree holds its folder open; every name below it is opened with
+// NtCreateFile relative to its parent's handle, one component at a time and with
+// FILE_OPEN_REPARSE_POINT, and is judged by that handle alone.
 //
 // An opened handle is judged twice: by its attributes (a reparse point is a link: never entered,
-// removed only as itself), and by the name the system gives the object
+// never written through, removed only as itself), and by the name the system gives the object
 // behind it, which must be its parent's name and the component it was opened by. The second
 // check is what keeps Wine safe. Whatever the flags, Wine opens the target of a host symbolic
 // link, shows it by handle as a plain folder or file, names it where the target lies, and at its
@@ -18,8 +19,11 @@
 #include <winternl.h>
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,9 +70,21 @@ struct Folder {
   bool named = true;
 };
 
+using SharedFolder = std::shared_ptr<const Folder>;
+
 struct Tree {
   explicit Tree(Handle f) : folder(std::move(f)) {}
   Handle folder;  // closed once the tree's own folder is removed
+
+  // The folders below the tree that making walked to lately, by their upper-case relative names
+  // ("" for the tree's own): a copy makes thousands of files in a few folders, and walking to each
+  // anew costs an open, a look and a name query per component and file. A handle stays with the
+  // folder it opened even when its name is taken away, as a tree opened below this one does, so
+  // it never leads through a link planted later. Held open, the folders could not go without
+  // POSIX semantics: a removal of folders lets them go first.
+  std::mutex lock;
+  std::unordered_map<std::wstring, SharedFolder> walked;
+  void Forget();
 };
 
 inline Tree* TreeOf(W_Handle tree) { return reinterpret_cast<Tree*>(tree); }
@@ -121,5 +137,9 @@ W_Result OpenTop(const Tree& tree, ACCESS_MASK extra, ULONG share, Folder* out, 
 // is missing, no folder, or a link.
 W_Result Walk(const Tree& tree, const std::vector<std::wstring>& parts, size_t count, ULONG share,
               std::vector<Folder>* way);
+// The folder of the first `count` components, walked to from the deepest one the tree keeps.
+W_Result WalkKept(Tree& tree, const std::vector<std::wstring>& parts, size_t count, SharedFolder* out);
+// Keeps a folder just made as the one of the first `count` components.
+void KeepWalked(Tree& tree, const std::vector<std::wstring>& parts, size_t count, SharedFolder folder);
 
 }  // namespace kv_win32

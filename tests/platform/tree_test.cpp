@@ -342,7 +342,12 @@ TEST_F(TreeTest, MakingNeverWritesThroughALink) {
   W_FileClose(writer);
 
   if (!LinkOutside("data/linked") || !LinkOutside("linked")) GTEST_SKIP() << "this system makes no links here";
-  const bool fileLinks = kvtest::MakeLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk");
+  // Links to files: Wine opens the file itself through a host link and shows it as that file.
+  // One link leads to a file that is gone: making through it would make a file outside.
+  kvtest::WriteFile(host_ + "outside/gone.txt", "x");
+  const bool fileLinks = kvtest::MakeHostLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk") &&
+                         kvtest::MakeHostLink(host_ + "outside/gone.txt", host_ + "root/data/dangling.txt");
+  fs::remove(host_ + "outside/gone.txt");
   EXPECT_FALSE(create("linked\\precious.txt", 0, "overwritten"));
   EXPECT_FALSE(create("data\\linked\\new.txt", 0, "x"));
   EXPECT_EQ(W_TreeMakeFolder(tree_, "linked", &exists), W_ERR_GENERAL);
@@ -351,9 +356,65 @@ TEST_F(TreeTest, MakingNeverWritesThroughALink) {
   EXPECT_EQ(W_TreeOpenFile(tree_, "linked\\precious.txt", W_ACCESS_READ), 0u);
   if (fileLinks) {
     EXPECT_FALSE(create("data\\file.lnk", 0, "overwritten"));
+    EXPECT_FALSE(create("data\\file.lnk", 1, "overwritten"));
     EXPECT_EQ(W_TreeOpenFile(tree_, "data\\file.lnk", W_ACCESS_READ | W_ACCESS_WRITE), 0u);
+    EXPECT_EQ(W_TreeOpenFile(tree_, "data\\file.lnk", W_ACCESS_READ), 0u);
+    EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\file.lnk", &exists), W_ERR_GENERAL);
+    EXPECT_EQ(exists, 0);
+    for (int onlyNew : {0, 1}) EXPECT_FALSE(create("data\\dangling.txt", onlyNew, "x"));
+    EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\dangling.txt", &exists), W_ERR_GENERAL);
   }
   ExpectOutsideWhole();
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+}
+
+
+// Making keeps the folders it walks to. A removal of folders through the tree lets them go, so
+// that they are gone when it returns and what is made after goes into the folders made anew; a
+// kept folder renamed away, with a link in its place, never leads a file outside.
+TEST_F(TreeTest, FoldersMadeIntoAreLetGoByARemovalAndNeverLeadThroughALink) {
+  Open();
+  const auto make = [&](const char* name) {
+    const W_Handle file = W_TreeCreateFile(tree_, name, 1);
+    return file && W_FileWrite(file, name, 1) == W_OK && W_FileClose(file);
+  };
+  for (const int what : {W_TREE_REMOVE_FOLDER_TREE, W_TREE_REMOVE_EMPTY_FOLDER}) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(W_TreeMakeFolder(tree_, "data", nullptr), W_OK);
+    if (what == W_TREE_REMOVE_FOLDER_TREE) {
+      ASSERT_EQ(W_TreeMakeFolder(tree_, "data\\maps", nullptr), W_OK);
+      EXPECT_TRUE(make("data\\maps\\a.map"));
+    }
+    EXPECT_EQ(W_TreeRemove(tree_, "DATA", what), W_OK);
+    EXPECT_FALSE(InRoot("data"));
+    EXPECT_FALSE(make("data\\maps\\b.map"));
+  }
+  ASSERT_EQ(W_TreeMakeFolder(tree_, "data", nullptr), W_OK);
+  ASSERT_EQ(W_TreeMakeFolder(tree_, "data\\maps", nullptr), W_OK);
+  EXPECT_TRUE(make("data\\maps\\c.map"));
+  EXPECT_TRUE(InRoot("data/maps/c.map"));
+
+  fs::rename(host_ + "root/data", host_ + "root/moved");
+  if (LinkOutside("data")) {
+    // The handle kept for the folder may still make files in it where it went, never elsewhere.
+    for (const std::string name : {"maps/d.map", "new.txt"}) {
+      std::string relative = "data/" + name;
+      std::replace(relative.begin(), relative.end(), '/', '\\');
+      if (make(relative.c_str())) {
+        EXPECT_TRUE(InRoot("moved/" + name)) << name;
+      }
+    }
+    ExpectOutsideWhole();
+    EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+  }
+  // Once the tree's own folder is gone, nothing is made below it. Under Wine the link stays, and
+  // so does the folder.
+  const W_Result removed = W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE);
+  EXPECT_EQ(removed, InRoot("data") ? W_ERR_GENERAL : W_OK);
+  if (removed == W_OK) {
+    EXPECT_FALSE(fs::exists(host_ + "root"));
+    EXPECT_FALSE(make("x.txt"));
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
 }
 
