@@ -72,6 +72,9 @@ struct APP_State {
   int lineHeight = 14;
   int buttonWidth = 75;
   bool running = false;
+  // Stopping a copy under way (its Cancel, Exit, closing the window) asks the player first. The
+  // program asks whenever a player watches; the wizard alone stops at once.
+  bool askBeforeStopping = false;
   W_Handle instanceMutex = 0;
   bool comStarted = false;
   APP_Options options;

@@ -102,6 +102,8 @@ c_GUIB_Button* StepColumnButton(int32_t y, const char* text) {
   GUIB_WindowParams params = FrameParams(g_App.frame.stepColumn, INST_MARGIN + 1, y, g_App.buttonWidth, g_App.lineHeight);
   auto* button = new c_GUIB_Button(&params);
   button->SetText(text);
+  // The next page puts another action under the pointer (Next, then Cancel or I agree).
+  button->SetOptions(GUIB_BO_DEFAULT | GUIB_BO_SINGLE_CLICKS);
   return button;
 }
 
@@ -202,6 +204,7 @@ void INST_CreateStepButtons() {
     GUIB_WindowParams params = FrameParams(g_App.frame.background, 35, y, extent.right, F);
     auto* button = new c_GUIB_Button(&params);
     button->SetText(text);
+    button->SetOptions(GUIB_BO_DEFAULT | GUIB_BO_SINGLE_CLICKS);
     button->SetLook(0);
     for (int index : {GUIB_COL_NORMAL, GUIB_COL_HOVER, GUIB_COL_DISABLED, GUIB_COL_PRESSED})
       button->SetBgColour(uint32_t(index), 0);

@@ -49,7 +49,15 @@ struct INST_WizardState {
   char targetDir[W_MAX_PATH] = "";
   // Set once the main loop has ended: the pages are going and nothing reacts any more.
   bool ended = false;
+  // The open question whether to stop the copy (no reference: it closes itself), and what a
+  // Yes does (INST_STOP_*).
+  c_GUIB_Window* stopQuestion = nullptr;
+  int stopAction = 0;
 };
+
+// What stopping the copy leads to once the player agreed: the cancelled page, or the end.
+inline constexpr int INST_STOP_CANCEL = 1;
+inline constexpr int INST_STOP_EXIT = 2;
 
 extern INST_WizardState g_Wizard;
 

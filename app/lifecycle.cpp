@@ -74,6 +74,9 @@ void TranslateCaptions() {
   GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
+  // Yes and No keep the library's English words unless the language has its own.
+  if (ML_IsSet(114)) GUI_MultiLanguage::SetW(GUIB_CAPTION_YES, ML_GetStringW(114));
+  if (ML_IsSet(115)) GUI_MultiLanguage::SetW(GUIB_CAPTION_NO, ML_GetStringW(115));
 }
 
 // Texts that name something inside the installation directory must stay inside it; data that
@@ -221,6 +224,7 @@ int APP_Main(void* instance) {
     CloseInstanceMutex();
     return APP_ExitCode(APP_EXIT_START_FAILED);
   }
+  g_App.askBeforeStopping = true;
   INST_StartWizard();
 
   while (g_App.running) {

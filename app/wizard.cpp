@@ -88,6 +88,44 @@ void iStopCopy() {
   }
 }
 
+// Yes stops the copy, then does what was asked; No (or a box gone unanswered) lets it go on.
+int iStopAnswered(c_GUIB_Window*, void* box, int code, uintptr_t answer, uintptr_t) {
+  if (code != GUIB_MB_RESULT || !box || box != g_Wizard.stopQuestion) return 0;
+  g_Wizard.stopQuestion = nullptr;
+  if (answer != GUIB_MB_YES || g_Wizard.ended) return 1;
+  if (g_Wizard.stopAction == INST_STOP_EXIT) {
+    g_App.running = false;  // the end of the main loop stops the copy
+  } else if (c_INST_CopyPage* copy = iCopyPage(); copy && copy->IsUnderWay()) {
+    iStopCopy();
+    INST_ShowPage(INST_PAGE_CANCELLED);
+  }
+  return 1;
+}
+
+// True when the copy is under way and the player is asked (or being asked) whether to stop it:
+// the caller does nothing now. False: nothing to ask, go on at once.
+bool iAskBeforeStopping(int action) {
+  const c_INST_CopyPage* copy = iCopyPage();
+  if (!g_App.askBeforeStopping || APP_Unattended() || !copy || !copy->IsUnderWay() || !g_App.mainWindow) return false;
+  if (g_Wizard.stopQuestion) return true;
+  g_Wizard.stopAction = action;
+  const W_WChar* title = ML_IsSet(112) ? ML_GetStringW(112) : u"Stop the installation?";
+  const W_WChar* text = ML_IsSet(113) ? ML_GetStringW(113)
+                                      : u"The files are still being copied. Stop now? What has been copied is removed again.";
+  g_Wizard.stopQuestion = GUIB_MessageBox(g_App.mainWindow, title, text, GUIB_MB_YES | GUIB_MB_NO, iStopAnswered);
+  return true;
+}
+
+// The copy ended by itself while the question was open: there is nothing left to stop.
+void iWithdrawStopQuestion() {
+  c_GUIB_Window* box = g_Wizard.stopQuestion;
+  g_Wizard.stopQuestion = nullptr;
+  if (box) box->Close();
+}
+
+// The window's close box during the copy asks as the Exit button does.
+int iMayClose(c_GUIB_MasterWindow*, void*) { return iAskBeforeStopping(INST_STOP_EXIT) ? 0 : 1; }
+
 // The main program below the chosen directory: what the run button and the links start.
 void iSetProgramToRun() {
   const int length = W_StrLen(g_Wizard.targetDir);
@@ -127,6 +165,7 @@ void iNext() {
     case 7: INST_ShowPage(8); break;
     case 8: INST_ShowPage(INST_PAGE_COPY); break;
     case INST_PAGE_COPY:
+      if (iAskBeforeStopping(INST_STOP_CANCEL)) break;
       iStopCopy();
       INST_ShowPage(INST_PAGE_CANCELLED);
       break;
@@ -196,7 +235,9 @@ void iClicked(c_GUIB_Window* widget) {
     // Texts of the data, held to the links' rule.
     case INST_STEP_DOCUMENT: INST_OpenLink(iText(306)); break;
     case INST_STEP_EXTRA_DOCUMENT: INST_OpenLink(iText(431)); break;
-    case INST_STEP_EXIT: g_App.running = false; break;
+    case INST_STEP_EXIT:
+      if (!iAskBeforeStopping(INST_STOP_EXIT)) g_App.running = false;
+      break;
     default: break;
   }
 }
@@ -282,6 +323,7 @@ void INST_StartWizard() {
   if (g_App.options.noIcons) g_Wizard.desktopLink = g_Wizard.programLinks = 0;
   if (g_App.options.noExtras) g_Wizard.firstExtraWanted = 0;
   INST_BuildFrame();
+  if (g_App.mainWindow) g_App.mainWindow->SetCloseQuery(iMayClose, nullptr);
   INST_ShowPage(g_App.installerMode == APP_MODE_INSTALLER ? INST_PAGE_START : INST_PAGE_UNINSTALL_START);
   INST_UpdateStepButtons(INST_PHASE_START);
   if (!APP_Unattended()) return;
@@ -294,11 +336,13 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
   switch (code) {
     case GUIB_BN_CLICKED: iClicked(widget); break;
     case INST_NOTIFY_COPY_DONE:
+      iWithdrawStopQuestion();
       INST_ShowPage(INST_PAGE_COPIED);
       g_App.installed = true;
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;
     case INST_NOTIFY_COPY_ERROR:
+      iWithdrawStopQuestion();
       // Nothing of a failed copy stays behind: without an Uninstall entry nothing else could
       // remove it, and the next start would take it for no installation at all.
       iRemovePartialInstallation();
@@ -306,6 +350,7 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
       if (APP_Unattended()) iCopyEndedUnattended(code);
       break;
     case INST_NOTIFY_COPY_ABANDONED: {
+      iWithdrawStopQuestion();
       const c_INST_CopyPage* copy = iCopyPage();
       const bool diskMissing = copy && copy->GetMissingDisk();
       iRemovePartialInstallation();

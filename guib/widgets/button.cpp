@@ -77,8 +77,10 @@ void c_GUIB_Button::OnMouse(int event, const int32_t* point, uint32_t, const GUI
         MarkDirty();
       }
       break;
-    case GUIB_ME_LDOWN:
     case GUIB_ME_LDBLCLK:
+      if (m_Options & GUIB_BO_SINGLE_CLICKS) break;
+      [[fallthrough]];
+    case GUIB_ME_LDOWN:
       CaptureMouse();
       m_State |= GUIB_BS_ARMED | GUIB_BS_TRACKING;
       MarkDirty();

@@ -12,6 +12,9 @@
 inline constexpr uint32_t GUIB_BO_DEFAULT = 0x1;
 inline constexpr uint32_t GUIB_BO_CUT_CORNERS = 0x2;  // the four corner pixels are transparent
 inline constexpr uint32_t GUIB_BO_PRESS = 0x4;        // click on the press, not on the release
+// The second half of a double click is taken as nothing, so that a button whose next page puts
+// another action under the pointer (Next, then Cancel) is not pressed twice by one double click.
+inline constexpr uint32_t GUIB_BO_SINGLE_CLICKS = 0x8;
 
 // State bits (GetState).
 inline constexpr uint32_t GUIB_BS_ARMED = 0x1;     // a release now would click

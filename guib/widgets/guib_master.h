@@ -92,6 +92,11 @@ uint32_t GUIB_MakeKeyCode(int virtualKey, uint32_t modifiers);
 
 struct GUIB_HostWindow;
 
+class c_GUIB_MasterWindow;
+
+// Asked when the window is to close (the close box, Alt+F4): 0 keeps it open.
+using GUIB_CloseQuery = int (*)(c_GUIB_MasterWindow* host, void* data);
+
 class c_GUIB_MasterWindow : public c_GUIB_Window {
  public:
   explicit c_GUIB_MasterWindow(const GUIB_WindowParams* params);
@@ -121,10 +126,17 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   void KeyUp(int virtualKey);
   void Char(uint32_t character);
   // The window message table: a Win32-shaped message from the backend (or a test). The result
-  // is 0 when the message is left to the system's default handling.
+  // is 0 when the message is left to the system's default handling; for GUIB_WM_CLOSE, 1 means
+  // the close query kept the window open.
   int HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
   // The backend's repaint of a damaged client area: the surface part, without recomposing.
   void PaintWindow(const GUIB_Rect& clientRect);
+
+  // Who is asked before the window closes; without one (the default) it closes at once.
+  void SetCloseQuery(GUIB_CloseQuery query, void* data) {
+    m_CloseQuery = query;
+    m_CloseQueryData = data;
+  }
 
   // Where the key state comes from: the window system by default; tests put in their own.
   void SetKeyStateReader(GUIB_KeyStateReader reader);
@@ -172,4 +184,6 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   int32_t m_HostHintShown = 0;
   char* m_ClassName = nullptr;
   GUIB_KeyStateReader m_KeyState = nullptr;
+  GUIB_CloseQuery m_CloseQuery = nullptr;
+  void* m_CloseQueryData = nullptr;
 };

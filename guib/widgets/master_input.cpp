@@ -205,6 +205,7 @@ int c_GUIB_MasterWindow::HandleWindowMessage(uint32_t message, uintptr_t wParam,
     case GUIB_WM_ERASEBKGND:
       return 1;
     case GUIB_WM_CLOSE:
+      if (m_CloseQuery && !m_CloseQuery(this, m_CloseQueryData)) return 1;
       m_Closed = 1;
       return 0;
     case GUIB_WM_KEYDOWN:

@@ -25,6 +25,7 @@
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_environment.h"
 #include "guib/widgets/guib_master.h"
+#include "guib/widgets/guib_messagebox.h"
 #include "installer/inst_copy.h"
 #include "installer/inst_temp.h"
 #include "kv_test_support.h"
@@ -143,6 +144,12 @@ class PagePictures : public ::testing::Test {
     g_App.mainWindow->Update();
   }
   static void Next() { ClickCentre(g_App.frame.next); }
+  // The message box open on the main window, or null.
+  static c_GUIB_MessageBox* OpenBox() {
+    for (const W_ListNode* n = g_App.mainWindow->GetChildren()->head; n; n = n->next)
+      if (auto* box = dynamic_cast<c_GUIB_MessageBox*>(reinterpret_cast<c_GUIB_Window*>(n->key))) return box;
+    return nullptr;
+  }
 
   // The main window as it is now, as "<name>.png"; checks that it shows the page it should.
   void Picture(const std::string& name, int page) {
@@ -218,7 +225,14 @@ class PagePictures : public ::testing::Test {
     while (g_chunks < 3 && std::chrono::steady_clock::now() < deadline) g_App.mainWindow->Update();
     ASSERT_GE(g_chunks.load(), 3);
     Picture(prefix + "installer-09-copy", INST_PAGE_COPY);
-    Next();  // Cancel
+    // Cancel asks first, as in the program.
+    g_App.askBeforeStopping = true;
+    Next();
+    c_GUIB_MessageBox* question = OpenBox();
+    ASSERT_NE(question, nullptr);
+    Picture(prefix + "installer-09-stop-question", INST_PAGE_COPY);
+    ClickCentre(question->GetButton(1));  // Yes
+    g_App.askBeforeStopping = false;
     W_SetWriteHook(nullptr);
     Picture(prefix + "installer-12-cancelled", INST_PAGE_CANCELLED);
 

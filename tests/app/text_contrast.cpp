@@ -253,7 +253,20 @@ double ContrastRatio(GUIB_Colour a, GUIB_Colour b) {
 
 std::vector<TextContrast> MeasureTexts(c_GUIB_Window* root, const c_GUIB_Bitmap& picture) {
   std::vector<Text> texts;
-  Walk(root, 0, 0, GUIB_Rect{0, 0, picture.GetWidth(), picture.GetHeight()}, &texts);
+  const GUIB_Rect all{0, 0, picture.GetWidth(), picture.GetHeight()};
+  // While a modal box is open, it is what there is to read; the page behind it is covered.
+  c_GUIB_Window* modal = nullptr;
+  for (const W_ListNode* node = root->GetChildren() ? root->GetChildren()->head : nullptr; node && !modal; node = node->next) {
+    auto* child = reinterpret_cast<c_GUIB_Window*>(node->key);
+    if ((child->GetFlags() & (GUIB_WF_MODAL | GUIB_WF_VISIBLE)) == (GUIB_WF_MODAL | GUIB_WF_VISIBLE)) modal = child;
+  }
+  if (modal) {
+    int32_t x = 0, y = 0;
+    modal->GetPosition(&x, &y);
+    Walk(modal, x, y, all, &texts);
+  } else {
+    Walk(root, 0, 0, all, &texts);
+  }
   std::vector<TextContrast> results;
   for (const Text& t : texts) {
     std::vector<double> glyphs = Area(picture, t.area, t.ink).GlyphContrasts();

@@ -27,7 +27,8 @@ struct TextContrast {
 // WCAG 2 contrast ratio of two colours (alpha ignored), 1 to 21.
 double ContrastRatio(GUIB_Colour a, GUIB_Colour b);
 
-// Every shown text of the tree below root; picture is root's composed surface.
+// Every shown text of the tree below root (of its open modal box alone, when one is open);
+// picture is root's composed surface.
 std::vector<TextContrast> MeasureTexts(c_GUIB_Window* root, const c_GUIB_Bitmap& picture);
 
 }  // namespace apptest

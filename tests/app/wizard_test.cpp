@@ -467,6 +467,122 @@ TEST_F(Wizard, GivingUpOnTheSecondDiskRemovesTheFirst) {
   ExpectNothingInstalled();
 }
 
+// Stopping a copy under way asks first, however it is asked for: No lets the copy go on, Yes
+// stops it and removes what it made.
+class StopQuestion : public Wizard {
+ protected:
+  void SetUp() override {
+    Wizard::SetUp();
+    g_App.askBeforeStopping = true;  // as the program runs the wizard
+  }
+  // `stop` asks for the stop; after Yes the cancelled page shows, or the program ends.
+  void AskTwice(const std::function<void()>& stop, bool ends) {
+    W_DirCreate(games_.c_str(), nullptr);
+    g_chunks = 0;
+    g_release = false;
+    W_SetWriteHook(GateHook);
+    StartCopy();
+    ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
+    stop();
+    c_GUIB_MessageBox* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->GetTitleBar()), u"Stop the installation?");
+    EXPECT_EQ(box->GetButtonCount(), 2);
+    stop();  // asked again while the question is open: still one question
+    EXPECT_EQ(OpenBox(), box);
+    EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_COPY);
+    EXPECT_TRUE(g_App.running);
+    EXPECT_FALSE(g_App.mainWindow->IsClosed());
+    EXPECT_EQ(INST_CopyCancel.load(), 0);
+
+    ClickCentre(box->GetButton(2));  // No
+    ASSERT_TRUE(RunUntil([] { return OpenBox() == nullptr; }));
+    auto* copy = dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsUnderWay());
+    EXPECT_EQ(INST_CopyCancel.load(), 0);
+    EXPECT_TRUE(g_App.running);
+
+    stop();
+    ASSERT_NE(OpenBox(), nullptr);
+    ClickCentre(OpenBox()->GetButton(1));  // Yes
+    if (ends) {
+      EXPECT_FALSE(g_App.running);
+      INST_EndWizard();  // what the main loop does once it has ended
+    } else {
+      EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_CANCELLED);
+      EXPECT_TRUE(g_App.running);
+    }
+    EXPECT_EQ(INST_CopyThreadHandle(), 0u);
+    ExpectNothingInstalled();
+  }
+};
+
+TEST_F(StopQuestion, CancelAsksFirst) { AskTwice([] { Next(); }, false); }
+
+TEST_F(StopQuestion, ExitAsksFirst) { AskTwice([] { Step(INST_STEP_EXIT); }, true); }
+
+TEST_F(StopQuestion, TheWindowsCloseBoxAsksFirst) {
+  AskTwice([] { EXPECT_EQ(g_App.mainWindow->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0), 1); }, true);
+  EXPECT_FALSE(g_App.mainWindow->IsClosed()) << "the program closes it as it ends";
+}
+
+// A copy that ends by itself while the question is open takes the question away.
+TEST_F(StopQuestion, AQuestionLeftOpenGoesWhenTheCopyEnds) {
+  W_DirCreate(games_.c_str(), nullptr);
+  g_chunks = 0;
+  g_release = false;
+  W_SetWriteHook(GateHook);
+  StartCopy();
+  ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
+  Next();
+  ASSERT_NE(OpenBox(), nullptr);
+  g_release = true;
+  ASSERT_TRUE(OnPage(INST_PAGE_COPIED));
+  EXPECT_TRUE(RunUntil([] { return OpenBox() == nullptr; }));
+  EXPECT_TRUE(g_App.running);
+}
+
+// The second half of a double click on Next is nothing: the license page is seen, and the copy
+// that the last Next starts runs on (the Cancel that comes up under the pointer is not pressed).
+TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
+  const auto doubleClick = [](c_GUIB_Window* button) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    button->GetSize(&w, &h);
+    for (const c_GUIB_Window* p = button; p && p->GetParent(); p = p->GetParent()) {
+      int32_t px = 0, py = 0;
+      p->GetPosition(&px, &py);
+      x += px;
+      y += py;
+    }
+    for (int event : {GUIB_ME_MOVE, GUIB_ME_LDOWN, GUIB_ME_LUP, GUIB_ME_LDBLCLK, GUIB_ME_LUP})
+      g_App.mainWindow->MouseEvent(event, x + w / 2, y + h / 2, 0);
+    g_App.mainWindow->Update();
+  };
+  W_DirCreate(games_.c_str(), nullptr);
+  g_chunks = 0;
+  g_release = false;
+  W_SetWriteHook(GateHook);
+  Step(INST_STEP_INSTALL);
+  doubleClick(g_App.frame.next);
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_LICENSE);
+  Next();
+  auto* directory = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
+  ASSERT_NE(directory, nullptr);
+  ASSERT_TRUE(directory->SelectDirectory(games_.c_str()));
+  while (g_Wizard.currentPage != 8) Next();
+  doubleClick(g_App.frame.next);
+  ASSERT_EQ(g_Wizard.currentPage, INST_PAGE_COPY);
+  ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
+  EXPECT_EQ(INST_CopyCancel.load(), 0);
+  g_release = true;
+  EXPECT_TRUE(OnPage(INST_PAGE_COPIED));
+  // And on the end page's Next, one page on: the installed page, whose Play it does not press.
+  doubleClick(g_App.frame.next);
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_INSTALLED);
+  EXPECT_TRUE(g_App.running);
+}
+
 // A copy that fails (the drive is full in disk 1's large file, after the program, the
 // uninstaller and the data archive are written) takes back what it made; its page says what
 // failed and that nothing is left, and OK leads back to the start, where Install begins anew.

@@ -266,6 +266,29 @@ TEST_F(HostInput, AClosedWindowEndsTheFramesAndTheMessageTable) {
   EXPECT_TRUE(log.empty());
 }
 
+// The close query decides: a refused close keeps every frame and message running; one agreed
+// to closes the window as without a query.
+TEST_F(HostInput, TheCloseQueryCanKeepTheWindowOpen) {
+  struct Query {
+    int answer = 0;
+    int asked = 0;
+  } query;
+  host->SetCloseQuery([](c_GUIB_MasterWindow*, void* data) {
+    auto* q = static_cast<Query*>(data);
+    ++q->asked;
+    return q->answer;
+  }, &query);
+  EXPECT_EQ(host->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0), 1) << "the system must not destroy the window";
+  EXPECT_EQ(query.asked, 1);
+  EXPECT_FALSE(host->IsClosed());
+  EXPECT_EQ(host->Update(), 1);
+  EXPECT_EQ(host->HandleWindowMessage(GUIB_WM_ERASEBKGND, 0, 0), 1);
+  query.answer = 1;
+  EXPECT_EQ(host->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0), 0);
+  EXPECT_TRUE(host->IsClosed());
+  EXPECT_EQ(host->Update(), 0);
+}
+
 TEST_F(HostInput, TicksStartOnceTheIntervalHasPassedSinceTheHostWasMade) {
   Probe* w = Add("w", nullptr, 0, 0, 10, 10);
   ASSERT_EQ(env->SetProperty(GUIB_EP_TICK, 0x7FFFFFFF), W_OK);

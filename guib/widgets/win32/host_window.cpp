@@ -42,6 +42,8 @@ LRESULT CALLBACK iHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       // After the close the host is no longer reached: Windows handles everything.
       if (message == WM_CLOSE) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       result = host->HandleWindowMessage(message, wParam, lParam);
+      // A close the host refused: the window stays, and the host with it.
+      if (message == WM_CLOSE && result) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
     }
     if (result) return result;
   }
