@@ -31,6 +31,8 @@ uint32_t iButtonSet(uint32_t flags) {
   return flags ? flags : GUIB_MB_OK;
 }
 
+constexpr GUIB_Colour kOpaque = 0xFF000000;
+
 }  // namespace
 
 c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_WindowParams* params) : c_GUIB_Window(params) {
@@ -45,10 +47,15 @@ c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_WindowParams* params) : c_GUIB_W
   GUIB_WindowParams part = GUIB_iChildParams(this, 0, 0, w, u, iButtonHandler, this);
   m_TitleBar = new c_GUIB_TitleBar(&part);
   m_TitleBar->SetTextColour(GUIB_COL_NORMAL, 0xFFFFFFFF);
+  // The box stands in front of a page whose texts would run through its own: its title bar and
+  // body are opaque, whatever alpha the environment's colours carry.
+  GUIB_Colour title = 0;
+  m_TitleBar->GetBgColour(GUIB_COL_SURFACE, &title);
+  m_TitleBar->SetBgColour(GUIB_COL_SURFACE, title | kOpaque);
 
   part = GUIB_iChildParams(this, 0, u - 1, w, h - u + 1, iButtonHandler, this);
   m_Body = new c_GUIB_Panel(&part);
-  m_Body->SetBgColour(GUIB_COL_SURFACE, m_BgColour[GUIB_COL_FIELD]);
+  m_Body->SetBgColour(GUIB_COL_SURFACE, m_BgColour[GUIB_COL_FIELD] | kOpaque);
 
   // In front of the body, over its area less the margins and the button row.
   part = GUIB_iChildParams(this, m_Margin, u - 1 + m_Margin, w - 2 * m_Margin,

@@ -193,6 +193,31 @@ TEST_F(MessageBox, ALongMessageIsWrappedToTheParentAndTheBoxGrows) {
   EXPECT_EQ(y, (200 - lh) / 2);
 }
 
+// The box hides what lies behind it: over a red page and over a blue one its pixels are the same.
+TEST_F(MessageBox, NothingOfThePageShowsThroughTheBox) {
+  int32_t w = 0, h = 0;
+  host->GetSize(&w, &h);
+  widgettest::Probe* page = Add("page", nullptr, 0, 0, w, h);
+  c_GUIB_MessageBox* box = Open(GUIB_MB_OK | GUIB_MB_CANCEL);
+  int32_t x = 0, y = 0, bw = 0, bh = 0;
+  box->GetPosition(&x, &y);
+  box->GetSize(&bw, &bh);
+  ASSERT_GT(bw, 0);
+  std::vector<uint32_t> seen[2];
+  const GUIB_Colour pages[2] = {0xFFFF0000, 0xFF0000FF};
+  for (int i = 0; i < 2; ++i) {
+    page->SetColour(pages[i]);
+    host->Update();
+    const c_GUIB_Bitmap* surface = host->GetComposedSurface();
+    ASSERT_EQ(surface->ReadPixel(0, 0), pages[i]);
+    for (int32_t v = y; v < y + bh; ++v)
+      for (int32_t u = x; u < x + bw; ++u) seen[i].push_back(surface->ReadPixel(u, v));
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < seen[0].size(); ++i) differing += seen[0][i] != seen[1][i];
+  EXPECT_EQ(differing, 0u) << "of " << seen[0].size() << " pixels";
+}
+
 TEST_F(MessageBox, AnOwnerClosedWhileTheBoxIsOpenLeavesNothingBehind) {
   const GUIB_WindowParams params = Params(host, 20, 20, 300, 200);
   auto* owner = new c_GUIB_Window(&params);
