@@ -8,7 +8,11 @@ program started there: natively on a machine folder of its own (KV_MACHINE), wit
 setup.exe in a Wine prefix of its own. xdotool clicks the language dialog, the step buttons and
 the wizard's Next button through the installation; disk02.cbf is moved away before the copy, so
 the disk prompt appears, and put back before Retry. The welcome program the options offer is
-closed with Enter. Then the results are checked where a person would look: the installed files
+closed with Enter. Nothing is stopped or agreed to by accident: Next is double-clicked on the
+introduction (the license page must show, not the page after it) and on the ready page (the copy
+must run on, the Cancel that comes up under the pointer not pressed), and once disk 2 is back,
+Cancel during the copy asks first: No lets it go on, Yes stops it and removes what it made; the
+installation then starts again. Then the results are checked where a person would look: the installed files
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
 machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo). The
 installed uninstaller then removes the game, keeping the saved games but not the settings, and
@@ -32,6 +36,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from demo_distribution_check import dump, run
@@ -49,6 +54,12 @@ PAGE_X, PAGE_Y, PAGE_W, PAGE_H = 250, 97, 292, 176 - ELEMENT
 # Everything a page changes: the picture frame, the page and the caption line.
 PAGE_AREA = (250, 12, 292, WINDOW_H - 12)
 PICTURE_FRAME = (250, 12, 292, 86)
+FRAME_INSIDE = (252, 14, 288, 82)  # inside the frame the panel draws over the picture's edges
+# Left of the page, where only a message box as wide as the window's text changes anything while
+# the copy's bars move.
+QUESTION_EDGE = (0, 110, 240, 50)
+# Two clicks this close (s) are a double click, natively (500 ms) and under Wine, with a margin.
+DOUBLE_CLICK_TIME = 0.6
 # Where the pointer rests between clicks, so that no widget is drawn hovered in the pictures.
 REST = (240, 4)
 # The language dialog: width 2 x (75 + 2L); list rows of S - 1 from y 2S; Ok at (L, H - L - S).
@@ -204,9 +215,18 @@ class Window:
                 for y in range(self.border, self.border + self.client_h)]
         return Picture(w, self.client_h, b"".join(rows))
 
-    def click(self, x, y):
+    last_click = 0.0  # of any window: the double-click time is the system's
+
+    def click(self, x, y, repeat=1):
+        """A click that is not the second half of a double click: the buttons of the wizard take
+        that as nothing, and a player's second click within the double-click time is one."""
+        time.sleep(max(0.0, Window.last_click + DOUBLE_CLICK_TIME - time.monotonic()))
         subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + self.border), str(y + self.border),
-                        "click", "1"], check=True)
+                        "click", "--repeat", str(repeat), "--delay", "80", "1"], check=True)
+        Window.last_click = time.monotonic()
+
+    def double_click(self, x, y):
+        self.click(x, y, repeat=2)
 
     def rest(self):
         """The pointer to its resting place, by a real move even when it is there already (a warp
@@ -259,9 +279,40 @@ class Picture:
                 count += sum(a[i:i + 3] != b[i:i + 3] for i in range(0, w * 3, 3))
         return count
 
+    def area(self, area):
+        x0, y0, w, h = area
+        return b"".join(self.rgb[(y * self.width + x0) * 3:(y * self.width + x0 + w) * 3] for y in range(y0, y0 + h))
+
     def save(self, path):
         subprocess.run(["convert", "-size", f"{self.width}x{self.height}", "-depth", "8", "rgb:-", f"png:{path}"],
                        input=self.rgb, check=True)
+
+
+class Throttle:
+    """Lets the program run a small share of the time (SIGSTOP and SIGCONT), so that a copy of a
+    few seconds lasts long enough for a player to answer a question about it; input and pictures
+    wait for it as on a very loaded machine."""
+
+    def __init__(self, pid, run=0.01, pause=0.14):
+        self.pid, self.run, self.pause = pid, run, pause
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+
+    def loop(self):
+        while not self.done.is_set():
+            os.kill(self.pid, signal.SIGSTOP)
+            self.done.wait(self.pause)
+            os.kill(self.pid, signal.SIGCONT)
+            time.sleep(self.run)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.done.set()
+        self.thread.join()
+        os.kill(self.pid, signal.SIGCONT)
 
 
 # ---- the two builds -----------------------------------------------------------------------------
@@ -470,18 +521,14 @@ class Scenario:
         menu_line = self.texts.height("Languages\\ENG.mfnt", "X")
         self.step("Install")
         self.press(main, self.step_button(menu_line, 1), "p01-install")
-        nat_missing = not self.machine.wine or not glob.glob(
-            os.path.join(self.machine.drive_c, "windows", "system32", "dpnhpast.dll"))
-        pages = [("license", "p02-license"), ("directory", "p03-directory"), ("links", "p04-links"),
-                 ("extras", "p06-extras")] + ([("network", "p07-network")] if nat_missing else []) + [
-                 ("ready to copy", "p08-ready")]
-        for what, name in pages:
-            self.step(f"Next to the {what} page")
-            self.press(main, NEXT, name)
+        self.step("a double click on Next: the license page, and no further")
+        self.press(main, NEXT, "p02-license", double=True)
+        self.expect_frame(main, 203, 204, "the license page after a double click on Next")
+        self.walk_to_ready(main, shots=True)
 
-        self.step("Next: the copy, until the prompt for disk 2")
+        self.step("a double click on the last Next: the copy runs on, until the prompt for disk 2")
         before = main.capture()
-        main.click(*NEXT)
+        main.double_click(*NEXT)
         main.rest()
         copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
         # The page's Cancel button came up under the pointer that pressed Next; move away again
@@ -493,13 +540,26 @@ class Scenario:
         wait_for("disk 1 to be copied", lambda: os.path.exists(os.path.join(directory, "setup.cbf")) and
                  os.path.getsize(os.path.join(directory, "setup.cbf")) == size, 240, interval=0.5)
         self.shot(main.settled(), "p09-disk-prompt")
+        self.expect_frame(main, 210, 214, "the copy page after a double click on the last Next")
 
         self.step("disk02.cbf back in place, Retry")
         os.rename(self.aside, os.path.join(self.dist, "disk02.cbf"))
         before = main.capture()
-        main.click(*self.prompt_ok(self.texts[311]))
+        with Throttle(self.process.pid):
+            main.click(*self.box_button(self.texts[311], 0))
+            main.rest()
+            wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 60)
+            self.cancel_asks(main, directory)
+        self.step("OK on the cancelled page, and the installation once more")
+        self.press(main, NEXT, "p00-start-again")
+        self.press(main, self.step_button(menu_line, 1), "p01-install-again")
+        self.press(main, NEXT, "p02-license-again")
+        self.walk_to_ready(main, shots=False)
+        self.step("Next: the copy of all disks")
+        before = main.capture()
+        main.click(*NEXT)
         main.rest()
-        wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 30)
+        copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
         # The copy page keeps its picture while it copies and registers; the next page has its own.
         copied = main.changes(copying, PICTURE_FRAME, "the end of the copy", timeout=300)
         self.shot(copied, "p10-copied")
@@ -548,18 +608,70 @@ class Scenario:
         row = 0 if index == 0 else 1 if index in (1, 2) else 2
         return 45, 4 * menu_line + row * gap + menu_line // 2
 
-    def prompt_ok(self, text):
-        """The first button ("Ok", here Retry) of the GUI's message box with two buttons and the text:
-        the box is centred in the window and its row of buttons in the box."""
+    def box_button(self, text, index, count=2):
+        """Button `index` of the GUI's message box with `count` buttons and the text (the disk prompt:
+        Retry, Cancel; the stop question: Yes, No): the box is centred in the window and its row of
+        buttons in the box."""
         wrap = WINDOW_W - 2 * BOX_MARGIN
         height = self.texts.height("Languages\\ENG.fnt", text, wrap) + 2 * BOX_MARGIN + ELEMENT + BOX_BUTTON_H - 1
         top = (WINDOW_H - height) // 2
-        row = 2 * BOX_BUTTON_W + BOX_MARGIN
-        return (WINDOW_W - row) // 2 + BOX_BUTTON_W // 2, top + height - BOX_MARGIN // 2 - BOX_BUTTON_H // 2
+        row = count * BOX_BUTTON_W + (count - 1) * BOX_MARGIN
+        left = (WINDOW_W - row) // 2 + index * (BOX_BUTTON_W + BOX_MARGIN)
+        return left + BOX_BUTTON_W // 2, top + height - BOX_MARGIN // 2 - BOX_BUTTON_H // 2
 
-    def press(self, window, place, name):
+    def walk_to_ready(self, main, shots):
+        """Next from the license page to the ready page."""
+        nat_missing = not self.machine.wine or not glob.glob(
+            os.path.join(self.machine.drive_c, "windows", "system32", "dpnhpast.dll"))
+        pages = [("directory", "p03-directory"), ("links", "p04-links"), ("extras", "p06-extras")] + (
+            [("network", "p07-network")] if nat_missing else []) + [("ready to copy", "p08-ready")]
+        for what, name in pages:
+            self.step(f"Next to the {what} page")
+            self.press(main, NEXT, name if shots else name + "-again")
+
+    def expect_frame(self, main, slot, other, what):
+        """The picture frame shows the picture of the slot rather than that of the other slot (the
+        page a wrong step would have led to), as the program's own decoder draws them."""
+        shown = main.capture().area(FRAME_INSIDE)
+        distance = {}
+        for s in (slot, other):
+            png = os.path.join(self.scratch, f"picture{s}.png")
+            run(self.args.kvtool, "image", "convert", self.texts.file(self.texts[s]), png)
+            picture = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+            inside = Picture(PICTURE_FRAME[2], PICTURE_FRAME[3], picture).area(
+                (FRAME_INSIDE[0] - PICTURE_FRAME[0], FRAME_INSIDE[1] - PICTURE_FRAME[1], FRAME_INSIDE[2], FRAME_INSIDE[3]))
+            distance[s] = sum(a != b for a, b in zip(shown, inside))
+        if distance[slot] >= distance[other]:
+            raise Failure(f"{what}: the picture frame does not show text {slot}'s picture ({distance})")
+
+    def cancel_asks(self, main, directory):
+        """Cancel during the copy asks first: No lets the copy go on, Yes stops it and removes it."""
+        question = self.texts[113]
+        yes, no = self.box_button(question, 0), self.box_button(question, 1)
+        for answer in ("No", "Yes"):
+            self.step(f"Cancel during the copy: the question, {answer}")
+            before = main.capture()
+            main.click(*NEXT)
+            main.rest()
+            asked = main.changes(before, QUESTION_EDGE, "the question", settle=False)
+            if answer == "No":
+                self.shot(asked, "p09-stop-question")
+            main.click(*(no if answer == "No" else yes))
+            main.rest()
+            if answer == "No":
+                main.changes(asked, QUESTION_EDGE, "the question to go", settle=False)
+                self.expect_frame(main, 210, 214, "the copy page after No")
+                if not os.path.isdir(directory):
+                    raise Failure("the installation directory went after No")
+        main.changes(asked, PICTURE_FRAME, "the cancelled page", timeout=120, settle=False)
+        self.expect_frame(main, 214, 210, "the cancelled page after Yes")
+        self.shot(main.settled(), "p12-cancelled")
+        if os.path.exists(directory):
+            raise Failure(f"the cancelled copy left {directory}")
+
+    def press(self, window, place, name, double=False):
         before = window.capture()
-        window.click(*place)
+        (window.double_click if double else window.click)(*place)
         window.rest()
         picture = window.changes(before, PAGE_AREA, f"the page after the click at {place}")
         self.shot(picture, name)
