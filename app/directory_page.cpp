@@ -1,9 +1,12 @@
 // c_INST_DirectoryPage: the installation directory, made of the directory picked in the browser
 // of the fixed drives and the product's own subdirectory (text 404).
+#include <string>
+
 #include "app/inst_pages.h"
 #include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_filebrowser.h"
 #include "guib/widgets/guib_label.h"
+#include "guib/widgets/widget_draw.h"
 #include "installer/inst_temp.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -38,6 +41,29 @@ bool iInstallDirectory(const char* directory, char* out) {
   const int length = W_StrLen(directory);
   const char* separator = length > 0 && directory[length - 1] == '\\' ? "" : "\\";
   return W_Format(out, W_MAX_PATH, "%s%s%s", directory, separator, product ? product : "") >= 0;
+}
+
+// The width the label's font gives the text on one line.
+int32_t iWidth(c_GUIB_Font* font, const W_WChar* text) {
+  GUIB_Rect r{0, 0, 0, 0};
+  font->GetTextRectW(text, &r, GUIB_TA_LEFT | GUIB_TA_TOP);
+  return r.right;
+}
+
+// A path wider than the label shows its end after "...": the end names the product's folder,
+// the part the player checks.
+std::u16string iFitted(const c_GUIB_Label* label, const W_WChar* path) {
+  const c_GUIB_iCaptionFont font(label);
+  int32_t w = 0, h = 0;
+  label->GetSize(&w, &h);
+  const int32_t room = (label->GetLook() & GUIB_LOOK_FRAME) ? w - 7 : w;  // the frame's insets
+  std::u16string text = path;
+  if (!font.Get() || iWidth(font.Get(), path) <= room) return text;
+  for (size_t cut = 1; cut < text.size(); ++cut) {
+    const std::u16string shown = u"..." + text.substr(cut);
+    if (iWidth(font.Get(), shown.c_str()) <= room) return shown;
+  }
+  return u"...";
 }
 
 }  // namespace
@@ -92,10 +118,8 @@ void c_INST_DirectoryPage::SetTargetDirectory(const char* dir) {
   m_Refused = false;
   // The names come from the file system, in its OEM code page.
   W_WChar wide[W_MAX_PATH];
-  if (W_OemToWide(wide, W_MAX_PATH, m_InstallDir) >= 0)
-    m_PathLabel->SetText(wide);
-  else
-    m_PathLabel->SetText(m_InstallDir);
+  if (W_OemToWide(wide, W_MAX_PATH, m_InstallDir) < 0) W_StrToWStr(wide, m_InstallDir);
+  m_PathLabel->SetText(iFitted(m_PathLabel, wide).c_str());
 }
 
 int c_INST_DirectoryPage::iPageHandler(c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/inst_pages.h"
+#include "guib/graphics/guib_font.h"
 #include "guib/widgets/guib_filebrowser.h"
 #include "guib/widgets/guib_label.h"
 #include "guib/widgets/guib_master.h"
@@ -93,6 +94,34 @@ TEST_F(DirectoryPage, APathThatDoesNotFitIsRefusedUntilAShorterPick) {
   EXPECT_TRUE(page->SelectDirectory(fits.c_str()));
   EXPECT_TRUE(page->GetTargetDirectory(out));
   EXPECT_EQ(std::string(out), fits + "\\Korvanta");
+}
+
+// A path wider than its line shows its end after "...", so that the product's folder is seen; the
+// installation directory stays whole.
+TEST_F(DirectoryPage, APathWiderThanItsLineShowsItsEnd) {
+  c_INST_DirectoryPage* page = NewPage();
+  c_GUIB_BasicObject* object = nullptr;
+  ASSERT_EQ(page->GetPathLabel()->GetFont(0, &object), W_OK);
+  auto* font = dynamic_cast<c_GUIB_Font*>(object);
+  ASSERT_NE(font, nullptr);
+  const auto width = [font](const std::u16string& text) {
+    GUIB_Rect r{0, 0, 0, 0};
+    font->GetTextRectW(text.c_str(), &r, 0);
+    return r.right;
+  };
+  int32_t w = 0, h = 0;
+  page->GetPathLabel()->GetSize(&w, &h);
+  std::string picked = "C:\\Games";
+  for (int i = 0; i < 12; ++i) picked += "\\Folder" + std::to_string(i);
+  ASSERT_TRUE(page->SelectDirectory(picked.c_str()));
+  EXPECT_EQ(Target(page), picked + "\\Korvanta");
+  const std::u16string shown = Shown(page);
+  ASSERT_GT(width(Wide(picked + "\\Korvanta")), w) << "the path must be wider than the label";
+  EXPECT_EQ(shown.substr(0, 3), u"...");
+  EXPECT_EQ(shown.substr(shown.size() - 9), u"\\Korvanta");
+  EXPECT_LE(width(shown), w - 7) << "inside the label's frame";
+  EXPECT_GT(width(shown), w - 7 - 2 * width(u"W")) << "as much of the end as fits";
+  object->Release();
 }
 
 TEST_F(DirectoryPage, SelectingADriveInTheBrowserTakesItsRoot) {

@@ -24,6 +24,7 @@
 #include "guib/widgets/guib_captions.h"
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_environment.h"
+#include "guib/widgets/guib_label.h"
 #include "guib/widgets/guib_master.h"
 #include "guib/widgets/guib_messagebox.h"
 #include "installer/inst_copy.h"
@@ -173,6 +174,20 @@ class PagePictures : public ::testing::Test {
     ExpectReadable(name, *surface);
   }
 
+  // The label's text fits its one line inside the frame.
+  static void ExpectWholeLine(const c_GUIB_Window* label) {
+    c_GUIB_BasicObject* object = nullptr;
+    ASSERT_EQ(label->GetFont(0, &object), W_OK);
+    auto* font = dynamic_cast<c_GUIB_Font*>(object);
+    ASSERT_NE(font, nullptr);
+    GUIB_Rect r{0, 0, 0, 0};
+    font->GetTextRectW(label->GetText(), &r, 0);
+    int32_t w = 0, h = 0;
+    label->GetSize(&w, &h);
+    EXPECT_LE(r.right, w - 7) << std::u16string(label->GetText()).size() << " characters";
+    object->Release();
+  }
+
   // Body text stands out from what lies behind it by WCAG's 4.5:1 (three glyphs in four: a
   // thin comma or bracket has no pixel of full ink); a disabled step is clearly dimmer (below
   // 3:1 for every glyph). Every caption shows in the colour its widget asks for.
@@ -204,6 +219,16 @@ class PagePictures : public ::testing::Test {
     auto* directory = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
     ASSERT_NE(directory, nullptr);
     Picture(prefix + "installer-03-directory", 3);
+    // A pick too long to install into says so in the path's line, whole.
+    EXPECT_FALSE(directory->SelectDirectory(("C:\\" + std::string(W_MAX_PATH, 'a')).c_str()));
+    Picture(prefix + "installer-03-directory-too-long", 3);
+    ExpectWholeLine(directory->GetPathLabel());
+    // A long one shows its end.
+    std::string deep = "C:\\Games";
+    for (int i = 0; i < 8; ++i) deep += "\\Studio folder " + std::to_string(i);
+    EXPECT_TRUE(directory->SelectDirectory(deep.c_str()));
+    Picture(prefix + "installer-03-directory-long-path", 3);
+    ExpectWholeLine(directory->GetPathLabel());
     const std::string games = "C:\\Games";
     W_DirCreate(games.c_str(), nullptr);  // made now, or by an earlier walk
     ASSERT_TRUE(directory->SelectDirectory(games.c_str()));
