@@ -49,6 +49,8 @@ inline constexpr uint32_t GUIB_WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t GUIB_WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t GUIB_WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr uint32_t GUIB_WM_MOUSEWHEEL = 0x020A;
+// The pointer left the client area (Win32 after TrackMouseEvent; X11 LeaveNotify).
+inline constexpr uint32_t GUIB_WM_MOUSELEAVE = 0x02A3;
 
 // Virtual keys the host reads the state of (the Win32 values).
 inline constexpr int GUIB_VK_SHIFT = 0x10;

@@ -217,6 +217,12 @@ int c_GUIB_MasterWindow::HandleWindowMessage(uint32_t message, uintptr_t wParam,
     case GUIB_WM_CHAR:
       Char(uint32_t(wParam));
       return 0;
+    case GUIB_WM_MOUSELEAVE:
+      // Nothing is under the pointer any more; a widget that holds the capture keeps its state
+      // until the button is released. The next move is new wherever it comes in.
+      if (!m_Captured) OnMouse(GUIB_ME_MOVE, nullptr, m_Buttons, nullptr);
+      m_LastMouseX = m_LastMouseY = -1;
+      return 0;
     case GUIB_WM_MOUSEWHEEL: {
       int32_t x = iLow(lParam), y = iHigh(uintptr_t(lParam));
       if (m_Window) GUIB_iHostScreenToClient(m_Window, &x, &y);

@@ -250,6 +250,27 @@ TEST(ButtonState, WheelStepsAreSignAndMagnitudeClampedTo127) {
 
 // ---- The frame ----------------------------------------------------------------------------------
 
+// The pointer left the window: nothing stays drawn under it, and its next move comes in anew; a
+// widget holding the capture (a pressed button) keeps its state until the release.
+TEST_F(HostInput, ThePointerLeavingTheWindowEndsTheHover) {
+  Probe* w = Add("w", nullptr, 0, 0, 10, 10);
+  host->HandleWindowMessage(GUIB_WM_MOUSEMOVE, 0, Point(5, 6));
+  ASSERT_EQ(host->GetHovered(), w);
+  log.clear();
+  EXPECT_EQ(host->HandleWindowMessage(GUIB_WM_MOUSELEAVE, 0, 0), 0);
+  EXPECT_EQ(host->GetHovered(), nullptr);
+  EXPECT_EQ(log, (widgettest::Log{"w:leave"}));
+  host->HandleWindowMessage(GUIB_WM_MOUSEMOVE, 0, Point(5, 6));  // back where it left
+  EXPECT_EQ(host->GetHovered(), w);
+
+  w->CaptureMouse();
+  log.clear();
+  host->HandleWindowMessage(GUIB_WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(host->GetHovered(), w);
+  EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+  w->ReleaseMouse();
+}
+
 TEST_F(HostInput, AClosedWindowEndsTheFramesAndTheMessageTable) {
   Probe* w = Add("w", nullptr, 0, 0, 10, 10);
   EXPECT_EQ(host->HandleWindowMessage(GUIB_WM_ERASEBKGND, 0, 0), 1);

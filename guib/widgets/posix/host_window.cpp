@@ -204,6 +204,11 @@ void iHandle(GUIB_HostWindow* w, XEvent* event) {
         iDeliver(w, GUIB_WM_MOUSEMOVE, iMouseKeys(event->xcrossing.state),
                  iPointParam(event->xcrossing.x, event->xcrossing.y));
       break;
+    case LeaveNotify:
+      // A leave into a child or under a grab is not the pointer leaving the window.
+      if (event->xcrossing.mode == NotifyNormal && event->xcrossing.detail != NotifyInferior)
+        iDeliver(w, GUIB_WM_MOUSELEAVE, 0, 0);
+      break;
     case FocusIn:
       iReadKeyState(w->display);
       break;
@@ -304,7 +309,7 @@ W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, cons
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;  // no background: the host paints every pixel
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                          PointerMotionMask | EnterWindowMask | FocusChangeMask;
+                          PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
   w->window = XCreateWindow(d, RootWindow(d, screen), x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
   if (w->window == None) {

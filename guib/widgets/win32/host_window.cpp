@@ -17,6 +17,11 @@ struct GUIB_HostWindow {
 };
 
 namespace {
+// Set while Windows is asked to report the pointer leaving the client area (once per entry).
+constexpr const char* kLeaveTracked = "KV_LeaveTracked";
+}  // namespace
+
+namespace {
 
 c_GUIB_MasterWindow* iHostOf(HWND window) {
   return reinterpret_cast<c_GUIB_MasterWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -34,11 +39,17 @@ LRESULT iPaint(HWND window, c_GUIB_MasterWindow* host) {
 }
 
 LRESULT CALLBACK iHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY) RemovePropA(window, kLeaveTracked);
   if (c_GUIB_MasterWindow* host = iHostOf(window)) {
     LRESULT result = 0;
     if (message == WM_PAINT) {
       result = iPaint(window, host);
     } else {
+      if (message == WM_MOUSEMOVE && !GetPropA(window, kLeaveTracked)) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+        if (TrackMouseEvent(&track)) SetPropA(window, kLeaveTracked, reinterpret_cast<HANDLE>(1));
+      }
+      if (message == WM_MOUSELEAVE) RemovePropA(window, kLeaveTracked);
       // After the close the host is no longer reached: Windows handles everything.
       if (message == WM_CLOSE) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       result = host->HandleWindowMessage(message, wParam, lParam);

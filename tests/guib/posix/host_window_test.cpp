@@ -276,4 +276,16 @@ TEST_F(X11HostWindow, ASecondStartRaisesThisWindowAndEndsSilently) {
   kvtest::RemoveTree(scratch);
 }
 
+// The pointer leaving the window ends the hover of the widget it left.
+TEST_F(X11HostWindow, TheHoverEndsWhenThePointerLeavesTheWindow) {
+  int ox = 0, oy = 0;
+  ClientOrigin(&ox, &oy);
+  ASSERT_EQ(Tool({"mousemove", std::to_string(ox + 60), std::to_string(oy + 45)}), 0);
+  ASSERT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == scene.left; }));
+  ASSERT_GT(ox, 2) << "the window must leave room beside it on the screen";
+  ASSERT_EQ(Tool({"mousemove", std::to_string(ox - 2), std::to_string(oy + 45)}), 0);
+  EXPECT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == nullptr; })) << ::testing::PrintToString(log);
+  EXPECT_NE(std::count(log.begin(), log.end(), "left:leave"), 0);
+}
+
 }  // namespace

@@ -241,4 +241,15 @@ TEST_F(HostWindow, ASecondStartRaisesThisWindowSilently) {
   kvtest::RemoveTree(scratch);
 }
 
+// The pointer leaving the window ends the hover of the widget it left.
+TEST_F(HostWindow, TheHoverEndsWhenThePointerLeavesTheWindow) {
+  const POINT origin = ClientOrigin();
+  ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + 60), std::to_string(origin.y + 45)}), 0);
+  ASSERT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == left; })) << ::testing::PrintToString(log);
+  ASSERT_GT(origin.x, 2) << "the window must leave room beside it on the screen";
+  ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x - 2), std::to_string(origin.y + 45)}), 0);
+  EXPECT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == nullptr; })) << ::testing::PrintToString(log);
+  EXPECT_TRUE(Contains(log, "left:leave"));
+}
+
 }  // namespace
