@@ -200,6 +200,10 @@ int APP_Main(void* instance) {
   char error[512];
   if (!APP_ParseOptions(W_GetCommandLine(), &g_App.options, error, sizeof error)) {
     W_SetUnattended(APP_Unattended());
+    // A second start is about the first instance, whatever it was asked: its window comes to
+    // the front. Only alone does a bad command line say what is wrong with it.
+    if (RefuseSecondInstance()) return APP_ExitCode(APP_EXIT_START_FAILED);
+    CloseInstanceMutex();
     W_MessageBox(error, "Error", W_MB_OK);
     return APP_ExitCode(APP_EXIT_BAD_COMMAND_LINE);
   }

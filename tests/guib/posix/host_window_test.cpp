@@ -269,6 +269,13 @@ TEST_F(X11HostWindow, ASecondStartRaisesThisWindowAndEndsSilently) {
   XGetInputFocus(x.get(), &focus, &revert);
   EXPECT_EQ(focus, window);
   EXPECT_FALSE(kvtest::FileExists(scratch + "/messages.txt"));
+  // The same with an option the program does not know: the window, and no word about the option.
+  XRaiseWindow(x.get(), over);
+  XSync(x.get(), False);
+  ASSERT_EQ(topmost(), over);
+  EXPECT_EQ(kvtest::ExitCodeOf(-1), kvtest::ExitCodeOf(kvtest::RunProcess(KV_SETUP_EXE, {"/NOSUCHOPTION"})));
+  EXPECT_EQ(topmost(), window);
+  EXPECT_FALSE(kvtest::FileExists(scratch + "/messages.txt"));
 
   XDestroyWindow(x.get(), over);
   kvtest::UnsetEnv("KV_MESSAGE_LOG");
