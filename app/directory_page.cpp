@@ -31,7 +31,9 @@ c_GUIB_Font* iPathFont() {
   logFont.quality = 1;
   logFont.pitchAndFamily = 0x22;
   W_StrCopyN(logFont.faceName, sizeof logFont.faceName, "MS UI Gothic");
-  const GUIB_FontDefinition definition{sizeof logFont, &logFont, GUIB_FontOptions{0, 0, 1}};
+  // Drawn as wide characters: the names are widened from the OEM code page already, and the
+  // language's "free" (text 57) may be in any script, which the OEM code page would turn to "?".
+  const GUIB_FontDefinition definition{sizeof logFont, &logFont, GUIB_FontOptions{0, 0, 0}};
   return new c_GUIB_Font(&definition);
 }
 

@@ -2,7 +2,9 @@
 // (drive roots without a doubled backslash, an empty product folder, a path too long to take).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/inst_pages.h"
 #include "guib/graphics/guib_font.h"
@@ -121,6 +123,42 @@ TEST_F(DirectoryPage, APathWiderThanItsLineShowsItsEnd) {
   EXPECT_EQ(shown.substr(shown.size() - 9), u"\\Korvanta");
   EXPECT_LE(width(shown), w - 7) << "inside the label's frame";
   EXPECT_GT(width(shown), w - 7 - 2 * width(u"W")) << "as much of the end as fits";
+  object->Release();
+}
+
+// The path font draws every script the language may use: a Cyrillic letter of the drives' "free"
+// is a glyph of its own, not the question mark of a code page without it.
+TEST_F(DirectoryPage, ThePathFontDrawsTheLanguagesOwnLetters) {
+  c_INST_DirectoryPage* page = NewPage();
+  c_GUIB_BasicObject* object = nullptr;
+  ASSERT_EQ(page->GetPathLabel()->GetFont(0, &object), W_OK);
+  auto* font = dynamic_cast<c_GUIB_Font*>(object);
+  ASSERT_NE(font, nullptr);
+  // The glyph's ink, cut to the box around it: a "?" drawn in a wider cell is still a "?".
+  const auto pixels = [font](uint32_t code) {
+    std::vector<uint32_t> p;
+    GUIB_Glyph* glyph = nullptr;
+    if (!font->GetGlyph(code, &glyph)) return p;
+    const c_GUIB_Bitmap* b = glyph->bitmap;
+    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    for (int32_t y = 0; b && y < b->GetHeight(); ++y)
+      for (int32_t x = 0; x < b->GetWidth(); ++x)
+        if (b->ReadPixel(x, y) >> 24) {
+          left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    for (int32_t y = top; y <= bottom; ++y)
+      for (int32_t x = left; x <= right; ++x) p.push_back(b->ReadPixel(x, y) >> 24);
+    p.push_back(uint32_t(right - left));
+    font->ReleaseGlyph(code);
+    return p;
+  };
+  const auto question = pixels('?');
+  ASSERT_FALSE(question.empty());
+  for (const uint32_t code : {0x441u, 0x432u, 0x436u}) {  // с, в, ж of "свободно"
+    const auto letter = pixels(code);
+    EXPECT_FALSE(letter.empty()) << std::hex << code;
+    EXPECT_NE(letter, question) << std::hex << code;
+  }
   object->Release();
 }
 
