@@ -117,10 +117,16 @@ class WindowRun : public ::testing::Test {
                  " && [ $(convert " + png + " -format %k info:) -gt 2 ] && exit 0; sleep 0.1; done; exit 1") == 0;
   }
   // A left click at client coordinates; border is the frame the window system drew around them.
+  // Two quick clicks at one place are a double click, whose second half the wizard's buttons take
+  // as nothing: a click at the place of the one before lands a few pixels beside it, outside the
+  // double-click rectangle (4 x 4), still on the same button.
   bool Click(const Window& window, int border, int x, int y) {
+    if (x == lastX_ && y == lastY_) x += 6;
+    lastX_ = x, lastY_ = y;
     return kvtest::RunHostShell("xdotool mousemove --window " + window.id + " " + std::to_string(x + border) + " " +
                  std::to_string(y + border) + " click 1") == 0;
   }
+  int lastX_ = -1, lastY_ = -1;
   std::string Messages() const { return folder_.Messages(); }
 
   e2etest::ProgramFolder folder_;
