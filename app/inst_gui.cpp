@@ -216,6 +216,7 @@ void INST_CreateStepButtons() {
     for (int index : {GUIB_COL_NORMAL, GUIB_COL_HOVER, GUIB_COL_DISABLED})
       button->SetFont(g_App.menuFont, uint32_t(index));
     button->SetTabGroup(2);
+    button->SetFocusOutset(2);  // the caption fills the button: the frame goes around it
     g_App.frame.stepButtons[i] = button;
     offset += G;
   }

@@ -235,8 +235,10 @@ class c_GUIB_Window {
   void SetTabGroup(int32_t group) { m_TabGroup = group; }
   int32_t GetTabGroup() const { return m_TabGroup; }
   // Where the focus frame is drawn, in local coordinates: its outline lies on the rectangle's
-  // edge pixels. The base gives the area one pixel inside the widget's edge.
+  // edge pixels. The base gives the area one pixel inside the widget's edge, moved out by the
+  // focus outset (a caption drawn without a face, edge to edge, is framed around instead).
   virtual void GetFocusRect(GUIB_Rect* out) const;
+  void SetFocusOutset(int32_t pixels) { m_FocusOutset = pixels; }
   void Activate();
   void Deactivate();
   void BringToFront();
@@ -279,6 +281,7 @@ class c_GUIB_Window {
   bool m_Leaving = false;
   bool m_TabStop = false;
   int32_t m_TabGroup = 0;
+  int32_t m_FocusOutset = 0;
 
   // Takes the subtree out of the root's hover, capture, focus and activation records while the
   // parent links still reach the root, then unlinks the widget from its parent. A widget that

@@ -372,7 +372,8 @@ void c_GUIB_Window::Render() {}
 int c_GUIB_Window::HitTest(int32_t x, int32_t y) { return GUIB_PointInRect(&m_Rect, x, y); }
 
 void c_GUIB_Window::GetFocusRect(GUIB_Rect* out) const {
-  *out = GUIB_Rect{1, 1, m_Rect.right - 1, m_Rect.bottom - 1};
+  const int32_t inset = 1 - m_FocusOutset;
+  *out = GUIB_Rect{inset, inset, m_Rect.right - inset, m_Rect.bottom - inset};
 }
 
 // ---- Handlers -----------------------------------------------------------------------------------
