@@ -2,6 +2,7 @@
 // lanes behind it (inst_write_behind.h), which expand and check them, make or take the targets,
 // write them and publish the progress. Also the making of target files with their folders.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "bigfile/bigfile.h"
@@ -41,7 +42,6 @@ class iCopyWorker {
       failure = CopyAll();
     }
     INST_RecordClose(&record_);
-    if (root_) W_TreeClose(root_);
     if (failure != INST_COPY_FAIL_NONE) {
       Publish([&] {
         *p_.state = INST_COPY_ERROR;
@@ -72,21 +72,21 @@ class iCopyWorker {
     // this product is its own as well.
     const int made = INST_MakeDirectories(prefix_, nullptr);
     // Everything below it is made from its handle, never through a link.
-    root_ = W_TreeOpen(prefix_);
-    if (!root_) return Fail(prefix_, IsLink(prefix_) ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
+    root_ = std::make_unique<W_OwnedTree>(W_TreeOpen(prefix_));
+    if (!*root_) return Fail(prefix_, IsLink(prefix_) ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
     const bool fresh = p_.diskNumber == 1;
     const bool rootOwned = made > 0 || (fresh && INST_HoldsOnlyKeptFolders(prefix_));
     char parents[16];
     W_Format(parents, sizeof parents, "P %d", made - 1);
     if (!INST_RecordOpen(&record_, prefix_, fresh) || (rootOwned && !INST_RecordAdd(&record_, 'D', prefix_)) ||
         (made > 1 && !INST_RecordNote(&record_, parents))) {
-      const bool link = W_TreeKind(root_, INST_RECORD_NAME) == W_TREE_LINK;
+      const bool link = W_TreeKind(root_->get(), INST_RECORD_NAME) == W_TREE_LINK;
       return Fail(INST_RECORD_NAME, link ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
     }
 
     // From here until Finish the progress of the files is the writer's, and the record is shared
     // with it.
-    INST_iWriteBehind writer(p_, root_, &record_);
+    INST_iWriteBehind writer(p_, root_->get(), &record_);
     if (!writer.Start()) return INST_COPY_FAIL_MEMORY;
     int32_t failure = INST_COPY_FAIL_NONE;
     const INST_FileItem* failed = nullptr;
@@ -131,7 +131,7 @@ class iCopyWorker {
   // left to the write turn, which makes or replaces it in order or says why it cannot.
   W_Handle MakeNewTarget(const INST_FileItem& item) {
     W_Handle target = 0;
-    return INST_iMakeTarget(root_, item.destName, &record_, true, &target) == INST_COPY_FAIL_NONE ? target : 0;
+    return INST_iMakeTarget(root_->get(), item.destName, &record_, true, &target) == INST_COPY_FAIL_NONE ? target : 0;
   }
 
   // Whether the installation directory itself (with its final backslash) is a link.
@@ -197,7 +197,7 @@ class iCopyWorker {
 
   INST_CopyParams p_;
   char prefix_[W_MAX_PATH] = "";
-  W_Handle root_ = 0;
+  std::unique_ptr<W_OwnedTree> root_;  // the installation directory, once made
   INST_RecordWriter record_;
   bool stopped_ = false;
 };

@@ -43,13 +43,8 @@ class iRegistration {
     INST_Record existing;
     if (in.installDir && INST_ReadRecord(in.installDir, &existing) == INST_RECORD_READ)
       INST_RecordOpen(&record_, in.installDir, false);
-    // Copies go below the directory's own handle, never through a link standing there.
-    if (in.installDir) root_ = W_TreeOpen(in.installDir);
   }
-  ~iRegistration() {
-    INST_RecordClose(&record_);
-    if (root_) W_TreeClose(root_);
-  }
+  ~iRegistration() { INST_RecordClose(&record_); }
 
   void UninstallEntry() {
     const W_Handle entry = W_RegCreateKey(EntryKey().c_str());
@@ -181,14 +176,15 @@ class iRegistration {
     const char* slash = std::strrchr(source, '\\');
     const char* name = slash ? slash + 1 : source;
     if (!INST_IsSafeName(name)) return {};
-    if (INST_CopyFileBelow(root_, name, source)) INST_RecordAddBelow(&record_, 'F', name);
+    if (INST_CopyFileBelow(root_.get(), name, source)) INST_RecordAddBelow(&record_, 'F', name);
     return dir_ + name;
   }
 
   const INST_Installation& in_;
   std::string dir_;  // with its final backslash
   INST_RecordWriter record_;
-  W_Handle root_ = 0;
+  // Copies go below the directory's own handle, never through a link standing there.
+  W_OwnedTree root_{in_.installDir ? W_TreeOpen(in_.installDir) : 0};
 };
 
 }  // namespace

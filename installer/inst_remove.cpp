@@ -31,22 +31,6 @@ std::string iUpper(std::string text) {
   return text;
 }
 
-// A tree handle that closes itself.
-class iTree {
- public:
-  explicit iTree(W_Handle handle) : handle_(handle) {}
-  ~iTree() {
-    if (handle_) W_TreeClose(handle_);
-  }
-  iTree(const iTree&) = delete;
-  iTree& operator=(const iTree&) = delete;
-  W_Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != 0; }
-
- private:
-  W_Handle handle_;
-};
-
 bool iIsKept(const std::string& name, const char* const* keep, int keepCount) {
   const std::string top = iUpper(name.substr(0, name.find('\\')));
   for (int i = 0; i < keepCount; ++i)
@@ -67,7 +51,7 @@ bool iSplitLast(const std::string& path, std::string* parent, std::string* name)
 bool iRemoveIfEmpty(const std::string& path) {
   std::string parent, name;
   if (!iSplitLast(path, &parent, &name)) return false;
-  const iTree tree(W_TreeOpen(parent.c_str()));
+  const W_OwnedTree tree(W_TreeOpen(parent.c_str()));
   return tree && W_TreeRemove(tree.get(), name.c_str(), W_TREE_REMOVE_EMPTY_FOLDER) == W_OK;
 }
 
@@ -127,7 +111,7 @@ bool iRemoveFiles(W_Handle root, const std::vector<std::string>& files, const ch
     entry.files.push_back(file.substr(cut + 1));  // npos + 1 is 0: the whole name
   }
   for (const auto& [key, folder] : byFolder) {
-    const iTree below(folder.name.empty() ? 0 : W_TreeOpenAt(root, folder.name.c_str()));
+    const W_OwnedTree below(folder.name.empty() ? 0 : W_TreeOpenAt(root, folder.name.c_str()));
     const W_Handle tree = folder.name.empty() ? root : below.get();
     if (!tree) continue;  // gone, or a link now: nothing of the installation's is behind it
     for (const std::string& file : folder.files) {
@@ -188,7 +172,7 @@ bool iIsNtFamily() {
 // The installation directory's part of the removal; what stays is left to the next restart on
 // the NT family.
 void iRemoveDirectory(const std::string& dir, const char* const* keep, int keepCount) {
-  const iTree root(W_TreeOpen(dir.c_str()));
+  const W_OwnedTree root(W_TreeOpen(dir.c_str()));
   if (!root) return;
   const char* uninstaller = INST_IsSafeName(iText(407)) ? iText(407) : nullptr;
   INST_Record record;
@@ -226,7 +210,7 @@ void iRemoveProgramLinks(const std::string& dir) {
   // An empty or climbing folder name would name the Programs folder itself or one above it.
   if (!INST_IsSafeName(iText(405)) || !INST_ProgramsPath(iText(405), folder, sizeof folder)) return;
   {
-    const iTree links(W_TreeOpen(folder));
+    const W_OwnedTree links(W_TreeOpen(folder));
     if (!links) return;
     for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u}) {
       const std::string link = iLinkFile(slot);
@@ -268,7 +252,7 @@ int INST_DeleteTree(const char* path, int clearReadOnly, const char* const* keep
   if (!path || !INST_InstallationRoot(path, full, sizeof full)) return 0;
   std::string parent, name;
   if (!iSplitLast(full, &parent, &name)) return 0;
-  const iTree above(W_TreeOpen(parent.c_str()));
+  const W_OwnedTree above(W_TreeOpen(parent.c_str()));
   if (!above) return 0;
   // Handed a link, the tree is the link alone.
   if (W_TreeKind(above.get(), name.c_str()) == W_TREE_LINK)

@@ -58,3 +58,19 @@ inline constexpr int W_TREE_KEEP_DOT_FOLDERS = 32;
 // W_ERR_GENERAL when some of it could not be removed (in use, a folder not empty, kept folders).
 W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char* const* keep = nullptr,
                       int keepCount = 0);
+
+// Owns a tree handle and closes it when it goes.
+class W_OwnedTree {
+ public:
+  explicit W_OwnedTree(W_Handle tree = 0) : tree_(tree) {}
+  ~W_OwnedTree() {
+    if (tree_) W_TreeClose(tree_);
+  }
+  W_OwnedTree(const W_OwnedTree&) = delete;
+  W_OwnedTree& operator=(const W_OwnedTree&) = delete;
+  W_Handle get() const { return tree_; }
+  explicit operator bool() const { return tree_ != 0; }
+
+ private:
+  W_Handle tree_;
+};

@@ -1,20 +1,8 @@
-// Win32 backend of work below a folder by handle. A tree holds its folder open; every name below
-// it is opened with NtCreateFile relative to its parent's handle, one component at a time and with
-// FILE_OPEN_REPARSE_POINT, and is judged, listed and deleted by that handle alone.
-//
-// An opened handle is judged twice: by its attributes (a reparse point is a link: never entered,
-// removed only as itself), and by the name the system gives the object behind it, which must be
-// its parent's name and the component it was opened by. The second check is what keeps Wine
-// safe. Whatever the flags, Wine opens the target of a host symbolic link, shows it by handle as
-// a plain folder or file, names it where the target lies, and at its last close deletes a handle
-// marked for deletion by that name. An object named anywhere else than where it was opened is
-// therefore a link here that cannot be removed: it is not entered, and its handle is never marked.
-#define WIN32_NO_STATUS
-#include <windows.h>
-#undef WIN32_NO_STATUS
-#include <ntstatus.h>
-#include <winternl.h>
-
+// Win32 backend of work below a folder by handle: opening trees, and removal. Every name below a
+// tree is reached by the walk of tree_walk.h, judged by its handle (its attributes and the name
+// the system gives it), listed by its handle and deleted by it. An object named elsewhere than
+// where it was opened is a link here that cannot be removed: Wine opens a host link as its
+// target and would delete the target by it, so it is not entered, and its handle is never marked.
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -25,6 +13,7 @@
 
 #include "platform/w_tree.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tree_walk.h"
 
 // ntdll exports that MinGW's headers do not declare.
 extern "C" {
@@ -32,8 +21,9 @@ NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE a
                                     PIO_STATUS_BLOCK ioStatus, PVOID buffer, ULONG length,
                                     FILE_INFORMATION_CLASS informationClass, BOOLEAN returnSingleEntry,
                                     PUNICODE_STRING fileName, BOOLEAN restartScan);
-BOOLEAN NTAPI RtlEqualUnicodeString(const UNICODE_STRING* a, const UNICODE_STRING* b, BOOLEAN caseInsensitive);
 }
+
+using namespace kv_win32;
 
 namespace {
 
@@ -42,12 +32,7 @@ namespace {
 constexpr auto kFileDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
 constexpr ULONG kDispositionDelete = 0x1, kDispositionPosixSemantics = 0x2;
 
-constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr ACCESS_MASK kRemovalAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// What a removal holds is opened without FILE_SHARE_DELETE: no one renames it away or swaps it
-// while the removal works below it (Wine deletes by the name a handle was opened by).
-constexpr ULONG kShareHeld = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The attributes FileBasicInformation sets.
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
@@ -56,202 +41,6 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
 // A folder tree is removed this deep at most; below, folders are left (and the removal says so).
 constexpr int kMaxDepth = 512;
 constexpr ULONG kListingBytes = 16 * 1024;
-// The longest name a component may have (NTFS's limit) and an object's name may have.
-constexpr size_t kMaxComponent = 255;
-constexpr ULONG kMaxObjectNameBytes = 0xFFFF + sizeof(OBJECT_NAME_INFORMATION);
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~Handle() { reset(); }
-  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(h_, other.h_);
-    return *this;
-  }
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-  void reset() {
-    if (h_) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
-
-struct Tree {
-  Handle folder;  // closed once the tree's own folder is removed
-};
-
-Tree* TreeOf(W_Handle tree) { return reinterpret_cast<Tree*>(tree); }
-
-// An open folder of a walk and the name it was opened by. `named`: the system names the folder
-// so; not so only under Wine once a tree's folder has been renamed, since Wine keeps the old name
-// for the handle and names everything opened below it from there.
-struct Folder {
-  Handle handle;
-  std::wstring name;
-  bool named = true;
-};
-
-// ---- Names -----------------------------------------------------------------------------------
-
-UNICODE_STRING Counted(std::wstring_view text) {
-  UNICODE_STRING counted;
-  counted.Buffer = const_cast<PWSTR>(text.data());
-  counted.Length = counted.MaximumLength = static_cast<USHORT>(text.size() * sizeof(WCHAR));
-  return counted;
-}
-
-// Alike but for case, as the system compares names (both fit a UNICODE_STRING).
-bool SameName(std::wstring_view a, std::wstring_view b) {
-  const UNICODE_STRING x = Counted(a), y = Counted(b);
-  return a.size() == b.size() && RtlEqualUnicodeString(&x, &y, TRUE);
-}
-
-std::wstring ChildName(const std::wstring& folder, std::wstring_view component) {
-  std::wstring name = folder;
-  if (name.empty() || name.back() != L'\\') name += L'\\';
-  return name.append(component);
-}
-
-// A relative name's components; false when one is empty, "." or "..", too long, or holds a
-// character that would make the system look elsewhere (a drive's or stream's colon, a slash).
-bool SplitRelative(const char* relative, std::vector<std::wstring>* parts) {
-  std::wstring wide;
-  if (!kv_win32::AcpToWide(relative, &wide)) return false;
-  if (wide.empty()) return true;
-  for (size_t start = 0;;) {
-    const size_t end = std::min(wide.find(L'\\', start), wide.size());
-    std::wstring part = wide.substr(start, end - start);
-    if (part.empty() || part == L"." || part == L".." || part.size() > kMaxComponent ||
-        part.find_first_of(L":/") != std::wstring::npos)
-      return false;
-    parts->push_back(std::move(part));
-    if (end == wide.size()) return true;
-    start = end + 1;
-  }
-}
-
-// The name the system gives the object behind a handle, on its device ("\Device\...").
-bool ObjectName(HANDLE h, std::wstring* name) {
-  std::vector<ULONGLONG> buffer(1024 / sizeof(ULONGLONG));  // aligned for the record
-  for (;;) {
-    const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG));
-    ULONG needed = 0;
-    const NTSTATUS status = NtQueryObject(h, ObjectNameInformation, buffer.data(), size, &needed);
-    if (NT_SUCCESS(status)) {
-      const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
-      const auto* begin = reinterpret_cast<const char*>(buffer.data());
-      const auto* text = reinterpret_cast<const char*>(info->Name.Buffer);
-      if (!text || text < begin) return false;
-      const size_t offset = static_cast<size_t>(text - begin);
-      if (info->Name.Length > size || offset > size - info->Name.Length) return false;
-      name->assign(info->Name.Buffer, info->Name.Length / sizeof(WCHAR));
-      return !name->empty();
-    }
-    const bool tooSmall = status == STATUS_INFO_LENGTH_MISMATCH || status == STATUS_BUFFER_OVERFLOW ||
-                          status == STATUS_BUFFER_TOO_SMALL;
-    if (!tooSmall || needed <= size || needed > kMaxObjectNameBytes) return false;
-    buffer.resize(needed / sizeof(ULONGLONG) + 1);
-  }
-}
-
-// ---- Opening and judging ---------------------------------------------------------------------
-
-// Nothing stands there (or it is going already).
-bool IsMissing(NTSTATUS status) {
-  return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
-         status == STATUS_NO_SUCH_FILE || status == STATUS_OBJECT_NAME_INVALID || status == STATUS_DELETE_PENDING;
-}
-
-// Opens `name` in the folder `parent` (an empty name: the folder again), never following it.
-NTSTATUS OpenIn(HANDLE parent, std::wstring_view name, ACCESS_MASK access, ULONG share, ULONG options, Handle* out) {
-  UNICODE_STRING counted = Counted(name);
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE, parent, nullptr);
-  IO_STATUS_BLOCK io{};
-  HANDLE opened = nullptr;
-  const NTSTATUS status = NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
-                                       options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  *out = Handle(NT_SUCCESS(status) ? opened : nullptr);
-  return status;
-}
-
-// What an opened handle shows of its object. `inPlace`: the system names it by the name it was
-// opened by, in a folder it names so too; only then may it be entered or removed. Below a named
-// folder, an object named elsewhere is a link.
-struct Look {
-  int kind = W_TREE_NOTHING;
-  DWORD attributes = 0;
-  bool inPlace = false;
-};
-
-Look LookAt(HANDLE h, const std::wstring& expectedName, bool parentNamed) {
-  Look look;
-  BY_HANDLE_FILE_INFORMATION info;
-  std::wstring name;
-  look.kind = W_TREE_LINK;
-  if (!GetFileInformationByHandle(h, &info)) return look;
-  look.attributes = info.dwFileAttributes;
-  look.inPlace = parentNamed && ObjectName(h, &name) && SameName(name, expectedName);
-  if ((look.inPlace || !parentNamed) && !(look.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    look.kind = (look.attributes & FILE_ATTRIBUTE_DIRECTORY) ? W_TREE_FOLDER : W_TREE_FILE;
-  return look;
-}
-
-Look LookAtEntry(const Folder& parent, const Folder& entry) {
-  return LookAt(entry.handle.get(), entry.name, parent.named);
-}
-
-// Looks at `name` in a folder without taking anything from it.
-Look LookIn(const Folder& parent, const std::wstring& name) {
-  Folder entry{Handle(), ChildName(parent.name, name)};
-  if (!NT_SUCCESS(OpenIn(parent.handle.get(), name, FILE_READ_ATTRIBUTES, kShareAll, 0, &entry.handle))) return {};
-  return LookAtEntry(parent, entry);
-}
-
-// Opens a tree's own folder again for a walk from it; `extra` adds to the access of a folder.
-// Names below it are built from the tree's own name: under Wine a reopened handle is named by
-// where that name leads now, which may be a link planted in the folder's place.
-W_Result OpenTop(const Tree& tree, ACCESS_MASK extra, ULONG share, Folder* out, Look* look) {
-  if (!tree.folder) return W_ERR_NOFILE;  // removed with its contents
-  if (!ObjectName(tree.folder.get(), &out->name)) return W_ERR_GENERAL;
-  const NTSTATUS status = OpenIn(tree.folder.get(), L"", kFolderAccess | extra, share, FILE_DIRECTORY_FILE, &out->handle);
-  if (!NT_SUCCESS(status)) return IsMissing(status) ? W_ERR_NOFILE : W_ERR_GENERAL;
-  *look = LookAt(out->handle.get(), out->name, true);
-  out->named = look->inPlace;
-  return W_OK;
-}
-
-// Opens the folder `name` in `parent`; W_ERR_NOFILE when it is missing, no folder, or a link.
-W_Result OpenFolderIn(const Folder& parent, const std::wstring& name, ULONG share, Folder* out) {
-  const NTSTATUS status = OpenIn(parent.handle.get(), name, kFolderAccess, share, FILE_DIRECTORY_FILE, &out->handle);
-  if (!NT_SUCCESS(status))
-    return IsMissing(status) || status == STATUS_NOT_A_DIRECTORY ? W_ERR_NOFILE : W_ERR_GENERAL;
-  out->name = ChildName(parent.name, name);
-  const Look look = LookAtEntry(parent, *out);
-  if (look.kind != W_TREE_FOLDER) return W_ERR_NOFILE;
-  return look.inPlace ? W_OK : W_ERR_GENERAL;
-}
-
-// Opens the folders from the tree's own down through the first `count` components, each held
-// open in `way` (the last one is where the next component is looked up).
-W_Result Walk(const Tree& tree, const std::vector<std::wstring>& parts, size_t count, ULONG share,
-              std::vector<Folder>* way) {
-  Folder top;
-  Look look;
-  if (const W_Result result = OpenTop(tree, 0, share, &top, &look); result != W_OK) return result;
-  way->push_back(std::move(top));
-  for (size_t i = 0; i < count; ++i) {
-    Folder next;
-    if (const W_Result result = OpenFolderIn(way->back(), parts[i], share, &next); result != W_OK) return result;
-    way->push_back(std::move(next));
-  }
-  return W_OK;
-}
 
 // Opens an entry to be removed, with DELETE and held. `folderFirst` only says which open to try
 // first; what the entry is comes from the handle.
@@ -295,24 +84,37 @@ bool DeleteOpened(HANDLE h, const Look& look) {
   return false;
 }
 
-// The folders kept at the top of a tree's own folder when it is removed.
-class Keep {
+// What a folder tree's removal leaves: the kept folders at its top, and what the flags keep at
+// every level.
+class Keeping {
  public:
-  Keep() = default;
-  Keep(const char* const* names, int count) {
+  Keeping() = default;
+  Keeping(const char* const* names, int count, int flags) : flags_(flags) {
     for (int i = 0; names && i < count; ++i) {
       std::wstring name;
-      if (names[i] && kv_win32::AcpToWide(names[i], &name) && name.size() <= kMaxComponent) names_.push_back(name);
+      if (names[i] && AcpToWide(names[i], &name) && name.size() <= kMaxComponent) names_.push_back(name);
     }
   }
-  bool Has(std::wstring_view name) const {
+  // A link stands where a folder may stand: the folder rules keep it as they keep a folder.
+  bool Keeps(std::wstring_view name, const Look& look) const {
+    if (look.kind == W_TREE_FOLDER || look.kind == W_TREE_LINK)
+      return KeptAtTop(name) || ((flags_ & W_TREE_KEEP_DOT_FOLDERS) && !name.empty() && name[0] == L'.');
+    return look.kind == W_TREE_FILE && (flags_ & W_TREE_KEEP_READ_ONLY) && (look.attributes & FILE_ATTRIBUTE_READONLY);
+  }
+  Keeping Below() const {
+    Keeping below;
+    below.flags_ = flags_;
+    return below;
+  }
+
+ private:
+  bool KeptAtTop(std::wstring_view name) const {
     for (const std::wstring& kept : names_)
       if (SameName(kept, name)) return true;
     return false;
   }
-
- private:
   std::vector<std::wstring> names_;
+  int flags_ = 0;
 };
 
 // Calls visit(name, attributes) for each entry of one listing (the `filled` first bytes of
@@ -333,10 +135,12 @@ bool ForEachEntry(const std::vector<ULONGLONG>& buffer, ULONG_PTR filled, Visit 
   }
 }
 
-bool RemoveEntry(const Folder& parent, std::wstring_view name, bool listedAsFolder, const Keep& keep, int depth);
+bool RemoveEntry(const Folder& parent, std::wstring_view name, bool listedAsFolder, const Keeping& keeping,
+                 int depth);
 
-// Removes everything in an open folder, listed by its handle; true when nothing is left.
-bool EmptyFolder(const Folder& folder, const Keep& keep, int depth) {
+// Removes everything in an open folder but what `keeping` keeps, listed by its handle; true when
+// nothing is left.
+bool EmptyFolder(const Folder& folder, const Keeping& keeping, int depth) {
   if (depth > kMaxDepth) return false;
   std::vector<ULONGLONG> buffer(kListingBytes / sizeof(ULONGLONG));
   bool complete = true;
@@ -347,24 +151,25 @@ bool EmptyFolder(const Folder& folder, const Keep& keep, int depth) {
     if (status == STATUS_NO_MORE_FILES) return complete;
     if (!NT_SUCCESS(status)) return false;
     const bool whole = ForEachEntry(buffer, io.Information, [&](std::wstring_view name, ULONG attributes) {
-      if (!RemoveEntry(folder, name, attributes & FILE_ATTRIBUTE_DIRECTORY, keep, depth)) complete = false;
+      if (!RemoveEntry(folder, name, attributes & FILE_ATTRIBUTE_DIRECTORY, keeping, depth)) complete = false;
     });
     if (!whole) return false;
   }
 }
 
 // Removes one entry of a folder being emptied: a folder with everything in it, a file, a link as
-// itself. True when it is gone.
-bool RemoveEntry(const Folder& parent, std::wstring_view name, bool listedAsFolder, const Keep& keep, int depth) {
+// itself. True when it is gone; what is kept is judged by the entry's handle, as what goes is.
+bool RemoveEntry(const Folder& parent, std::wstring_view name, bool listedAsFolder, const Keeping& keeping,
+                 int depth) {
   const std::wstring component(name);
   Folder entry;
   const NTSTATUS status = OpenForRemoval(parent.handle.get(), component, listedAsFolder, &entry.handle);
   if (IsMissing(status)) return true;  // gone meanwhile; what cannot be opened keeps its folder
   if (!NT_SUCCESS(status)) return false;
   entry.name = ChildName(parent.name, component);
-  const Look look = LookAtEntry(parent, entry);
-  if (!look.inPlace) return false;
-  if (look.kind == W_TREE_FOLDER && (keep.Has(component) || !EmptyFolder(entry, Keep(), depth + 1))) return false;
+  const Look look = LookAt(entry.handle.get(), entry.name, parent.named);
+  if (keeping.Keeps(component, look) || !look.inPlace) return false;
+  if (look.kind == W_TREE_FOLDER && !EmptyFolder(entry, keeping.Below(), depth + 1)) return false;
   return DeleteOpened(entry.handle.get(), look);
 }
 
@@ -377,8 +182,9 @@ bool Allows(int what, int kind) {
   }
 }
 
-// Removes the entry the last component names in the folder at the end of the way.
-W_Result RemoveNamed(const Folder& parent, const std::wstring& name, int what) {
+// Removes the entry the last component names in the folder at the end of the way; a folder tree
+// keeps at its top the folders `keeping` names.
+W_Result RemoveNamed(const Folder& parent, const std::wstring& name, int what, const Keeping& keeping) {
   Folder entry;
   const bool folderFirst = what & (W_TREE_REMOVE_EMPTY_FOLDER | W_TREE_REMOVE_FOLDER_TREE);
   const NTSTATUS status = OpenForRemoval(parent.handle.get(), name, folderFirst, &entry.handle);
@@ -390,23 +196,23 @@ W_Result RemoveNamed(const Folder& parent, const std::wstring& name, int what) {
     return Allows(what, kind) ? W_ERR_GENERAL : W_ERR_PARAM;
   }
   entry.name = ChildName(parent.name, name);
-  const Look look = LookAtEntry(parent, entry);
+  const Look look = LookAt(entry.handle.get(), entry.name, parent.named);
   if (!Allows(what, look.kind)) return W_ERR_PARAM;
   const bool emptied = look.kind != W_TREE_FOLDER || !(what & W_TREE_REMOVE_FOLDER_TREE) ||
-                       EmptyFolder(entry, Keep(), 1);
+                       EmptyFolder(entry, keeping, 1);
   return emptied && look.inPlace && DeleteOpened(entry.handle.get(), look) ? W_OK : W_ERR_GENERAL;
 }
 
-// Removes the tree's own folder with everything in it but the kept folders. Once it is marked,
-// the tree lets its own handle go, so that the folder is gone when this returns.
-W_Result RemoveOwnFolder(Tree* tree, const Keep& keep) {
+// Removes the tree's own folder with everything in it but what `keeping` keeps. Once it is
+// marked, the tree lets its own handle go, so that the folder is gone when this returns.
+W_Result RemoveOwnFolder(Tree* tree, const Keeping& keeping) {
   Folder top;
   Look look;
   W_Result result = OpenTop(*tree, DELETE | FILE_WRITE_ATTRIBUTES, kShareHeld, &top, &look);
   const bool deletable = result == W_OK;
   if (result == W_ERR_GENERAL) result = OpenTop(*tree, 0, kShareHeld, &top, &look);  // may not go itself
   if (result != W_OK) return result == W_ERR_NOFILE ? W_ERR_NOFILE : W_ERR_GENERAL;
-  if (!top.named || !EmptyFolder(top, keep, 0) || !deletable || !DeleteOpened(top.handle.get(), look))
+  if (!top.named || !EmptyFolder(top, keeping, 0) || !deletable || !DeleteOpened(top.handle.get(), look))
     return W_ERR_GENERAL;
   tree->folder.reset();
   return W_OK;
@@ -439,7 +245,7 @@ bool NamedByItsPath(HANDLE folder, const std::wstring& path) {
 }
 
 W_Handle NewTree(Handle folder) {
-  Tree* tree = new (std::nothrow) Tree{std::move(folder)};
+  Tree* tree = new (std::nothrow) Tree(std::move(folder));
   return reinterpret_cast<W_Handle>(tree);
 }
 
@@ -485,11 +291,15 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   if (!tree || !relative) return W_ERR_PARAM;
   std::vector<std::wstring> parts;
   if (!SplitRelative(relative, &parts)) return W_ERR_NOFILE;
-  // The tree's own folder goes only as a whole; the kept folders are those at its top.
-  if (parts.empty())
-    return (what & W_TREE_REMOVE_FOLDER_TREE) ? RemoveOwnFolder(TreeOf(tree), Keep(keep, keepCount)) : W_ERR_PARAM;
+  // The tree's own folder goes only as a whole.
+  if (parts.empty() && !(what & W_TREE_REMOVE_FOLDER_TREE)) return W_ERR_PARAM;
+  // The folders kept for making would hold what is to go (Wine and older systems delete a folder
+  // only at its last close), and may be gone after.
+  if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) TreeOf(tree)->Forget();
+  const Keeping keeping(keep, keepCount, what);
+  if (parts.empty()) return RemoveOwnFolder(TreeOf(tree), keeping);
   std::vector<Folder> way;
   if (const W_Result result = Walk(*TreeOf(tree), parts, parts.size() - 1, kShareHeld, &way); result != W_OK)
     return result;
-  return RemoveNamed(way.back(), parts.back(), what);
+  return RemoveNamed(way.back(), parts.back(), what, keeping);
 }

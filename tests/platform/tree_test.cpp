@@ -1,9 +1,12 @@
 // Work below a folder by handle: kinds, removal of each kind, keep lists, and links planted or
 // swapped in on the way, which must never lead a removal outside its folder.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kv_test_support.h"
@@ -40,6 +43,12 @@ class TreeTest : public MachineTest {
   bool InRoot(const std::string& relative) const {
     std::error_code error;
     return fs::symlink_status(host_ + "root/" + relative, error).type() != fs::file_type::not_found;
+  }
+  // root/relative as the program names it.
+  std::string WindowsName(const std::string& relative) const {
+    std::string name = Path("root\\" + relative);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
   }
   void ExpectOutsideWhole() const {
     EXPECT_EQ(kvtest::ReadFile(host_ + "outside/precious.txt"), "the player's own");
@@ -117,6 +126,66 @@ TEST_F(TreeTest, FolderTreeKeepsTheKeptFoldersAndTakesTheRest) {
   EXPECT_TRUE(InRoot("Cfg/options.ini"));
   EXPECT_EQ(W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE), W_OK);
   EXPECT_FALSE(fs::exists(host_ + "root"));
+}
+
+// The keep flags, with a keep list, on a folder named below the tree (as an uninstall's folder
+// is): what each set of flags leaves, at the top and deeper down. A link stands where a folder
+// may, so the folder rules keep it; a file is kept only by being read-only.
+TEST_F(TreeTest, KeepFlagsLeaveWhatTheyNameAtEveryLevel) {
+  enum Kind { kFile, kReadOnly, kLink };
+  const std::pair<const char*, Kind> layout[] = {
+      {"a.txt", kFile},
+      {".cfg", kFile},   // a dot file is no dot folder
+      {"saves", kFile},  // a file named like a kept folder
+      {"ro.txt", kReadOnly},
+      {"Cfg", kLink},     // in place of a kept folder
+      {".links", kLink},  // in place of a dot folder
+      {"maps/m.map", kFile},
+      {"maps/ro.map", kReadOnly},
+      {"maps/.data/x", kFile},
+      {"maps/cfg", kLink},  // a kept name keeps at the top only
+  };
+  const int both = W_TREE_KEEP_READ_ONLY | W_TREE_KEEP_DOT_FOLDERS;
+  const std::pair<int, std::vector<std::string>> rows[] = {
+      {both, {"ro.txt", "Cfg", ".links", "maps/ro.map", "maps/.data/x"}},
+      {W_TREE_KEEP_READ_ONLY, {"ro.txt", "Cfg", "maps/ro.map"}},
+      {W_TREE_KEEP_DOT_FOLDERS, {"Cfg", ".links", "maps/.data/x"}},
+      {0, {"Cfg"}},
+  };
+  std::vector<std::string> readOnly;
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const std::string game = "game" + std::to_string(r) + "/";
+    for (const auto& [entry, kind] : layout) {
+      const std::string name = game + entry;
+      if (kind == kLink) {
+        fs::create_directories(fs::path(host_ + "root/" + name).parent_path());
+        if (!LinkOutside(name)) GTEST_SKIP() << "this system makes no links here";
+        continue;
+      }
+      Write(name);
+      if (kind == kReadOnly) {
+        readOnly.push_back(WindowsName(name));
+        ASSERT_EQ(W_SetFileAttributes(readOnly.back().c_str(), W_ATTR_READONLY), W_OK);
+      }
+    }
+  }
+  Open();
+  const char* keep[] = {"CFG", "SAVES"};
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const auto& [flags, stays] = rows[r];
+    const std::string game = "game" + std::to_string(r);
+    SCOPED_TRACE(game);
+    EXPECT_EQ(W_TreeRemove(tree_, game.c_str(), W_TREE_REMOVE_FOLDER_TREE | flags, keep, 2), W_ERR_GENERAL);
+    for (const auto& [entry, kind] : layout) {
+      const bool kept = std::count(stays.begin(), stays.end(), entry) > 0;
+      // Wine cannot remove a link without its target: one that is to go stays all the same.
+      if (!kept && kind == kLink && kvtest::UnderWine()) continue;
+      EXPECT_EQ(InRoot(game + "/" + entry), kept) << entry;
+    }
+    ExpectOutsideWhole();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+  for (const std::string& name : readOnly) W_SetFileAttributes(name.c_str(), W_ATTR_NORMAL);  // for the clean-up
 }
 
 TEST_F(TreeTest, ALinkOnTheWayIsNeverFollowed) {
@@ -273,7 +342,12 @@ TEST_F(TreeTest, MakingNeverWritesThroughALink) {
   W_FileClose(writer);
 
   if (!LinkOutside("data/linked") || !LinkOutside("linked")) GTEST_SKIP() << "this system makes no links here";
-  const bool fileLinks = kvtest::MakeLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk");
+  // Links to files: Wine opens the file itself through a host link and shows it as that file.
+  // One link leads to a file that is gone: making through it would make a file outside.
+  kvtest::WriteFile(host_ + "outside/gone.txt", "x");
+  const bool fileLinks = kvtest::MakeHostLink(host_ + "outside/precious.txt", host_ + "root/data/file.lnk") &&
+                         kvtest::MakeHostLink(host_ + "outside/gone.txt", host_ + "root/data/dangling.txt");
+  fs::remove(host_ + "outside/gone.txt");
   EXPECT_FALSE(create("linked\\precious.txt", 0, "overwritten"));
   EXPECT_FALSE(create("data\\linked\\new.txt", 0, "x"));
   EXPECT_EQ(W_TreeMakeFolder(tree_, "linked", &exists), W_ERR_GENERAL);
@@ -282,9 +356,65 @@ TEST_F(TreeTest, MakingNeverWritesThroughALink) {
   EXPECT_EQ(W_TreeOpenFile(tree_, "linked\\precious.txt", W_ACCESS_READ), 0u);
   if (fileLinks) {
     EXPECT_FALSE(create("data\\file.lnk", 0, "overwritten"));
+    EXPECT_FALSE(create("data\\file.lnk", 1, "overwritten"));
     EXPECT_EQ(W_TreeOpenFile(tree_, "data\\file.lnk", W_ACCESS_READ | W_ACCESS_WRITE), 0u);
+    EXPECT_EQ(W_TreeOpenFile(tree_, "data\\file.lnk", W_ACCESS_READ), 0u);
+    EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\file.lnk", &exists), W_ERR_GENERAL);
+    EXPECT_EQ(exists, 0);
+    for (int onlyNew : {0, 1}) EXPECT_FALSE(create("data\\dangling.txt", onlyNew, "x"));
+    EXPECT_EQ(W_TreeMakeFolder(tree_, "data\\dangling.txt", &exists), W_ERR_GENERAL);
   }
   ExpectOutsideWhole();
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+}
+
+
+// Making keeps the folders it walks to. A removal of folders through the tree lets them go, so
+// that they are gone when it returns and what is made after goes into the folders made anew; a
+// kept folder renamed away, with a link in its place, never leads a file outside.
+TEST_F(TreeTest, FoldersMadeIntoAreLetGoByARemovalAndNeverLeadThroughALink) {
+  Open();
+  const auto make = [&](const char* name) {
+    const W_Handle file = W_TreeCreateFile(tree_, name, 1);
+    return file && W_FileWrite(file, name, 1) == W_OK && W_FileClose(file);
+  };
+  for (const int what : {W_TREE_REMOVE_FOLDER_TREE, W_TREE_REMOVE_EMPTY_FOLDER}) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(W_TreeMakeFolder(tree_, "data", nullptr), W_OK);
+    if (what == W_TREE_REMOVE_FOLDER_TREE) {
+      ASSERT_EQ(W_TreeMakeFolder(tree_, "data\\maps", nullptr), W_OK);
+      EXPECT_TRUE(make("data\\maps\\a.map"));
+    }
+    EXPECT_EQ(W_TreeRemove(tree_, "DATA", what), W_OK);
+    EXPECT_FALSE(InRoot("data"));
+    EXPECT_FALSE(make("data\\maps\\b.map"));
+  }
+  ASSERT_EQ(W_TreeMakeFolder(tree_, "data", nullptr), W_OK);
+  ASSERT_EQ(W_TreeMakeFolder(tree_, "data\\maps", nullptr), W_OK);
+  EXPECT_TRUE(make("data\\maps\\c.map"));
+  EXPECT_TRUE(InRoot("data/maps/c.map"));
+
+  fs::rename(host_ + "root/data", host_ + "root/moved");
+  if (LinkOutside("data")) {
+    // The handle kept for the folder may still make files in it where it went, never elsewhere.
+    for (const std::string name : {"maps/d.map", "new.txt"}) {
+      std::string relative = "data/" + name;
+      std::replace(relative.begin(), relative.end(), '/', '\\');
+      if (make(relative.c_str())) {
+        EXPECT_TRUE(InRoot("moved/" + name)) << name;
+      }
+    }
+    ExpectOutsideWhole();
+    EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
+  }
+  // Once the tree's own folder is gone, nothing is made below it. Under Wine the link stays, and
+  // so does the folder.
+  const W_Result removed = W_TreeRemove(tree_, "", W_TREE_REMOVE_FOLDER_TREE);
+  EXPECT_EQ(removed, InRoot("data") ? W_ERR_GENERAL : W_OK);
+  if (removed == W_OK) {
+    EXPECT_FALSE(fs::exists(host_ + "root"));
+    EXPECT_FALSE(make("x.txt"));
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(host_ + "outside"), fs::directory_iterator()), 1);
 }
 
