@@ -165,6 +165,8 @@ void c_INST_CopyPage::iShowPrompt(int disk) {
   }
   m_Prompt->AddRef();
   m_Prompt->AddHandler(iPromptHandler, this);
+  // Enter answers with the first button, Retry, as Tab would lead to it.
+  m_Prompt->FocusButton(0);
 }
 
 int c_INST_CopyPage::iPromptHandler(c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {

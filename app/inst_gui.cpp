@@ -120,6 +120,8 @@ bool INST_InitGUI() {
     W_Report(W_TAG_INST, 0, "!INST_InitGUI: can't set output to a MasterWindow");
     return false;
   }
+  // Active at once, so that the keyboard reaches it without a click first.
+  g_App.mainWindow->ShowOutput(1);
   INST_LoadGuiResources();
   g_App.running = true;
   return true;
@@ -168,6 +170,8 @@ void INST_BuildFrame() {
   const int32_t columnX = INST_WINDOW_WIDTH - columnWidth - 12, columnHeight = INST_WINDOW_HEIGHT - 24;
   params = FrameParams(g_App.mainWindow, columnX, 12, columnWidth, columnHeight);
   frame.stepColumn = new c_GUIB_Panel(&params);
+  // Tab visits the page's controls, then Previous and Next, then the step buttons.
+  frame.stepColumn->SetTabGroup(1);
   const int32_t pageX = columnX - 291;
   params = FrameParams(g_App.mainWindow, pageX, 12, 292, 86);
   frame.pictureFrame = new c_GUIB_Panel(&params);
@@ -214,6 +218,8 @@ void INST_CreateStepButtons() {
     button->SetTextColour(GUIB_COL_PRESSED, INST_STEP_PRESSED);
     for (int index : {GUIB_COL_NORMAL, GUIB_COL_HOVER, GUIB_COL_DISABLED})
       button->SetFont(g_App.menuFont, uint32_t(index));
+    button->SetTabGroup(2);
+    button->SetFocusOutset(2);  // the caption fills the button: the frame goes around it
     g_App.frame.stepButtons[i] = button;
     offset += G;
   }

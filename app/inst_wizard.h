@@ -9,6 +9,8 @@
 #include "installer/inst_installation.h"
 #include "platform/w_base.h"
 
+class c_GUIB_Button;
+
 inline constexpr int INST_PAGE_COUNT = 20;
 inline constexpr int INST_NO_PAGE = 1000;
 
@@ -90,3 +92,16 @@ const W_WChar* INST_CopyFailureText();
 // free space cannot be read, a message box says so and the result is false; false too while the
 // page refuses its pick.
 bool INST_CheckDiskSpace();
+
+// ---- By keyboard ------------------------------------------------------------------------------
+// The main window's keys: Enter presses the default button, Escape the Exit button; the focus
+// frame is shown once a key was pressed.
+void INST_BindWizardKeys();
+// A page was shown: once the event that showed it is done (the step buttons are set by then),
+// INST_FocusShownPage puts the focus on its first control that is not a button (a link), or on
+// the default button; a message box the page opened keeps the focus.
+void INST_PageShown();
+void INST_FocusShownPage();
+// Next where it is shown; on the start page Install (installer) or Uninstall (uninstaller);
+// otherwise Exit. Null when none of them can be pressed.
+c_GUIB_Button* INST_DefaultButton();

@@ -19,6 +19,17 @@ int DialogHandler(c_GUIB_Window*, void* data, int code, uintptr_t, uintptr_t) {
   return 1;
 }
 
+// The keys no control of the dialog took: Enter confirms the selected language, Escape quits.
+int DialogKeys(c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {
+  if (code != GUIB_MSG_KEYDOWN || (param1 & (GUIB_KEY_CTRL | GUIB_KEY_ALT))) return 0;
+  auto* dialog = static_cast<INST_LanguageDialog*>(data);
+  switch (GUIB_PlainKey(uint32_t(param1))) {
+    case GUIB_VK_RETURN: dialog->confirmed = 1; return 1;
+    case GUIB_VK_ESCAPE: dialog->quit = 1; return 1;
+    default: return 0;
+  }
+}
+
 int32_t ElementSize() {
   uintptr_t size = 16;
   g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &size);
@@ -73,6 +84,8 @@ void INST_BuildLanguageDialog(INST_LanguageDialog* dialog, int count, const int*
   (new c_GUIB_Button(&params))->SetText("Ok");
   params = Params(panel, W - L - B, H - L - S, B, L, &dialog->quit);
   (new c_GUIB_Button(&params))->SetText("Quit");
+  root->AddHandler(DialogKeys, dialog);
+  if (auto* host = dynamic_cast<c_GUIB_MasterWindow*>(root)) host->SetFocusFrameOption(true);
 }
 
 int INST_RunLanguageDialog(INST_LanguageDialog* dialog) {
@@ -100,6 +113,8 @@ int GetLanguageDialog(int count, const int* rows) {
     dialog.window->Release();
     return 0;
   }
+  // Active, so that its keys work without a click first.
+  dialog.window->ShowOutput(1);
   INST_BuildLanguageDialog(&dialog, count, rows);
   const int confirmed = INST_RunLanguageDialog(&dialog);
   dialog.window->Release();

@@ -324,8 +324,10 @@ void INST_StartWizard() {
   if (g_App.options.noExtras) g_Wizard.firstExtraWanted = 0;
   INST_BuildFrame();
   if (g_App.mainWindow) g_App.mainWindow->SetCloseQuery(iMayClose, nullptr);
+  INST_BindWizardKeys();
   INST_ShowPage(g_App.installerMode == APP_MODE_INSTALLER ? INST_PAGE_START : INST_PAGE_UNINSTALL_START);
   INST_UpdateStepButtons(INST_PHASE_START);
+  INST_FocusShownPage();
   if (!APP_Unattended()) return;
   if (g_App.installerMode == APP_MODE_INSTALLER) iInstallUnattended();
   else iUninstallUnattended();
@@ -360,6 +362,7 @@ int INST_OnEvent(c_GUIB_Window* widget, void*, int code, uintptr_t, uintptr_t) {
     }
     default: break;
   }
+  INST_FocusShownPage();
   return 0;
 }
 

@@ -223,6 +223,7 @@ void INST_ShowPage(int k) {
   if (w.currentPage >= 0 && w.currentPage < INST_PAGE_COUNT && w.pages[w.currentPage])
     w.pages[w.currentPage]->Show(0);
   w.currentPage = k;
+  INST_PageShown();
   if (!iHoldsPage(k)) return;
 
   const GUIB_Rect& rect = k == 6 ? frame.tallPage : frame.normalPage;

@@ -6,18 +6,22 @@
 #   scripts/e2e.sh           the native program (build/linux), on a machine folder of its own
 #   scripts/e2e.sh --wine    setup.exe of build/mingw64 under Wine, in a Wine prefix of its own
 #   --keep                   keep the run's scratch folder (program, machine or prefix, logs)
+#   --keyboard               the same with the keyboard alone (tests/e2e/keyboard_run.py); its
+#                            pictures go to build/<build>/artefacts/e2e-keys/
 # The pictures of the pages go to build/<build>/artefacts/e2e/. With DISPLAY set the run uses that
 # display (it moves the pointer there); without one it starts an Xvfb of its own.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 wine=0
+script=demo_run.py out=e2e
 extra=()
 for arg in "$@"; do
   case $arg in
     --wine) wine=1 ;;
     --keep) extra+=(--keep) ;;
-    *) echo "usage: scripts/e2e.sh [--wine] [--keep]" >&2; exit 2 ;;
+    --keyboard) script=keyboard_run.py out=e2e-keys ;;
+    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard]" >&2; exit 2 ;;
   esac
 done
 
@@ -31,5 +35,5 @@ else
 fi
 kvtool=$KV_BUILD/linux/tools/kvtool
 "$KV_ROOT/scripts/make-demo.sh" "$KV_BUILD/demo"
-exec python3 "$KV_ROOT/tests/e2e/demo_run.py" --program "$program" --kvtool "$kvtool" --demo "$KV_BUILD/demo" \
-  --out "$build/artefacts/e2e" "${extra[@]}"
+exec python3 "$KV_ROOT/tests/e2e/$script" --program "$program" --kvtool "$kvtool" --demo "$KV_BUILD/demo" \
+  --out "$build/artefacts/$out" "${extra[@]}"

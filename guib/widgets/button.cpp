@@ -1,6 +1,8 @@
 // c_GUIB_Button: tracking of a press, clicks and auto-repeat, the hit mask and the drawing.
 #include "guib/widgets/guib_button.h"
 
+#include "guib/widgets/child_snapshot.h"
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/widget_draw.h"
 
 namespace {
@@ -17,7 +19,9 @@ constexpr uint32_t kMaskThreshold = 32;
 }  // namespace
 
 c_GUIB_Button::c_GUIB_Button(const GUIB_WindowParams* params) : c_GUIB_Window(params) {
+  // The mouse never focuses a button; Tab does.
   m_Flags &= ~GUIB_WF_FOCUSABLE;
+  SetTabStop(true);
   MarkDirty();
 }
 
@@ -111,6 +115,19 @@ void c_GUIB_Button::OnMouse(int event, const int32_t* point, uint32_t, const GUI
 }
 
 int c_GUIB_Button::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
+  if (code == GUIB_MSG_KEYDOWN && !(param1 & (GUIB_KEY_CTRL | GUIB_KEY_ALT))) {
+    const uint32_t key = GUIB_PlainKey(uint32_t(param1));
+    if (key == GUIB_VK_RETURN || key == GUIB_KEY_SPACE) {
+      c_GUIB_iHold hold(this);
+      iClick();
+      return 1;
+    }
+  }
+  if (code == GUIB_MSG_CAPTURE_LOST) {
+    m_State &= ~(GUIB_BS_ARMED | GUIB_BS_TRACKING);
+    MarkDirty();
+    return 0;
+  }
   if (code == GUIB_MSG_TICK && (m_State & GUIB_BS_ARMED) && (m_Flags & GUIB_WF_HOVER)) {
     const auto now = uint32_t(param1);
     if (m_RepeatAt < now) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/widget_draw.h"
 
 c_GUIB_CheckBox::c_GUIB_CheckBox(const GUIB_WindowParams* params) : c_GUIB_Window(params) {
+  SetTabStop(true);
   m_Font = GUIB_iDefaultFont(m_Environment);
   SetCue(2, reinterpret_cast<void*>(uintptr_t(GUIB_iProperty(m_Environment, GUIB_EP_CUE_CHECK))));
   m_BgColour[GUIB_COL_SURFACE] = 0;
@@ -65,12 +67,7 @@ void c_GUIB_CheckBox::OnMouse(int event, const int32_t*, uint32_t, const GUIB_Re
     case GUIB_ME_LUP:
       // Releasing the capture lets the root end the hover when the button came up elsewhere.
       ReleaseMouse();
-      if (m_Pressed && (m_Flags & GUIB_WF_HOVER)) {
-        m_Value = m_Value == GUIB_CV_CLEAR ? GUIB_CV_CHECKED : GUIB_CV_CLEAR;
-        SendCue(m_Cue[2]);
-        CallHandlers(GUIB_CB_CHANGED, uintptr_t(m_Value), 0);
-        MarkDirty();
-      }
+      if (m_Pressed && (m_Flags & GUIB_WF_HOVER)) iToggle();
       m_Pressed = 0;
       break;
     case GUIB_ME_ENTER:
@@ -80,6 +77,33 @@ void c_GUIB_CheckBox::OnMouse(int event, const int32_t*, uint32_t, const GUIB_Re
     case GUIB_ME_LEAVE: MarkDirty(); break;
     default: break;
   }
+}
+
+void c_GUIB_CheckBox::iToggle() {
+  m_Value = m_Value == GUIB_CV_CLEAR ? GUIB_CV_CHECKED : GUIB_CV_CLEAR;
+  SendCue(m_Cue[2]);
+  CallHandlers(GUIB_CB_CHANGED, uintptr_t(m_Value), 0);
+  MarkDirty();
+}
+
+int c_GUIB_CheckBox::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
+  if (code == GUIB_MSG_KEYDOWN && uint32_t(param1) == GUIB_KEY_SPACE) {
+    iToggle();
+    return 1;
+  }
+  if (code == GUIB_MSG_CAPTURE_LOST) m_Pressed = 0;
+  return c_GUIB_Window::OnMessage(code, param1, param2);
+}
+
+void c_GUIB_CheckBox::GetFocusRect(GUIB_Rect* out) const {
+  // Around the caption's lines, as Windows marks a focused check box; its rectangle runs on to
+  // the widget's bottom. Without a caption, around the box.
+  const GUIB_Rect& t = m_TextRect;
+  const int32_t lines = m_Font && m_Text ? m_Font->GetTextHeight(m_Text, t.right - t.left) : 0;
+  GUIB_Rect r = lines > 0 && t.right > t.left ? GUIB_Rect{t.left, t.top, t.right, t.top + lines} : m_BoxRect;
+  r = GUIB_Rect{r.left - 2, r.top - 1, r.right + 2, r.bottom + 1};
+  GUIB_IntersectRect(&r, &m_Rect);
+  *out = r;
 }
 
 void c_GUIB_CheckBox::Render() {

@@ -51,6 +51,9 @@ class c_GUIB_Button : public c_GUIB_Window {
   void SetOptions(uint32_t options);
   uint32_t GetOptions() const { return m_Options; }
   uint32_t GetState() const { return m_State; }
+  // Clicks as a press and release of the left button over it would: what Enter and Space do
+  // to a focused button, and a program's default button.
+  void Click() { iClick(); }
 
  private:
   // The colour table index of the face, the caption and the picture and icon tables.

@@ -28,6 +28,10 @@ class c_GUIB_CheckBox : public c_GUIB_Window {
   void Render() override;
   // Only the box and the caption take clicks.
   int HitTest(int32_t x, int32_t y) override;
+  // Space toggles a focused check box as a click does.
+  int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
+  // Around the caption.
+  void GetFocusRect(GUIB_Rect* out) const override;
 
   // Sets the caption and lays box and caption out for the current size and layout.
   void SetCheckText(const W_WChar* text);
@@ -39,6 +43,7 @@ class c_GUIB_CheckBox : public c_GUIB_Window {
 
  private:
   void iLayout();
+  void iToggle();
 
   int32_t m_Pressed = 0;
   uint32_t m_Layout = GUIB_CL_DEFAULT;

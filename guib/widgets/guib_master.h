@@ -150,6 +150,13 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   c_GUIB_Window* GetCaptured() const { return m_Captured; }
   c_GUIB_Window* GetFocused() const { return m_Focused; }
   uint32_t GetButtons() const { return m_Buttons; }
+  // With the option on, a focused tab stop shows a dotted frame from the first key press on, as
+  // Windows shows its focus cues. Off by default: the host's picture is then its widgets' alone.
+  void SetFocusFrameOption(bool on) { m_FrameOption = on; }
+  bool ShowsKeyCues() const { return m_KeyCues; }
+  // The outline of the focus frame on the composed picture (root coordinates); false while none
+  // is drawn.
+  bool GetFocusFrame(GUIB_Rect* out) const;
   int IsClosed() const { return m_Closed; }
   // The registered window class (not GetClassName: Win32 headers make that a macro).
   const char* GetWindowClassName() const { return m_ClassName; }
@@ -169,7 +176,18 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   void iFreeDirty();
   void iPresent(const GUIB_Rect& rect);
   void iHideHint();
-  void iSendKey(int code, uint32_t keyCode, uint32_t mode);
+  // The key to the focused widget; the key is passed on when nobody there took it.
+  void iSendKeyDown(uint32_t keyCode);
+  // A key press the focused widget did not take: offered to its shown and enabled ancestors,
+  // then Tab and Shift+Tab move the focus, and any other key goes to the host's handlers
+  // (code GUIB_MSG_KEYDOWN, param1 the key code), where the program binds its keys.
+  void iKeyNotTaken(c_GUIB_Window* from, uint32_t keyCode);
+  void iTraverse(bool backwards);
+  // The frame's outline for the focused widget now, or false for none.
+  bool iWantedFrame(GUIB_Rect* out) const;
+  // The old and the new place of the frame are recomposed when it moves, comes or goes.
+  void iUpdateFocusFrame();
+  void iDrawFocusFrame(const GUIB_Rect& clip);
 
   GUIB_HostWindow* m_Window = nullptr;
   int32_t m_OutputMode = GUIB_OUTPUT_NONE;
@@ -188,4 +206,28 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   GUIB_KeyStateReader m_KeyState = nullptr;
   GUIB_CloseQuery m_CloseQuery = nullptr;
   void* m_CloseQueryData = nullptr;
+  bool m_FrameOption = false;
+  bool m_KeyCues = false;
+  bool m_HasFrame = false;
+  GUIB_Rect m_FrameRect{};
 };
+
+// The key a key code word names without its modifiers (a virtual key, or a character with
+// GUIB_KEY_CHAR), for comparisons with plain keys.
+inline uint32_t GUIB_PlainKey(uint32_t keyCode) { return keyCode & (GUIB_KEY_CODE | GUIB_KEY_CHAR); }
+
+// Keys the library's classes and the programs that use it bind.
+inline constexpr uint32_t GUIB_VK_TAB = 0x09;
+inline constexpr uint32_t GUIB_VK_RETURN = 0x0D;
+inline constexpr uint32_t GUIB_VK_ESCAPE = 0x1B;
+inline constexpr uint32_t GUIB_VK_PRIOR = 0x21;
+inline constexpr uint32_t GUIB_VK_NEXT = 0x22;
+inline constexpr uint32_t GUIB_VK_END = 0x23;
+inline constexpr uint32_t GUIB_VK_HOME = 0x24;
+inline constexpr uint32_t GUIB_VK_LEFT = 0x25;
+inline constexpr uint32_t GUIB_VK_UP = 0x26;
+inline constexpr uint32_t GUIB_VK_RIGHT = 0x27;
+inline constexpr uint32_t GUIB_VK_DOWN = 0x28;
+inline constexpr uint32_t GUIB_VK_F4 = 0x73;
+// The space bar arrives as a character.
+inline constexpr uint32_t GUIB_KEY_SPACE = GUIB_KEY_CHAR | ' ';

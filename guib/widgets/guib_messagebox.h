@@ -30,8 +30,13 @@ class c_GUIB_MessageBox : public c_GUIB_Window {
   explicit c_GUIB_MessageBox(const GUIB_WindowParams* params);
   ~c_GUIB_MessageBox() override;
 
-  // Enter or Space answer a box with one button; Escape answers Cancel, else No.
+  // Enter or Space answer a box with one button; Escape answers Cancel, else No. Tab and
+  // Shift+Tab move the focus over the buttons, where Enter and Space answer with the focused
+  // one (and Escape still as above).
   int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
+  // The focus to the button of a flag's slot (0 Ok, 1 Yes, 2 No, 3 Cancel), as Tab gives it:
+  // Enter then answers with that button.
+  void FocusButton(int slot);
 
   void SetTitle(const W_WChar* text);
   void SetMessage(const W_WChar* text);
@@ -50,6 +55,10 @@ class c_GUIB_MessageBox : public c_GUIB_Window {
   // Reports the answer once and closes the box; later answers (a second key before the close
   // took effect) are ignored.
   void iAnswer(uint32_t flag);
+  // The focused widget of the box's window, or null.
+  c_GUIB_Window* iWindowFocus();
+  // The widget that had the focus before the box took it gets it back.
+  void iGiveFocusBack();
 
   c_GUIB_Panel* m_Body = nullptr;
   c_GUIB_Label* m_Message = nullptr;
@@ -61,6 +70,7 @@ class c_GUIB_MessageBox : public c_GUIB_Window {
   int32_t m_Margin = 0;
   uint32_t m_ButtonFlags = 0;
   bool m_Answered = false;
+  uint32_t m_FocusBefore = 0;  // its ID, so that a widget gone meanwhile is not reached
 };
 
 // Opens a message box centred in the parent, sized to its title, text and buttons (texts wider

@@ -62,6 +62,9 @@ inline constexpr int GUIB_MSG_CUE = 44;               // up: cue object
 inline constexpr int GUIB_MSG_GET_ROOT = 45;          // up: c_GUIB_Window** out
 inline constexpr int GUIB_MSG_FOCUS_CHANGED = 192;    // straight: 1 gained, 0 lost
 inline constexpr int GUIB_MSG_SHOWN_CHANGED = 194;    // down: 1 shown, 0 hidden
+// Straight to OnMessage: the capture was taken from the widget because it (or an ancestor) was
+// hidden or disabled while it held it; the classes forget a press or drag in progress.
+inline constexpr int GUIB_MSG_CAPTURE_LOST = 196;
 
 // ---- Broadcast modes --------------------------------------------------------------------------
 inline constexpr uint32_t GUIB_BM_SKIP_DISABLED = 0x01;  // a disabled widget is left out with its subtree

@@ -39,6 +39,9 @@ class c_GUIB_Slider : public c_GUIB_Window {
   // A new size lays the arrows and the thumb out again.
   void SetSize(int32_t width, int32_t height) override;
   void OnMouse(int event, const int32_t* point, uint32_t buttons, const GUIB_Rect* clip) override;
+  // A focused slider moves by keys: the arrows by a line, Page Up and Down by a page, Home and
+  // End to the ends of the range.
+  int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
 
   // W_ERR_PARAM (nothing changed) when min > max. The value is kept within min .. max - page.
   W_Result SetScrollInfo(const GUIB_ScrollInfo* info);
@@ -92,5 +95,8 @@ class c_GUIB_Slider : public c_GUIB_Window {
   bool iSetThumbPos(int32_t position);
   // A changed value: thumb, drawing and the handlers.
   void iValueChanged();
+  // The value moved to `value`, kept within the range; the handlers hear of a change.
+  void iMoveTo(float value);
+  bool iKey(uint32_t key);
   void iNotify(int code);
 };

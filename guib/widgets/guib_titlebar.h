@@ -11,6 +11,8 @@ class c_GUIB_TitleBar : public c_GUIB_Window {
 
   void OnMouse(int event, const int32_t* point, uint32_t buttons, const GUIB_Rect* clip) override;
   void Render() override;
+  // A drag in progress ends with a lost capture.
+  int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
 
   int IsDragging() const { return m_Dragging; }
 

@@ -130,6 +130,8 @@ class c_GUIB_TreeView : public c_GUIB_Window {
   void Render() override;
   // The cursor keys move the selection over the shown rows; Left and Right close and open.
   int OnMessage(int code, uintptr_t param1, uintptr_t param2) override;
+  // The area of the rows, within the frame and left of and above the bars.
+  void GetFocusRect(GUIB_Rect* out) const override;
 
   // A new, empty root list (the old tree is destroyed).
   void InitTree(int32_t bufferStep, int32_t indexStep, uint32_t sortMode, void* userData);

@@ -221,6 +221,24 @@ class c_GUIB_Window {
   void ReleaseMouse();
   void TakeFocus();
   void DropFocus();
+  // The focus as the keyboard gives it: also to a tab stop that the mouse does not focus (a
+  // button). Nothing for a widget that is neither focusable nor a tab stop.
+  void FocusByKey();
+
+  // ---- Keyboard traversal ---------------------------------------------------------------------
+  // Tab and Shift+Tab visit the tab stops in their group's turn (groups in rising order; a
+  // widget without a group of its own is in its nearest ancestor's), in reading order within a
+  // group. The classes that are worked by keys make themselves tab stops; their inner parts
+  // (arrows, inner scroll bars) are not.
+  void SetTabStop(bool stop) { m_TabStop = stop; }
+  bool IsTabStop() const { return m_TabStop; }
+  void SetTabGroup(int32_t group) { m_TabGroup = group; }
+  int32_t GetTabGroup() const { return m_TabGroup; }
+  // Where the focus frame is drawn, in local coordinates: its outline lies on the rectangle's
+  // edge pixels. The base gives the area one pixel inside the widget's edge, moved out by the
+  // focus outset (a caption drawn without a face, edge to edge, is framed around instead).
+  virtual void GetFocusRect(GUIB_Rect* out) const;
+  void SetFocusOutset(int32_t pixels) { m_FocusOutset = pixels; }
   void Activate();
   void Deactivate();
   void BringToFront();
@@ -261,6 +279,9 @@ class c_GUIB_Window {
  private:
   // Set while the widget leaves its tree: mouse dispatch and composition pass it by.
   bool m_Leaving = false;
+  bool m_TabStop = false;
+  int32_t m_TabGroup = 0;
+  int32_t m_FocusOutset = 0;
 
   // Takes the subtree out of the root's hover, capture, focus and activation records while the
   // parent links still reach the root, then unlinks the widget from its parent. A widget that
@@ -270,6 +291,10 @@ class c_GUIB_Window {
   void iForgetState();
   uint32_t iChangeFlags(uint32_t bits, bool set);
   void iEnableTree(int enable);
+  // A widget of the subtree that holds the capture gives it up: it is hidden or disabled now and
+  // would swallow every later mouse event.
+  void iDropCapture();
+  void iFocus();
   int iBroadcastCompose(int code, GUIB_ComposeRecord* record, const GUIB_Rect* origin,
                         uint32_t mode);
 };

@@ -28,6 +28,9 @@ c_GUIB_ListBox::c_GUIB_ListBox(const GUIB_WindowParams* params) : c_GUIB_Window(
   const GUIB_WindowParams bar =
       GUIB_iChildParams(this, m_Rect.right - m_ElementSize, 0, m_ElementSize, m_Rect.bottom, iScrollHandler, this);
   m_Bar = new c_GUIB_ScrollBar(&bar);
+  // The list takes the keys itself.
+  m_Bar->SetTabStop(false);
+  SetTabStop(true);
   const GUIB_ScrollInfo info{0, 0, 0, 0, 1.0f, 2};
   m_Bar->SetScrollInfo(&info);
   m_Bar->Show(0);

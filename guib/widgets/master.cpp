@@ -170,6 +170,7 @@ int c_GUIB_MasterWindow::Update() {
   m_Environment->GetProperty(GUIB_EP_TICK, &tick);
   if (uint32_t(m_TickStart + uint32_t(tick)) < now) Broadcast(GUIB_MSG_TICK, now, 0, GUIB_BM_ALL);
   Broadcast(GUIB_MSG_UPDATE, now, 0, 0);
+  iUpdateFocusFrame();
   iRecompose();
   if (m_Window) GUIB_iHostPump(m_Window);
   return 1;
@@ -234,6 +235,7 @@ void c_GUIB_MasterWindow::iRecompose() {
     GUIB_ComposeRecord record{m_Surface, &dirty, &clip};
     BroadcastChildren(GUIB_MSG_COMPOSE, reinterpret_cast<uintptr_t>(&record),
                       reinterpret_cast<uintptr_t>(&origin), GUIB_BM_SKIP_HIDDEN | GUIB_BM_REVERSE);
+    iDrawFocusFrame(dirty);
     iPresent(dirty);
   }
   iFreeDirty();

@@ -125,27 +125,23 @@ void c_GUIB_MasterWindow::SetKeyStateReader(GUIB_KeyStateReader reader) {
 
 // ---- Keyboard -----------------------------------------------------------------------------------
 
-void c_GUIB_MasterWindow::iSendKey(int code, uint32_t keyCode, uint32_t mode) {
-  if (m_Focused) m_Focused->Broadcast(code, keyCode, 0, mode);
-}
-
 void c_GUIB_MasterWindow::KeyDown(int virtualKey) {
+  m_KeyCues = true;
   const uint32_t modifiers = GetModifierState();
   if (GUIB_IsTypingKey(virtualKey, modifiers)) return;  // its character follows
   iHideHint();
-  iSendKey(GUIB_MSG_KEYDOWN, GUIB_MakeKeyCode(virtualKey, modifiers),
-           GUIB_BM_SKIP_DISABLED | GUIB_BM_SKIP_HIDDEN | GUIB_BM_NO_CHILDREN);
+  iSendKeyDown(GUIB_MakeKeyCode(virtualKey, modifiers));
 }
 
 void c_GUIB_MasterWindow::KeyUp(int virtualKey) {
-  iSendKey(GUIB_MSG_KEYUP, GUIB_MakeKeyCode(virtualKey, GetModifierState()), GUIB_BM_NO_CHILDREN);
+  if (m_Focused) m_Focused->Broadcast(GUIB_MSG_KEYUP, GUIB_MakeKeyCode(virtualKey, GetModifierState()), 0, GUIB_BM_NO_CHILDREN);
 }
 
 void c_GUIB_MasterWindow::Char(uint32_t character) {
   if (character < 32 || character > 126) return;
+  m_KeyCues = true;
   iHideHint();
-  iSendKey(GUIB_MSG_KEYDOWN, character | GUIB_KEY_CHAR,
-           GUIB_BM_SKIP_DISABLED | GUIB_BM_SKIP_HIDDEN | GUIB_BM_NO_CHILDREN);
+  iSendKeyDown(character | GUIB_KEY_CHAR);
 }
 
 // ---- Mouse --------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_captions.h"
+#include "guib/widgets/guib_focus.h"
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/guib_label.h"
 #include "guib/widgets/guib_panel.h"
 #include "guib/widgets/guib_titlebar.h"
@@ -64,7 +66,28 @@ c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_WindowParams* params) : c_GUIB_W
   m_Message->SetLook(0);
   m_Message->SetBgColour(GUIB_COL_SURFACE, 0);
   m_Message->SetTextFormat(GUIB_TF_WRAP);
+  if (c_GUIB_Window* before = iWindowFocus()) m_FocusBefore = before->GetId();
   TakeFocus();
+}
+
+c_GUIB_Window* c_GUIB_MessageBox::iWindowFocus() {
+  c_GUIB_Window* root = GetRoot();
+  if (!root) return nullptr;
+  auto* host = dynamic_cast<c_GUIB_MasterWindow*>(root);
+  c_GUIB_Window* focused = host ? host->GetFocused() : nullptr;
+  root->Release();
+  return focused;
+}
+
+void c_GUIB_MessageBox::iGiveFocusBack() {
+  c_GUIB_Window* before = m_FocusBefore ? m_Environment->FindById(m_FocusBefore) : nullptr;
+  if (!before) return;
+  if (before->GetParent() && before != this) before->FocusByKey();
+  before->Release();
+}
+
+void c_GUIB_MessageBox::FocusButton(int slot) {
+  if (c_GUIB_Button* button = GetButton(slot)) button->FocusByKey();
 }
 
 c_GUIB_MessageBox::~c_GUIB_MessageBox() {
@@ -107,6 +130,8 @@ void c_GUIB_MessageBox::SetButtons(uint32_t flags) {
 void c_GUIB_MessageBox::iAnswer(uint32_t flag) {
   if (m_Answered) return;
   m_Answered = true;
+  // Before the handlers: what they do next (another box, another page) places the focus anew.
+  iGiveFocusBack();
   CallHandlers(GUIB_MB_RESULT, flag, 0);
   Close();
 }
@@ -124,6 +149,10 @@ int c_GUIB_MessageBox::iButtonHandler(c_GUIB_Window* sender, void* data, int cod
 
 int c_GUIB_MessageBox::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
   if (code != GUIB_MSG_KEYDOWN) return c_GUIB_Window::OnMessage(code, param1, param2);
+  if (GUIB_PlainKey(uint32_t(param1)) == GUIB_VK_TAB) {
+    if (c_GUIB_Window* next = GUIB_NextTabStop(this, iWindowFocus(), param1 & GUIB_KEY_SHIFT)) next->FocusByKey();
+    return 1;
+  }
   switch (uint32_t(param1) & 0xFFFF) {
     case kEnter:
     case kSpace:

@@ -7,6 +7,7 @@ c_GUIB_ScrollBar::c_GUIB_ScrollBar(const GUIB_WindowParams* params) : c_GUIB_Sli
   m_Kind &= ~GUIB_SK_NO_ARROWS;
   m_Mode = GUIB_SM_SCROLL;
   m_Page = 10.0f;
+  SetTabStop(true);
   iLayout();
   MarkDirty();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "guib/widgets/guib_button.h"
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/widget_draw.h"
 
 namespace {
@@ -116,6 +117,8 @@ void c_GUIB_Slider::iPlaceArrow(c_GUIB_Button** arrow, int32_t x, int32_t y, int
   m_Environment->GetProperty(GUIB_EP_CUE_CHECK, &cue);
   (*arrow)->SetCue(2, reinterpret_cast<void*>(cue));
   (*arrow)->SetOptions(GUIB_BO_PRESS);
+  // The keys reach the slider itself; its arrows are only for the mouse.
+  (*arrow)->SetTabStop(false);
   // A new arrow has no icons yet.
   m_ReloadImages = 1;
 }
@@ -204,6 +207,37 @@ int c_GUIB_Slider::iArrowHandler(c_GUIB_Window* arrow, void* data, int code, uin
     self->m_Value = std::min(self->m_Value + self->m_LineStep, self->m_Max - self->m_Page);
   if (self->m_Value != old) self->iValueChanged();
   return 1;
+}
+
+void c_GUIB_Slider::iMoveTo(float value) {
+  const float old = m_Value;
+  m_Value = std::max(std::min(value, m_Max - m_Page), m_Min);
+  if (m_Value != old) iValueChanged();
+}
+
+bool c_GUIB_Slider::iKey(uint32_t key) {
+  if (m_Max - m_Min <= m_Page) return false;
+  switch (key) {
+    case GUIB_VK_UP:
+    case GUIB_VK_LEFT: iMoveTo(m_Value - m_LineStep); return true;
+    case GUIB_VK_DOWN:
+    case GUIB_VK_RIGHT: iMoveTo(m_Value + m_LineStep); return true;
+    case GUIB_VK_PRIOR: iMoveTo(m_Value - m_Page); return true;
+    case GUIB_VK_NEXT: iMoveTo(m_Value + m_Page); return true;
+    case GUIB_VK_HOME: iMoveTo(m_Min); return true;
+    case GUIB_VK_END: iMoveTo(m_Max - m_Page); return true;
+    default: return false;
+  }
+}
+
+int c_GUIB_Slider::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
+  if (code == GUIB_MSG_KEYDOWN && !(param1 & (GUIB_KEY_CTRL | GUIB_KEY_ALT)) && iKey(GUIB_PlainKey(uint32_t(param1))))
+    return 1;
+  if (code == GUIB_MSG_CAPTURE_LOST && m_Dragging) {
+    m_Dragging = 0;
+    MarkDirty();
+  }
+  return c_GUIB_Window::OnMessage(code, param1, param2);
 }
 
 void c_GUIB_Slider::OnMouse(int event, const int32_t* point, uint32_t buttons, const GUIB_Rect*) {

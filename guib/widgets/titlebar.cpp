@@ -54,3 +54,8 @@ void c_GUIB_TitleBar::Render() {
   }
   Invalidate(&m_Rect);
 }
+
+int c_GUIB_TitleBar::OnMessage(int code, uintptr_t param1, uintptr_t param2) {
+  if (code == GUIB_MSG_CAPTURE_LOST) m_Dragging = 0;
+  return c_GUIB_Window::OnMessage(code, param1, param2);
+}

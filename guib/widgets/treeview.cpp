@@ -49,8 +49,11 @@ c_GUIB_TreeView::c_GUIB_TreeView(const GUIB_WindowParams* params) : c_GUIB_Windo
   for (int i = 0; i < 3; ++i)
     if (m_Environment->GetImage(keys[i], &m_Icons[i]) != W_OK || !m_Icons[i])
       m_Icons[i] = new c_GUIB_Bitmap(small, small);
+  SetTabStop(true);
   MarkDirty();
 }
+
+void c_GUIB_TreeView::GetFocusRect(GUIB_Rect* out) const { *out = iInner(); }
 
 // The bars are children: the base destructor releases them.
 c_GUIB_TreeView::~c_GUIB_TreeView() {
@@ -311,6 +314,7 @@ c_GUIB_ScrollBar* c_GUIB_TreeView::iPlaceBar(c_GUIB_ScrollBar* bar, bool wanted,
     const GUIB_WindowParams params = vertical ? GUIB_iChildParams(this, m_Rect.right - u, 0, u, m_Rect.bottom, iScrollHandler, this)
                                               : GUIB_iChildParams(this, 0, m_Rect.bottom - u, m_Rect.right, u, iScrollHandler, this);
     bar = new c_GUIB_ScrollBar(&params);
+    bar->SetTabStop(false);  // the view takes the keys itself
     bar->SetLook(GUIB_LOOK_FRAME);
     bar->SetScrollInfo(&info);
     return bar;

@@ -173,7 +173,20 @@ uint32_t c_GUIB_Window::iChangeFlags(uint32_t bits, bool set) {
     Broadcast(GUIB_MSG_INVALIDATE_TREE, 0, 0, GUIB_BM_REVERSE | GUIB_BM_ALL);
     Broadcast(GUIB_MSG_SHOWN_CHANGED, set ? 1 : 0, 0, GUIB_BM_ALL);
   }
+  const bool hidden = !set && (b & GUIB_WF_VISIBLE), disabled = set && (b & GUIB_WF_DISABLED);
+  if (hidden || disabled) iDropCapture();
   return old;
+}
+
+void c_GUIB_Window::iDropCapture() {
+  c_GUIB_iHold hold(this);
+  {
+    c_GUIB_iChildSnapshot children(m_Children, false);
+    for (size_t i = 0; i < children.Count(); ++i) children[i]->iDropCapture();
+  }
+  if (!(m_Flags & GUIB_WF_CAPTURED)) return;
+  ReleaseMouse();
+  OnMessage(GUIB_MSG_CAPTURE_LOST, 0, 0);
 }
 
 void c_GUIB_Window::Show(int visible) {
@@ -357,6 +370,11 @@ void c_GUIB_Window::OnMouse(int, const int32_t*, uint32_t, const GUIB_Rect*) {}
 void c_GUIB_Window::Render() {}
 
 int c_GUIB_Window::HitTest(int32_t x, int32_t y) { return GUIB_PointInRect(&m_Rect, x, y); }
+
+void c_GUIB_Window::GetFocusRect(GUIB_Rect* out) const {
+  const int32_t inset = 1 - m_FocusOutset;
+  *out = GUIB_Rect{inset, inset, m_Rect.right - inset, m_Rect.bottom - inset};
+}
 
 // ---- Handlers -----------------------------------------------------------------------------------
 

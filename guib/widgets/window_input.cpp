@@ -94,7 +94,15 @@ void c_GUIB_Window::ReleaseMouse() {
 }
 
 void c_GUIB_Window::TakeFocus() {
-  if ((m_Flags & GUIB_WF_FOCUSED) || !(m_Flags & GUIB_WF_FOCUSABLE)) return;
+  if (m_Flags & GUIB_WF_FOCUSABLE) iFocus();
+}
+
+void c_GUIB_Window::FocusByKey() {
+  if ((m_Flags & GUIB_WF_FOCUSABLE) || m_TabStop) iFocus();
+}
+
+void c_GUIB_Window::iFocus() {
+  if (m_Flags & GUIB_WF_FOCUSED) return;
   SendToParent(GUIB_MSG_FOCUS, iSelf(this), 0);
   m_Flags |= GUIB_WF_FOCUSED;
   OnMessage(GUIB_MSG_FOCUS_CHANGED, 1, 0);

@@ -140,11 +140,14 @@ NTSTATUS CreateIn(HANDLE parent, std::wstring_view name, ACCESS_MASK access, ULO
 
 Look LookAt(HANDLE h, const std::wstring& expectedName, bool parentNamed) {
   Look look;
-  BY_HANDLE_FILE_INFORMATION info;
+  // Only the attributes: GetFileInformationByHandle asks for the volume's too, a call of its own
+  // per look under Wine.
+  FILE_BASIC_INFORMATION basic{};
+  IO_STATUS_BLOCK io{};
   std::wstring name;
   look.kind = W_TREE_LINK;
-  if (!GetFileInformationByHandle(h, &info)) return look;
-  look.attributes = info.dwFileAttributes;
+  if (!NT_SUCCESS(NtQueryInformationFile(h, &io, &basic, sizeof basic, FileBasicInformation))) return look;
+  look.attributes = basic.FileAttributes;
   look.inPlace = parentNamed && ObjectName(h, &name) && SameName(name, expectedName);
   if ((look.inPlace || !parentNamed) && !(look.attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     look.kind = (look.attributes & FILE_ATTRIBUTE_DIRECTORY) ? W_TREE_FOLDER : W_TREE_FILE;

@@ -110,4 +110,31 @@ TEST_F(LanguageDialog, ClicksDecide) {
   }
 }
 
+TEST_F(LanguageDialog, KeysDecide) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;  // virtual keys pressed, in order
+    int confirmed;
+    const char* id;
+  } cases[] = {
+      {"Enter keeps the first candidate", {GUIB_VK_RETURN}, 1, "ENG"},
+      {"Down and Enter", {GUIB_VK_DOWN, GUIB_VK_RETURN}, 1, "GER"},
+      {"Down twice, Up, Enter", {GUIB_VK_DOWN, GUIB_VK_DOWN, GUIB_VK_UP, GUIB_VK_RETURN}, 1, "GER"},
+      {"Escape quits", {GUIB_VK_DOWN, GUIB_VK_ESCAPE}, 0, nullptr},
+      {"Tab to Ok, Enter", {GUIB_VK_END, GUIB_VK_TAB, GUIB_VK_RETURN}, 1, "FRE"},
+      {"Tab twice to Quit, Enter", {GUIB_VK_TAB, GUIB_VK_TAB, GUIB_VK_RETURN}, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int key : c.keys) dialog.window->KeyDown(key);
+    EXPECT_EQ(INST_RunLanguageDialog(&dialog), c.confirmed);
+    if (c.id) {
+      ASSERT_NE(g_App.languageId, nullptr);
+      EXPECT_STREQ(g_App.languageId, c.id);
+    }
+  }
+}
+
 }  // namespace

@@ -326,6 +326,34 @@ TEST_F(PagePictures, EveryInstallerPage) { WalkInstaller(""); }
 
 TEST_F(PagePictures, EveryUninstallerPage) { WalkUninstaller(""); }
 
+// The focus frame as the keyboard shows it: the license's bar after Page Down, the tree after
+// Down, the options' second check box after Tab.
+TEST_F(PagePictures, ThePagesByKeyboard) {
+  Start(APP_MODE_INSTALLER);
+  c_GUIB_MasterWindow* host = g_App.mainWindow;
+  const auto press = [host](int vk) {
+    host->KeyDown(vk);
+    host->Update();
+  };
+  press(GUIB_VK_RETURN);
+  press(GUIB_VK_RETURN);
+  press(GUIB_VK_NEXT);
+  Picture("keyboard-02-license", 2);
+  press(GUIB_VK_RETURN);
+  press(GUIB_VK_DOWN);
+  Picture("keyboard-03-directory", 3);
+  auto* directory = dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY]);
+  ASSERT_NE(directory, nullptr);
+  ASSERT_EQ(W_DirCreate("C:\\Games", nullptr), W_OK);
+  ASSERT_TRUE(directory->SelectDirectory("C:\\Games"));
+  g_Wizard.requiredSpace = 0;
+  press(GUIB_VK_RETURN);
+  press(GUIB_VK_TAB);
+  Picture("keyboard-04-links", 4);
+  GUIB_Rect frame{};
+  EXPECT_TRUE(host->GetFocusFrame(&frame));
+}
+
 // The step buttons show each of their states: disabled and enabled, under the pointer, and the
 // highlighted step (disabled, drawn bright) against its plain look.
 TEST_F(PagePictures, StepButtonsShowTheirStates) {

@@ -667,9 +667,19 @@ TEST_F(Wizard, TheDocumentStepButtonsOpenOnlyWhatALinkMay) {
   Step(INST_STEP_DOCUMENT);
   ML_SetString(431, "https://forum.halvorin.example/korvanta");
   Step(INST_STEP_EXTRA_DOCUMENT);
+  // The two openers run side by side: their lines may come in either order.
   const std::string expected = scratch_ + "/medium/Readme.txt\nhttps://forum.halvorin.example/korvanta\n";
   EXPECT_TRUE(RunUntil([&] { return kvtest::FileExists(log) && kvtest::ReadFile(log).size() >= expected.size(); }, 20));
-  EXPECT_EQ(kvtest::FileExists(log) ? kvtest::ReadFile(log) : "<nothing opened>", expected);
+  const auto sortedLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = std::min(text.find('\n', start), text.size());
+      lines.push_back(text.substr(start, end - start));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(sortedLines(kvtest::FileExists(log) ? kvtest::ReadFile(log) : "<nothing opened>"), sortedLines(expected));
   kvtest::SetEnv("PATH", savedPath);
 #endif
 }

@@ -23,7 +23,9 @@ NOT_OURS = {"welcome-message.png", "failure.png"}
 # Areas (x, y, width, height) of a page drawn with a font made from a system font description:
 # the directory page's path line and folder browser (page at 250, 97: from y S - 1 to the page's
 # bottom). They also show the drives' free space, which differs between the runs.
-SYSTEM_FONT_AREAS = {"p03-directory.png": [(250, 97 + 15, 292, 160 - 15)]}
+DIRECTORY_AREA = [(250, 97 + 15, 292, 160 - 15)]
+SYSTEM_FONT_AREAS = {name: DIRECTORY_AREA for name in ("p03-directory.png", "k03-directory.png",
+                                                       "k03-directory-picked.png")}
 
 
 def pixels(path):

@@ -497,6 +497,15 @@ class Scenario:
     # -- installation --
 
     def install(self):
+        self.prepare_run()
+        self.step("starting the installer")
+        self.process = self.machine.start(self.program, self.dist)
+        self.choose_language()
+        self.install_by_clicks()
+
+    def prepare_run(self):
+        """The distribution in the scratch folder, its texts, the machine, and disk 2 moved away so
+        that the copy asks for it."""
         args = self.args
         self.step("copying the demo distribution into a scratch folder")
         self.dist = os.path.join(self.scratch, "dist")
@@ -511,10 +520,7 @@ class Scenario:
         self.aside = os.path.join(self.scratch, "disk02.cbf")
         os.rename(os.path.join(self.dist, "disk02.cbf"), self.aside)
 
-        self.step("starting the installer")
-        self.process = self.machine.start(self.program, self.dist)
-        self.choose_language()
-
+    def install_by_clicks(self):
         self.step("the installer's window")
         main = Window(self.texts[300], WINDOW_W)
         self.shot(main.drawn() and main.settled(), "p00-start")
@@ -908,8 +914,9 @@ def split_command_line(line):
     return [match.group(1) if match.group(1) is not None else match.group(2)] + match.group(3).split()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(scenario=None, description=None):
+    """Runs the scenario (this one by default) with the command line above."""
+    parser = argparse.ArgumentParser(description=description or __doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True, help="setup (native) or setup.exe (with --wine)")
     parser.add_argument("--kvtool", required=True)
     parser.add_argument("--demo", required=True, help="the demo distribution folder (scripts/make-demo.sh)")
@@ -929,7 +936,7 @@ def main():
             log("FAILED at step 'building the demo distribution' (scripts/make-demo.sh)")
             return 1
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    return Scenario(args).run()
+    return (scenario or Scenario)(args).run()
 
 
 if __name__ == "__main__":

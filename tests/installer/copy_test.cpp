@@ -697,8 +697,7 @@ TEST_F(Copy, ALinkInTheWayEndsTheCopyAndNothingBehindItIsTouched) {
     EXPECT_EQ(Listing(Path("outside")), (std::vector<std::string>{"korvanta.exe", "record.txt"}));
     EXPECT_EQ(ReadAll(Path("outside\\korvanta.exe")), "the player's");
     EXPECT_EQ(ReadAll(Path("outside\\record.txt")), "the player's");
-    std::filesystem::remove(host + c.link);
-    kvtest::RemoveTree(host + "games");
+    kvtest::RemoveTree(host + "games");  // the link with it, through the host under Wine
   }
 }
 

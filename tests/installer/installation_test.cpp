@@ -603,8 +603,12 @@ TEST_F(Installation, AHostileRecordOfTheLargestSizeIsRemovedInBoundedTime) {
   Install({{"Korvanta.exe", "game"}, {"Crowded\\Ours.txt", "ours"}});
   std::string deep;
   while (deep.size() < 200) deep += "a\\";
+  // Under Wine every name looked for is a request to its server, which lists the folder for
+  // each name it does not find as written: the largest record takes minutes there for that
+  // alone, so it gets a sixteenth of it. The native run takes the whole size.
+  const size_t size = UnderWine() ? INST_RECORD_MAX_BYTES / 16 : INST_RECORD_MAX_BYTES;
   std::string record = "KVINST 1\r\n";
-  for (int i = 0; record.size() < INST_RECORD_MAX_BYTES - 300; ++i) {
+  for (int i = 0; record.size() < size - 300; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 4) {
       case 0: record += "F x" + n + "\\" + deep + "f.txt\r\n"; break;

@@ -184,6 +184,8 @@ void GUIB_iHostShow(GUIB_HostWindow* record, int show) {
   }
   ShowWindow(record->window, SW_SHOW);
   SetWindowPos(record->window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // A window of a process that was just started is active only once it is the foreground one.
+  SetForegroundWindow(record->window);
   SetActiveWindow(record->window);
 }
 
