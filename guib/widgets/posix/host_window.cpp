@@ -28,6 +28,8 @@ struct GUIB_HostWindow {
   bool destroyed = false;
   Atom deleteWindow = None;
   c_GUIB_X11ClickTracker clicks;
+  // Shown as the active window: the keyboard focus follows once the window can take it.
+  bool focusWanted = false;
 };
 
 namespace {
@@ -83,6 +85,22 @@ void iReadKeyState(Display* display) {
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 
+void iClose(GUIB_HostWindow* w) {
+  // As Windows at WM_CLOSE: the host hears it once, then the window goes.
+  c_GUIB_MasterWindow* host = w->host;
+  w->host = nullptr;
+  if (host && host->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0)) {
+    w->host = host;
+    return;
+  }
+  XDestroyWindow(w->display, w->window);
+  // Gone on the server before anyone learns the host closed: another client that looks then
+  // must not find it still there.
+  XSync(w->display, False);
+  w->destroyed = true;
+}
+
+
 bool iIsKeypadDigit(KeySym sym) { return (sym >= XK_KP_0 && sym <= XK_KP_9) || sym == XK_KP_Decimal; }
 
 // The keysym that names the key's virtual key: the unshifted one, or with Num Lock on the
@@ -128,7 +146,11 @@ void iKey(GUIB_HostWindow* w, XKeyEvent* event, bool pressed) {
   if (pressed) {
     if (repeat) lParam |= intptr_t(1) << 30;
     GUIB_iX11KeyTransition(vk, side, true);
-    if (GUIB_iX11IsSystemKey(vk)) return;  // WM_SYSKEYDOWN: the system's, not the host's
+    if (GUIB_iX11IsSystemKey(vk)) {
+      // WM_SYSKEYDOWN: the system's, not the host's. Windows closes the window on Alt+F4.
+      if (vk == int(GUIB_VK_F4)) iClose(w);
+      return;
+    }
     if (vk) iDeliver(w, GUIB_WM_KEYDOWN, uintptr_t(vk), lParam);
     iSendCharacters(w, event);
   } else {
@@ -165,22 +187,15 @@ void iButton(GUIB_HostWindow* w, const XButtonEvent& event, bool pressed) {
 
 // ---- Events -----------------------------------------------------------------------------------
 
-void iClose(GUIB_HostWindow* w) {
-  // As Windows at WM_CLOSE: the host hears it once, then the window goes.
-  c_GUIB_MasterWindow* host = w->host;
-  w->host = nullptr;
-  if (host && host->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0)) {
-    w->host = host;
-    return;
-  }
-  XDestroyWindow(w->display, w->window);
-  w->destroyed = true;
-}
-
 void iHandle(GUIB_HostWindow* w, XEvent* event) {
   switch (event->type) {
     case Expose: {
       const XExposeEvent& e = event->xexpose;
+      if (w->focusWanted) {
+        // Mapped now (a window manager maps it later than asked): it can take the focus.
+        w->focusWanted = false;
+        XSetInputFocus(w->display, w->window, RevertToParent, CurrentTime);
+      }
       if (w->host) w->host->PaintWindow(GUIB_Rect{e.x, e.y, e.x + e.width, e.y + e.height});
       break;
     }
@@ -274,6 +289,26 @@ void iSetHints(GUIB_HostWindow* w, int x, int y, int32_t width, int32_t height) 
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
   w->deleteWindow = XInternAtom(w->display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(w->display, w->window, &w->deleteWindow, 1);
+}
+
+// As SetActiveWindow: a window manager is asked to activate the window, and without one the
+// window takes the keyboard focus itself (now when it is mapped, else at its first exposure).
+void iActivate(GUIB_HostWindow* w) {
+  Display* d = w->display;
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = w->window;
+  message.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = 1;  // from an application
+  message.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XWindowAttributes attributes{};
+  XSync(d, False);
+  if (XGetWindowAttributes(d, w->window, &attributes) && attributes.map_state == IsViewable)
+    XSetInputFocus(d, w->window, RevertToParent, CurrentTime);
+  else
+    w->focusWanted = true;
 }
 
 void iFree(GUIB_HostWindow* w) {
@@ -427,8 +462,13 @@ void* GUIB_iHostHandle(GUIB_HostWindow* w) {
 
 void GUIB_iHostShow(GUIB_HostWindow* w, int show) {
   if (!w || w->destroyed) return;
-  if (show) XMapRaised(w->display, w->window);
-  else XUnmapWindow(w->display, w->window);
+  if (!show) {
+    XUnmapWindow(w->display, w->window);
+    XFlush(w->display);
+    return;
+  }
+  XMapRaised(w->display, w->window);
+  iActivate(w);
   XFlush(w->display);
 }
 
