@@ -573,6 +573,9 @@ TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
   while (g_Wizard.currentPage != 8) Next();
   doubleClick(g_App.frame.next);
   ASSERT_EQ(g_Wizard.currentPage, INST_PAGE_COPY);
+  // The pointer moving away leaves nothing drawn under it.
+  g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, 1, 1, 0);
+  EXPECT_FALSE(g_App.frame.next->GetFlags() & GUIB_WF_HOVER);
   ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
   EXPECT_EQ(INST_CopyCancel.load(), 0);
   g_release = true;

@@ -24,8 +24,10 @@ NOT_OURS = {"welcome-message.png", "failure.png"}
 # the directory page's path line and folder browser (page at 250, 97: from y S - 1 to the page's
 # bottom). They also show the drives' free space, which differs between the runs.
 DIRECTORY_AREA = [(250, 97 + 15, 292, 160 - 15)]
-SYSTEM_FONT_AREAS = {name: DIRECTORY_AREA for name in ("p03-directory.png", "k03-directory.png",
-                                                       "k03-directory-picked.png")}
+SYSTEM_FONT_AREAS = {name: DIRECTORY_AREA for name in ("p03-directory.png", "p03-directory-again.png",
+                                                       "k03-directory.png", "k03-directory-picked.png")}
+# The stop question is asked while the copy runs: below it, its bars show how far each run had got.
+SYSTEM_FONT_AREAS["p09-stop-question.png"] = [(250, 97 + 85, 292, 160 - 85)]
 
 
 def pixels(path):
