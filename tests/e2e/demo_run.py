@@ -814,16 +814,20 @@ class Scenario:
         with open(self.saved, "wb") as f:
             f.write(b"KVSAVE\0the caravan at the salt market\0")
 
-    def uninstall(self):
-        t = self.texts
+    def start_uninstaller(self):
+        """Puts a saved game into the installation and starts the uninstaller its Uninstall entry
+        names; the installation's host folder and the uninstaller's window."""
         directory = self.machine.host(self.install_dir())
         self.put_saved_game()
-
         self.step("starting the installed uninstaller")
-        uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"].strip('"')
+        uninstaller = self.machine.key(KEY_UNINSTALL + self.texts[401])["UninstallString"].strip('"')
         program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
         self.process = self.machine.start(program, directory)
-        main = Window(t[300], WINDOW_W)
+        return directory, Window(self.texts[300], WINDOW_W)
+
+    def uninstall(self):
+        t = self.texts
+        directory, main = self.start_uninstaller()
         self.shot(main.drawn() and main.settled(), "p14-uninstaller")
         menu_line = t.height("Languages\\ENG.mfnt", "X")
 

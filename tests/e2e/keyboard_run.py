@@ -19,7 +19,7 @@ import os
 import subprocess
 import sys
 
-from demo_run import (DIALOG_W, ELEMENT, KEY_UNINSTALL, PAGE_H, PAGE_W, PAGE_X, PAGE_Y, PICTURE_FRAME,
+from demo_run import (DIALOG_W, ELEMENT, PAGE_H, PAGE_W, PAGE_X, PAGE_Y, PICTURE_FRAME,
                       WELCOME_TITLE, WINDOW_W, Failure, Scenario, Window, main, wait_for)
 
 # The license page's scroll bar: the column right of the text; its down arrow is the last element
@@ -132,14 +132,7 @@ class KeyboardScenario(Scenario):
         self.finish()
 
     def uninstall(self):
-        t = self.texts
-        directory = self.machine.host(self.install_dir())
-        self.put_saved_game()
-        self.step("starting the installed uninstaller")
-        uninstaller = self.machine.key(KEY_UNINSTALL + t[401])["UninstallString"].strip('"')
-        program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
-        self.process = self.machine.start(program, directory)
-        main_window = Window(t[300], WINDOW_W)
+        _, main_window = self.start_uninstaller()
         self.shot(main_window.drawn() and main_window.settled(), "k14-uninstaller")
         self.step("Enter on Uninstall, Space on the confirmation, Enter")
         self.press(main_window, ["Return"], "k15-confirm-empty")
