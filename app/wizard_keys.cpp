@@ -35,9 +35,8 @@ c_GUIB_Window* iFirstControl(c_GUIB_Window* page) {
   return nullptr;
 }
 
-// Escape ends the program as the Exit button does: a copy under way is stopped and what it
-// made is removed when the main loop ends (INST_EndWizard). The one place where Escape leaves
-// the program: a question before a copy is stopped belongs here.
+// Escape is the Exit button pressed by key: with a copy under way it asks first as that button
+// does, and once stopped, what the copy made is removed when the main loop ends (INST_EndWizard).
 void iExitByKey() {
   if (c_GUIB_Button* exit = g_App.frame.stepButtons[INST_STEP_EXIT]) exit->Click();
   else g_App.running = false;

@@ -527,6 +527,35 @@ TEST_F(StopQuestion, TheWindowsCloseBoxAsksFirst) {
   EXPECT_FALSE(g_App.mainWindow->IsClosed()) << "the program closes it as it ends";
 }
 
+// Escape is the Exit button by key: it asks too, and in the open question it is the box's No.
+TEST_F(StopQuestion, EscapeAsksFirstAndInTheQuestionIsNo) {
+  W_DirCreate(games_.c_str(), nullptr);
+  g_chunks = 0;
+  g_release = false;
+  W_SetWriteHook(GateHook);
+  StartCopy();
+  ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
+  const auto escape = [] {
+    g_App.mainWindow->KeyDown(int(GUIB_VK_ESCAPE));
+    g_App.mainWindow->Update();
+  };
+  escape();
+  ASSERT_NE(OpenBox(), nullptr);
+  EXPECT_TRUE(g_App.running);
+  EXPECT_EQ(INST_CopyCancel.load(), 0);
+  escape();
+  ASSERT_TRUE(RunUntil([] { return OpenBox() == nullptr; }));
+  EXPECT_TRUE(g_App.running);
+  EXPECT_EQ(INST_CopyCancel.load(), 0);
+  escape();
+  ASSERT_NE(OpenBox(), nullptr);
+  ClickCentre(OpenBox()->GetButton(1));  // Yes
+  EXPECT_FALSE(g_App.running);
+  INST_EndWizard();
+  EXPECT_EQ(INST_CopyThreadHandle(), 0u);
+  ExpectNothingInstalled();
+}
+
 // A copy that ends by itself while the question is open takes the question away.
 TEST_F(StopQuestion, AQuestionLeftOpenGoesWhenTheCopyEnds) {
   W_DirCreate(games_.c_str(), nullptr);
