@@ -221,6 +221,14 @@ class Wizard : public shelltest::ShellTest {
     return RunUntil([page] { return g_Wizard.currentPage == page; });
   }
 
+  // A copy held at its second chunk until g_release, so that it is under way when a test acts on it.
+  void StartHeldCopy() {
+    W_DirCreate(games_.c_str(), nullptr);
+    g_chunks = 0;
+    g_release = false;
+    W_SetWriteHook(GateHook);
+    StartCopy();
+  }
   // From the start page to the copy page, the installation directory below games_.
   void StartCopy() {
     Step(INST_STEP_INSTALL);
@@ -395,12 +403,8 @@ TEST_F(Wizard, APickTooLongForThePathKeepsTheDirectoryPageUntilAShorterOne) {
 }
 
 TEST_F(Wizard, CancellingTheCopyLeavesNothingOfThisRun) {
-  W_DirCreate(games_.c_str(), nullptr);
-  g_chunks = 0;
   g_chunksAfterCancel = 0;
-  g_release = false;
-  W_SetWriteHook(GateHook);
-  StartCopy();
+  StartHeldCopy();
   // The worker is held inside the large file of disk 1.
   ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
   Next();  // "Cancel"
@@ -424,11 +428,7 @@ TEST_F(Wizard, CancellingTheCopyLeavesNothingOfThisRun) {
 }
 
 TEST_F(Wizard, ClosingTheWindowDuringTheCopyCleansUpLikeCancel) {
-  W_DirCreate(games_.c_str(), nullptr);
-  g_chunks = 0;
-  g_release = false;
-  W_SetWriteHook(GateHook);
-  StartCopy();
+  StartHeldCopy();
   ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
   g_App.mainWindow->HandleWindowMessage(GUIB_WM_CLOSE, 0, 0);
   EXPECT_EQ(g_App.mainWindow->Update(), 0);
@@ -477,11 +477,7 @@ class StopQuestion : public Wizard {
   }
   // `stop` asks for the stop; after Yes the cancelled page shows, or the program ends.
   void AskTwice(const std::function<void()>& stop, bool ends) {
-    W_DirCreate(games_.c_str(), nullptr);
-    g_chunks = 0;
-    g_release = false;
-    W_SetWriteHook(GateHook);
-    StartCopy();
+    StartHeldCopy();
     ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
     stop();
     c_GUIB_MessageBox* box = OpenBox();
@@ -529,11 +525,7 @@ TEST_F(StopQuestion, TheWindowsCloseBoxAsksFirst) {
 
 // Escape is the Exit button by key: it asks too, and in the open question it is the box's No.
 TEST_F(StopQuestion, EscapeAsksFirstAndInTheQuestionIsNo) {
-  W_DirCreate(games_.c_str(), nullptr);
-  g_chunks = 0;
-  g_release = false;
-  W_SetWriteHook(GateHook);
-  StartCopy();
+  StartHeldCopy();
   ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
   const auto escape = [] {
     g_App.mainWindow->KeyDown(int(GUIB_VK_ESCAPE));
@@ -558,11 +550,7 @@ TEST_F(StopQuestion, EscapeAsksFirstAndInTheQuestionIsNo) {
 
 // A copy that ends by itself while the question is open takes the question away.
 TEST_F(StopQuestion, AQuestionLeftOpenGoesWhenTheCopyEnds) {
-  W_DirCreate(games_.c_str(), nullptr);
-  g_chunks = 0;
-  g_release = false;
-  W_SetWriteHook(GateHook);
-  StartCopy();
+  StartHeldCopy();
   ASSERT_TRUE(RunUntil([] { return g_chunks >= 2; }));
   Next();
   ASSERT_NE(OpenBox(), nullptr);
