@@ -32,6 +32,7 @@
 #include "kv_test_support.h"
 #include "platform/w_file.h"
 #include "platform/w_shell.h"
+#include "tests/app/widget_place.h"
 #include "platform/w_string.h"
 #include "tests/app/text_contrast.h"
 #include "textdb/ml_text.h"
@@ -131,12 +132,7 @@ class PagePictures : public ::testing::Test {
     ASSERT_NE(widget, nullptr);
     int32_t x = 0, y = 0, w = 0, h = 0;
     widget->GetSize(&w, &h);
-    for (const c_GUIB_Window* p = widget; p && p->GetParent(); p = p->GetParent()) {
-      int32_t px = 0, py = 0;
-      p->GetPosition(&px, &py);
-      x += px;
-      y += py;
-    }
+    apptest::RootPosition(widget, &x, &y);
     g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, x + w / 2, y + h / 2, 0);
     g_App.mainWindow->MouseEvent(GUIB_ME_LDOWN, x + w / 2, y + h / 2, 0);
     g_App.mainWindow->MouseEvent(GUIB_ME_LUP, x + w / 2, y + h / 2, 0);
@@ -299,13 +295,10 @@ class PagePictures : public ::testing::Test {
     ASSERT_NE(confirm, nullptr);
     ASSERT_EQ(confirm->GetCheckCount(), 1);
     const GUIB_Rect& box = confirm->GetCheck(0).box->GetBoxRect();
-    int32_t x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-    for (const c_GUIB_Window* p = confirm->GetCheck(0).box; p && p->GetParent(); p = p->GetParent()) {
-      int32_t px = 0, py = 0;
-      p->GetPosition(&px, &py);
-      x += px;
-      y += py;
-  }
+  int32_t x = 0, y = 0;
+  apptest::RootPosition(confirm->GetCheck(0).box, &x, &y);
+  x += (box.left + box.right) / 2;
+  y += (box.top + box.bottom) / 2;
   g_App.mainWindow->MouseEvent(GUIB_ME_MOVE, x, y, 0);
   g_App.mainWindow->MouseEvent(GUIB_ME_LDOWN, x, y, 0);
   g_App.mainWindow->MouseEvent(GUIB_ME_LUP, x, y, 0);
@@ -373,12 +366,7 @@ TEST_F(PagePictures, StepButtonsShowTheirStates) {
   const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, c_GUIB_Window* button) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     button->GetSize(&w, &h);
-    for (const c_GUIB_Window* p = button; p && p->GetParent(); p = p->GetParent()) {
-      int32_t px = 0, py = 0;
-      p->GetPosition(&px, &py);
-      x += px;
-      y += py;
-    }
+    apptest::RootPosition(button, &x, &y);
     int count = 0;
     for (int32_t v = y; v < y + h; ++v)
       for (int32_t u = x; u < x + w; ++u) count += a[size_t(v) * INST_WINDOW_WIDTH + size_t(u)] != b[size_t(v) * INST_WINDOW_WIDTH + size_t(u)];

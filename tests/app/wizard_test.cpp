@@ -31,6 +31,7 @@
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/widget_place.h"
 #include "textdb/ml_text.h"
 
 #ifndef _WIN32
@@ -167,12 +168,10 @@ class Wizard : public shelltest::ShellTest {
   // ---- Input --------------------------------------------------------------------------------
   static void Click(c_GUIB_Window* widget, int32_t x, int32_t y) {
     ASSERT_NE(widget, nullptr);
-    for (const c_GUIB_Window* w = widget; w && w->GetParent(); w = w->GetParent()) {
-      int32_t px = 0, py = 0;
-      w->GetPosition(&px, &py);
-      x += px;
-      y += py;
-    }
+    int32_t rootX = 0, rootY = 0;
+    apptest::RootPosition(widget, &rootX, &rootY);
+    x += rootX;
+    y += rootY;
     c_GUIB_MasterWindow* host = g_App.mainWindow;
     host->MouseEvent(GUIB_ME_MOVE, x, y, 0);
     host->MouseEvent(GUIB_ME_LDOWN, x, y, 0);
@@ -566,12 +565,7 @@ TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
   const auto doubleClick = [](c_GUIB_Window* button) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     button->GetSize(&w, &h);
-    for (const c_GUIB_Window* p = button; p && p->GetParent(); p = p->GetParent()) {
-      int32_t px = 0, py = 0;
-      p->GetPosition(&px, &py);
-      x += px;
-      y += py;
-    }
+    apptest::RootPosition(button, &x, &y);
     for (int event : {GUIB_ME_MOVE, GUIB_ME_LDOWN, GUIB_ME_LUP, GUIB_ME_LDBLCLK, GUIB_ME_LUP})
       g_App.mainWindow->MouseEvent(event, x + w / 2, y + h / 2, 0);
     g_App.mainWindow->Update();
