@@ -211,6 +211,8 @@ int APP_Main(void* instance) {
     W_ShowUsage(APP_OptionsHelp(), "Setup");
     return APP_EXIT_OK;
   }
+  // A check asks nobody anything: it runs as unattended runs do.
+  if (g_App.options.verify) g_App.options.ui = APP_UI_VERY_SILENT;
   // An unattended run shows no system box: its messages go to standard error and the log.
   W_SetUnattended(APP_Unattended());
   if (RefuseSecondInstance()) return APP_ExitCode(APP_EXIT_START_FAILED);
@@ -222,6 +224,13 @@ int APP_Main(void* instance) {
     // The crash filter stays in place while a failed start ends the process.
     CloseInstanceMutex();
     return APP_ExitCode(g_App.outcome != APP_EXIT_OK ? g_App.outcome : APP_EXIT_START_FAILED);
+  }
+  if (g_App.options.verify) {
+    const int checked = APP_VerifyInstallation();
+    INST_Exit();
+    W_SetCrashFilter(nullptr);
+    CloseInstanceMutex();
+    return APP_ExitCode(checked);
   }
   if (!INST_InitGUI()) {
     INST_Exit();
