@@ -579,7 +579,7 @@ TEST_F(Mending, ALinkPlantedInTheInstallationLeadsNeitherCheckNorRepairOutOfIt) 
   EXPECT_EQ(kvtest::ReadFile(outside + "/other.dat"), "someone else's");
   EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
   EXPECT_EQ(Value(EntryKey(), "DisplayName"), "Korvanta");
-  std::filesystem::remove(HostPath(installDir_ + "\\data"));
+  EXPECT_TRUE(kvtest::RemoveLink(HostPath(installDir_ + "\\data")));
 }
 
 // An installation killed about half way through disk 2 leaves its record without the end line and

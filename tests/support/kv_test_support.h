@@ -62,6 +62,9 @@ bool MakeHostLink(const std::string& target, const std::string& link);
 // Whether the Windows build runs under Wine. Wine shows a host link to a directory as a Windows
 // directory link but cannot remove it.
 bool UnderWine();
+// Removes a link made by MakeHostLink, itself and not what it leads to (under Wine through the
+// host, as Wine cannot). false when it is still there.
+bool RemoveLink(const std::string& link);
 
 // Stores `bytes` as they are as a text value (REG_SZ) below HKEY_LOCAL_MACHINE, with or without
 // a terminator, as a damaged or hostile registry may hold one: through the system on Windows,

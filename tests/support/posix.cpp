@@ -107,6 +107,7 @@ bool MakeLink(const std::string& target, const std::string& link) {
 }
 bool MakeHostLink(const std::string& target, const std::string& link) { return MakeLink(target, link); }
 bool UnderWine() { return false; }
+bool RemoveLink(const std::string& link) { return unlink(link.c_str()) == 0; }
 
 std::string LocalPath(const std::string& hostPath) { return hostPath; }
 std::string HostShellProgram() { return "/bin/sh"; }

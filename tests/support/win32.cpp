@@ -230,6 +230,13 @@ int ChildProcess::Wait(int milliseconds) {
 }
 
 std::string LocalPath(const std::string& hostPath) { return WindowsPath(hostPath); }
+
+bool RemoveLink(const std::string& link) {
+  // Wine would work on what the link leads to.
+  if (!UnderWine()) return RemoveDirectoryA(link.c_str()) || DeleteFileA(link.c_str());
+  const std::string host = HostFileName(link);
+  return !host.empty() && RunHostShell("rm -f '" + host + "'") == 0;
+}
 std::string HostShellProgram() { return "Z:\\bin\\sh"; }
 
 bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes) {
