@@ -229,7 +229,19 @@ class PagePictures : public ::testing::Test {
     W_DirCreate(games.c_str(), nullptr);  // made now, or by an earlier walk
     ASSERT_TRUE(directory->SelectDirectory(games.c_str()));
     g_Wizard.requiredSpace = 0;  // whatever room the machine of the test has
+    // An installation there that stopped before its end: the question whether to go on, then No.
+    const std::string stopped = games + "\\" + ML_GetString(404);
+    W_DirCreate(stopped.c_str(), nullptr);
+    const W_Handle record = W_FileCreate((stopped + "\\install.lst").c_str());
+    W_FileWrite(record, "KVINST 1\r\nV 2\r\n", 16);
+    W_FileClose(record);
     Next();
+    c_GUIB_MessageBox* resume = OpenBox();
+    ASSERT_NE(resume, nullptr);
+    Picture(prefix + "installer-04-resume-question", 4);
+    ClickCentre(resume->GetButton(2));  // No
+    W_FileDelete((stopped + "\\install.lst").c_str());
+    W_DirRemove(stopped.c_str());
     Picture(prefix + "installer-04-links", 4);
     g_Wizard.natMissing = true;  // the network page too
     Next();
