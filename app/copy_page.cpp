@@ -132,7 +132,8 @@ void c_INST_CopyPage::iTick() {
       m_CurrentDisk = m_DiskOrder[size_t(++m_DiskIndex)];
       iStartDisk(m_CurrentDisk);
     } else if (g_Wizard.mend.repairing) {
-      iFinish(INST_NOTIFY_COPY_DONE);  // the installation stays registered as it was
+      INST_FinishRepair();  // the installation stays registered as it was
+      iFinish(INST_NOTIFY_COPY_DONE);
     } else {
       INST_WizardInstallation installation;
       INST_GetInstallation(&installation);

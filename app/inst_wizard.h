@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "guib/widgets/guib_window.h"
@@ -41,6 +42,8 @@ struct INST_Mend {
   INST_Record record;      // what the record says is whole
   INST_CopyPlan plan{};
   std::vector<int> disks;  // the disks to copy, in order; empty: all of them
+  // A repair's files that the registration copied in from the medium (disk 0 in the record).
+  std::vector<std::string> registered;
 };
 
 // The wizard's state, kept beside the application state. The ints are bound to the check boxes
@@ -110,12 +113,15 @@ bool INST_CheckDiskSpace();
 
 // ---- Mending (mend.cpp) -----------------------------------------------------------------------
 // /REPAIR: checks the installed product and plans the copy of what is missing or changed from
-// the disks that hold it. INST_REPAIR_READY (the copy page may start), INST_REPAIR_WHOLE (nothing
-// to do) or INST_REPAIR_IMPOSSIBLE (not installed, no record); the last two have said why.
+// the disks that hold it. INST_REPAIR_READY (the copy page may start), INST_REPAIR_DONE (whole,
+// or mended without the disks) or INST_REPAIR_IMPOSSIBLE (not installed, no record); the last two
+// have said so.
 inline constexpr int INST_REPAIR_READY = 0;
-inline constexpr int INST_REPAIR_WHOLE = 1;
+inline constexpr int INST_REPAIR_DONE = 1;  // nothing (more) to copy from the disks
 inline constexpr int INST_REPAIR_IMPOSSIBLE = 2;
 int INST_PrepareRepair();
+// The end of a repair's copy: the registration's own files that need it are copied again.
+void INST_FinishRepair();
 // After the directory page: an installation into the chosen folder that stopped before its end
 // (its record lacks the end line, and there is no Uninstall entry) is gone on with: at once in an
 // unattended run, after asking the player (Yes / No) otherwise. A plain installation otherwise.

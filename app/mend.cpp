@@ -91,15 +91,20 @@ int INST_PrepareRepair() {
                                          : u"The product is not installed: there is nothing to repair.");
     return INST_REPAIR_IMPOSSIBLE;
   }
-  for (const INST_Damage& file : damage)
-    if (file.disk > 0 && std::find(mend.disks.begin(), mend.disks.end(), file.disk) == mend.disks.end())
-      mend.disks.push_back(file.disk);
-  std::sort(mend.disks.begin(), mend.disks.end());
-  if (mend.disks.empty()) {
-    iSay(u"Every file of the installation is whole: there is nothing to repair.");
-    return INST_REPAIR_WHOLE;
+  for (const INST_Damage& file : damage) {
+    if (file.disk == 0) mend.registered.push_back(file.name);
+    else if (std::find(mend.disks.begin(), mend.disks.end(), file.disk) == mend.disks.end()) mend.disks.push_back(file.disk);
   }
-  W_StrCopyN(g_Wizard.targetDir, sizeof g_Wizard.targetDir, g_App.installDir);
+  std::sort(mend.disks.begin(), mend.disks.end());
+  // The folder the check worked in is the one the copy writes to.
+  INST_InstallationRoot(g_App.installDir, g_Wizard.targetDir, sizeof g_Wizard.targetDir);
+  if (mend.disks.empty()) {
+    const bool mended = !mend.registered.empty();
+    INST_FinishRepair();
+    iSay(mended ? u"The installation was repaired." : u"Every file of the installation is whole: there is nothing to repair.");
+    mend = INST_Mend{};
+    return INST_REPAIR_DONE;
+  }
   iChooseDiskFolder(mend.disks.front());
   iPlan(true);
   // A repair runs no extra programs: they came with the installation.
@@ -120,6 +125,12 @@ void INST_OfferResume() {
                             : u"An installation into this folder stopped before its end. Go on with it? The files "
                               u"already copied whole are kept.";
   g_Wizard.resumeQuestion = GUIB_MessageBox(g_App.mainWindow, title, text, GUIB_MB_YES | GUIB_MB_NO, iResumeAnswered);
+}
+
+void INST_FinishRepair() {
+  INST_WizardInstallation installation;
+  INST_GetInstallation(&installation);
+  INST_RepairRegisteredCopies(&installation.record, g_Wizard.mend.registered);
 }
 
 const INST_CopyPlan* INST_MendPlan() { return g_Wizard.mend.active ? &g_Wizard.mend.plan : nullptr; }

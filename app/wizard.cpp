@@ -301,7 +301,7 @@ void iInstallUnattended() {
 void iStartRepair() {
   const int prepared = INST_PrepareRepair();
   if (prepared != INST_REPAIR_READY) {
-    if (APP_Unattended()) iEnd(prepared == INST_REPAIR_WHOLE ? APP_EXIT_OK : APP_EXIT_START_FAILED);
+    if (APP_Unattended()) iEnd(prepared == INST_REPAIR_DONE ? APP_EXIT_OK : APP_EXIT_START_FAILED);
     return;
   }
   INST_UpdateStepButtons(INST_PHASE_INSTALLING);

@@ -3,6 +3,9 @@
 // of an installation, which keeps the player's configuration and saved games when asked.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/w_base.h"
 
 // The key of the Windows list of installed programs; the product's entry is text 401 below it.
@@ -54,6 +57,11 @@ int INST_TextIsSet(const char* text);
 // passed over; the result is always 1. Files it copies into the installation directory are added
 // to the installation record with their sums, and the record's end line closes it.
 int INST_Register(const INST_Installation* installation);
+
+// A repair's part of the registration: copies again from the medium those of the files the
+// registration copies in (the links' icons and the fourth link's file) that `names` (relative to
+// the installation directory) lists, recording them as the registration does.
+void INST_RepairRegisteredCopies(const INST_Installation* installation, const std::vector<std::string>& names);
 
 // Removes the Start-menu folder, the desktop link, the Uninstall entry, the product key (unless
 // the configuration is kept) and what the installation record lists below the directory of the

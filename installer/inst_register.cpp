@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "installer/inst_installation.h"
 #include "installer/inst_record.h"
@@ -132,6 +133,22 @@ class iRegistration {
     INST_RecordClose(&writer);
   }
 
+  // The files the registration copies in from the medium (texts 411, 417, 433, 441, 443) whose
+  // names `names` lists, copied again.
+  void CopyAgain(const std::vector<std::string>& names) {
+    for (const unsigned slot : {411u, 417u, 433u, 441u, 443u}) {
+      const char* source = iText(slot);
+      if (!INST_TextIsSet(source)) continue;
+      const char* slash = std::strrchr(source, '\\');
+      const std::string name = INST_RecordKey(slash ? slash + 1 : source);
+      for (const std::string& wanted : names)
+        if (INST_RecordKey(wanted.c_str()) == name) {
+          CopyIn(source);
+          break;
+        }
+    }
+  }
+
   void ProductKey() {
     if (!in_.editionKey) return;
     W_RegDeleteTree(in_.editionKey);
@@ -214,6 +231,12 @@ int INST_TextIsSet(const char* text) {
   W_StrCopy(upper, text);
   W_StrUpper(upper);
   return W_StrCompare(upper, "NONE") == W_CMP_EQUAL ? 0 : 1;
+}
+
+void INST_RepairRegisteredCopies(const INST_Installation* installation, const std::vector<std::string>& names) {
+  if (!installation || names.empty()) return;
+  iRegistration registration(*installation);
+  registration.CopyAgain(names);
 }
 
 int INST_Register(const INST_Installation* installation) {

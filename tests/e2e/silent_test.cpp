@@ -54,7 +54,8 @@ class Unattended : public ::testing::Test {
 
   // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for;
   // `texts` replace the English texts of their slots.
-  void PackSetup(const std::string& requiredMegabytes, const std::map<int, std::string>& texts = {}) {
+  void PackSetup(const std::string& requiredMegabytes, const std::map<int, std::string>& texts = {},
+                 const Archive& extraFiles = {}) {
     std::string data =
         "#1000:\n#ENG ???\n#421:\n#ENG 3\n#300:\n#ENG Korvanta Setup\n"
         "#55:\n#ENG Not enough space.\n#56:\n#ENG Need %d MB.\n#116:\n#ENG Next disk\n#190:\n#ENG The copy failed.\n"
@@ -72,12 +73,14 @@ class Unattended : public ::testing::Test {
         data.replace(at, data.find('\n', at + head.size()) - at, head + " " + text);
       }
     }
-    Pack("setup.cbf", {{"Data.txt", data},
-                       {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
-                       {"Languages\\ENG.la", license_},
-                       {"Languages\\ENG.fnt", shelltest::Font(12)},
-                       {"tahoma08.fnt", shelltest::Font(12)},
-                       {"tahoma15.fnt", shelltest::Font(20)}});
+    Archive files = {{"Data.txt", data},
+                     {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                     {"Languages\\ENG.la", license_},
+                     {"Languages\\ENG.fnt", shelltest::Font(12)},
+                     {"tahoma08.fnt", shelltest::Font(12)},
+                     {"tahoma15.fnt", shelltest::Font(20)}};
+    files.insert(extraFiles.begin(), extraFiles.end());
+    Pack("setup.cbf", files);
   }
   void Pack(const std::string& name, const Archive& files) {
     kvtest::WriteFile(scratch_ + "/" + name, shelltest::ArchiveBytes({files.begin(), files.end()}));
@@ -509,6 +512,9 @@ std::string WithoutCarriageReturns(std::string text) {
 // content. The Uninstall entry's repair command does the same from the installation, with the
 // disks where the installation came from.
 TEST_F(Mending, VerifyNamesWhatIsMissingOrChangedAndRepairCopiesOnlyThat) {
+  // The registration copies a file of the medium in too (the fourth link's).
+  PackSetup("1", {{440, "The manual"}, {441, "Docs\\Manual.txt"}, {442, "Manual"}},
+            {{"Docs\\Manual.txt", "read me first"}});
   Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"},
                       {"disk02\\Data\\Maps.dat", std::string(200000, 'm')},
                       {"disk02\\Data\\Sound.dat", std::string(70000, 's')}});
@@ -527,15 +533,17 @@ TEST_F(Mending, VerifyNamesWhatIsMissingOrChangedAndRepairCopiesOnlyThat) {
   EXPECT_EQ(output, "");
   const std::map<std::string, std::string> whole = Tree(installDir_);
 
+  ASSERT_EQ(Installed("Manual.txt"), "read me first");
   std::filesystem::remove(HostPath(installDir_ + "\\korvanta.exe"));
+  std::filesystem::remove(HostPath(installDir_ + "\\Manual.txt"));
   kvtest::WriteFile(HostPath(installDir_ + "\\data\\maps.dat"), std::string(200000, 'M'));
   kvtest::WriteFile(HostPath(installDir_ + "\\cfg\\options.cfg"), "volume=11");
   AgeFiles();
   EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 7) << Messages();
-  EXPECT_EQ(WithoutCarriageReturns(output), "changed: data\\maps.dat\nmissing: korvanta.exe\n");
+  EXPECT_EQ(WithoutCarriageReturns(output), "changed: data\\maps.dat\nmissing: korvanta.exe\nmissing: Manual.txt\n");
 
   ASSERT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 0) << Messages();
-  EXPECT_EQ(Rewritten(), (std::vector<std::string>{"data/maps.dat", "korvanta.exe"}));
+  EXPECT_EQ(Rewritten(), (std::vector<std::string>{"Manual.txt", "data/maps.dat", "korvanta.exe"}));
   std::map<std::string, std::string> mended = whole;
   mended["cfg/options.cfg"] = "volume=11";  // the player's, left as it is
   EXPECT_EQ(Tree(installDir_), mended);
@@ -550,6 +558,12 @@ TEST_F(Mending, VerifyNamesWhatIsMissingOrChangedAndRepairCopiesOnlyThat) {
   ASSERT_EQ(modify.substr(modify.size() - 8), " /REPAIR");
   EXPECT_EQ(RunUninstaller({"/VERYSILENT", "/REPAIR"}), 0) << Messages();
   EXPECT_EQ(Rewritten(), std::vector<std::string>{"data/sound.dat"});
+  EXPECT_EQ(Tree(installDir_), mended);
+  // Only a file of the registration's: no disk is needed for it.
+  std::filesystem::remove(HostPath(installDir_ + "\\Manual.txt"));
+  std::filesystem::remove(scratch_ + "/disk01.cbf");
+  std::filesystem::remove(scratch_ + "/disk02.cbf");
+  EXPECT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 0) << Messages();
   EXPECT_EQ(Tree(installDir_), mended);
   EXPECT_EQ(Value(EntryKey(), "DisplayName"), "Korvanta");
 }
