@@ -78,17 +78,17 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string Explained(const std::string& m) {
   const auto quoted = [&](size_t endLength) { return m.substr(0, m.size() - endLength); };
   if (!m.empty() && m[0] == '"' && EndsWith(m, "\"is not a command"))
-    return quoted(15) + "\" is not a command: commands begin with # (#12: for a slot, #ENG for a language, #DEFINE), "
+    return quoted(17) + "\" is not a command: commands begin with # (#12: for a slot, #ENG for a language, #DEFINE), "
                         "and text stands on the lines after a slot's and a language's command";
   if (!m.empty() && m[0] == '"' && EndsWith(m, "\" is not number."))
-    return quoted(15) + "\" is not a slot number: a slot command is # with a decimal number from 0 to 1000 and a "
+    return quoted(16) + "\" is not a slot number: a slot command is # with a decimal number from 0 to 1000 and a "
                         "colon, as #12:";
   if (EndsWith(m, " - unknown define."))
     return "\"" + m.substr(0, m.size() - 18) + "\" uses a define that no #DEFINE line above it makes";
   if (m.rfind("Unpaired ", 0) == 0 && EndsWith(m, " character."))
     return "a " + m.substr(9, m.size() - 20) + " without its partner on the line: a define is used as $NAME$";
   if (!m.empty() && m[0] == '"' && EndsWith(m, "\" already defined."))
-    return quoted(17) + "\" is defined a second time; each name is defined once per file";
+    return quoted(18) + "\" is defined a second time; each name is defined once per file";
   if (m == "Name of define expected.") return "#DEFINE wants a name and a value after it";
   if (m == "Definition is not complette.") return "the definition is not complete: #DEFINE NAME wants a value after the name";
   if (m == "Incorrect format of number.") return "the slot a define names (#DEFINE NAME #N) is not a decimal number";
