@@ -104,12 +104,13 @@ void ReadTexts(const c_GUIB_Window* widget, const std::map<unsigned, std::u16str
       for (const auto& [slot, slotText] : slots)
         if (!piece.empty() && ComesFrom(piece, slotText)) found.insert(slot);
     std::string line = "\"" + W_iUtf8(text) + "\": ";
-    if (found.empty()) line += "the program's own words";
+    if (found.empty()) line += "no slot (the program's own words, or made from slots)";
     for (const unsigned slot : found) {
       line += (line.back() == ' ' ? "" : ", ") + std::to_string(slot);
       shown->slots.insert(slot);
     }
-    shown->texts.push_back(line);
+    // A text drawn twice (a box's message and its shadow) is listed once.
+    if (std::find(shown->texts.begin(), shown->texts.end(), line) == shown->texts.end()) shown->texts.push_back(line);
   }
   for (const W_ListNode* n = widget->GetChildren() ? widget->GetChildren()->head : nullptr; n; n = n->next)
     ReadTexts(reinterpret_cast<const c_GUIB_Window*>(n->key), slots, shown);
@@ -227,8 +228,8 @@ int Preview(const kvtool::Args& args) {
   tour.Close();
   if (!WriteIndex(out, languages, names, shots))
     return args.Fail(kvtool::Join("cannot write '", (out / "index.html").string(), "'"));
-  std::printf("%s: %zu pictures of %zu pages in %zu languages; %s\n", out.string().c_str(), pictures, names.size(),
-              languages.size(), (out / "index.html").string().c_str());
+  std::printf("%s: %zu pictures of %zu pages in %zu language%s; %s\n", out.string().c_str(), pictures, names.size(),
+              languages.size(), languages.size() == 1 ? "" : "s", (out / "index.html").string().c_str());
   return 0;
 }
 

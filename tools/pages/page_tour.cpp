@@ -31,15 +31,21 @@ const ML_FileAccess kTextFiles{[](const char* name) -> W_Handle { return BF_Open
                                BF_Close};
 constexpr auto kPatience = std::chrono::seconds(60);
 
-// Holds the copy at its third write (inside the first file of three chunks or more) until the
-// copy is cancelled, so that the copy page shows its bars part way.
+// Holds the copy a few megabytes in (at its 48th whole chunk), or after a few hundred writes on
+// a disk of small files, until the copy is cancelled: the copy page shows its bars and the
+// file's name part way.
+constexpr int kHeldAtChunk = 48;
+std::atomic<int> g_Chunks{0};
 std::atomic<int> g_Writes{0};
-W_Result HoldHook(W_Handle, uint32_t) {
-  if (++g_Writes < 3) return W_OK;
+W_Result HoldHook(W_Handle, uint32_t bytes) {
+  const int chunks = bytes == INST_COPY_CHUNK ? ++g_Chunks : g_Chunks.load();
+  if (chunks < kHeldAtChunk && ++g_Writes < 8 * kHeldAtChunk) return W_OK;
+  g_Chunks = kHeldAtChunk;
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!INST_CopyCancel.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   return W_OK;
 }
+bool CopyIsHeld() { return g_Chunks >= kHeldAtChunk; }
 // Every chunk fails to write, as on a full drive.
 W_Result FullDiskHook(W_Handle, uint32_t bytes) { return bytes == INST_COPY_CHUNK ? W_ERR_GENERAL : W_OK; }
 
@@ -251,10 +257,11 @@ bool PAGES_Tour::Shoot(const PAGES_ShotSink& sink, const std::string& what, int 
 }
 
 bool PAGES_Tour::CopyHeld(std::string* error) {
+  g_Chunks = 0;
   g_Writes = 0;
   W_SetWriteHook(HoldHook);
   Next();
-  if (!RunUntil([] { return g_Writes >= 3 || g_Wizard.currentPage != INST_PAGE_COPY; }) || g_Writes < 3) {
+  if (!RunUntil([] { return CopyIsHeld() || g_Wizard.currentPage != INST_PAGE_COPY; }) || !CopyIsHeld()) {
     *error = "the copy of disk 1 did not start (page " + std::to_string(g_Wizard.currentPage) + ")";
     return false;
   }
