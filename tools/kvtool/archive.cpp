@@ -126,7 +126,7 @@ int Pack(const kvtool::Args& args) {
     const fs::path full = fs::weakly_canonical(entry.path(), ec);
     if (full == outFull || full == tempFull) continue;  // the archive being written
     if (!entry.is_regular_file(ec))
-      return PackFail(kvtool::Join("'", entry.path().string(), "' is not a regular file"));
+      return PackFail(kvtool::Join("'", entry.path().string(), "' is neither a file nor a folder (a device, pipe or socket); move it out of the tree"));
     // Told by its size, before anything is read: the setup program's file list carries 32-bit sizes.
     std::error_code sizeError;
     const uintmax_t size = entry.file_size(sizeError);
@@ -138,7 +138,7 @@ int Pack(const kvtool::Args& args) {
     for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
       const std::string text = part.string();
       if (text.find('\\') != std::string::npos)
-        return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator"));
+        return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator in the archive; rename it"));
       if (!name.empty()) name += '\\';
       name += text;
     }
@@ -173,7 +173,7 @@ int Pack(const kvtool::Args& args) {
     const W_Result result = writer.AddFiles(batch.data(), batch.size(), &failed);
     std::string error;
     if (result == W_ERR_PARAM && failed < batch.size())
-      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name");
+      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name (too long, or with a character the archive cannot hold); rename it");
     else if (result != W_OK)
       error = failed < batch.size() ? kvtool::Join("cannot write '", batch[failed].info.name, "' into the archive")
                                     : std::string("cannot write the archive");

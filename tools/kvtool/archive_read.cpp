@@ -58,7 +58,7 @@ struct StoredName {
 class MountedArchive {
  public:
   bool Mount(const char* command, const std::string& path) {
-    return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(path);
+    return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(command, path);
   }
 
   // The names as BigFile lists them: upper case, sorted.
@@ -79,7 +79,7 @@ class MountedArchive {
 
  private:
   // The archive passed BigFile's checks, so its header and directory hold together.
-  bool ReadDirectory(const std::string& path) {
+  bool ReadDirectory(const char* command, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     uint8_t bytes[BF_HEADER_SIZE];
     std::error_code ec;
@@ -87,7 +87,7 @@ class MountedArchive {
     if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes) || ec ||
         BF_ParseHeader(bytes, sizeof bytes, size, 0, &header) != W_OK)
       {
-      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      Fail(command, kvtool::Join("'", path, "' changed while it was read; try again once nothing writes it"));
       return false;
     }
     std::vector<uint8_t> directory(header.directorySize);
@@ -95,7 +95,7 @@ class MountedArchive {
     if (!in.read(reinterpret_cast<char*>(directory.data()), static_cast<std::streamsize>(directory.size())) ||
         BF_PrepareDirectory(directory.data(), header, size) != W_OK)
       {
-      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      Fail(command, kvtool::Join("'", path, "' changed while it was read; try again once nothing writes it"));
       return false;
     }
     uint32_t cursor = 0;
@@ -203,7 +203,7 @@ int KvTool_ArchiveExtract(const kvtool::Args& args) {
     const StoredName* stored = archive.Stored(name);
     const std::string& spelled = stored ? stored->name : name;
     fs::path path = SafePath(root, spelled);
-    if (path.empty()) return Fail("extract", kvtool::Join("'", spelled, "' is not a safe relative name"));
+    if (path.empty()) return Fail("extract", kvtool::Join("'", spelled, "' could leave the folder (an empty part, '.', '..', a drive or '/'); nothing was extracted"));
     std::error_code ec;
     if (!force && fs::exists(path, ec)) return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force to replace it"));
     paths.push_back(std::move(path));
@@ -220,7 +220,7 @@ int KvTool_ArchiveExtract(const kvtool::Args& args) {
       return bool(out);
     }) == ReadResult::kOk;
     out.close();
-    if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "': damaged or cannot be written"));
+    if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "' is damaged in the archive, or '", paths[i].string(), "' cannot be written"));
   }
   progress.Done();
   std::printf("%zu files extracted\n", paths.size());
@@ -239,12 +239,12 @@ int KvTool_ArchiveVerify(const kvtool::Args& args) {
     progress.Add(1, 0);
     const ReadResult result = ReadThrough(name, [](const uint8_t*, size_t) { return true; });
     if (result == ReadResult::kOk) continue;
+    progress.Done();  // the bar gives way to the names of damaged files
     ++damaged;
     const StoredName* stored = archive.Stored(name);
-    Fail("verify", kvtool::Join("'", stored ? stored->name : name, "': damaged, ",
-                                result == ReadResult::kShort ? "reads short" : "checksum mismatch"));
+    Fail("verify", kvtool::Join("'", stored ? stored->name : name, "' is damaged: ",
+                                result == ReadResult::kShort ? "it reads short" : "its bytes do not give its checksum"));
   }
-  progress.Done();
   if (damaged > 0) {
     std::fprintf(stderr, "kvtool archive verify: %s: %zu of %zu files damaged\n", path, damaged, names.size());
     return 1;

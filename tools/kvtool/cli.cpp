@@ -137,7 +137,7 @@ bool Args::Number(const char* option, uint64_t max, uint64_t* value) const {
   return false;
 }
 
-std::string Args::Who() const { return Join("kvtool ", NameOf(m_Command)); }
+std::string Args::Name() const { return NameOf(m_Command); }
 
 int Args::Fail(const std::string& message) const {
   std::fprintf(stderr, "%s: %s\n", Who().c_str(), message.c_str());

@@ -51,8 +51,9 @@ class Args {
   // what is wrong (the caller returns kExitUsage).
   bool Number(const char* option, uint64_t max, uint64_t* value) const;
 
-  // "kvtool archive pack"
-  std::string Who() const;
+  // "archive pack", and "kvtool archive pack" as messages begin.
+  std::string Name() const;
+  std::string Who() const { return "kvtool " + Name(); }
   // Prints "kvtool CMD: message" and returns kExitFault.
   int Fail(const std::string& message) const;
   // Prints "kvtool CMD: message", the usage line and where the help is; returns kExitUsage.

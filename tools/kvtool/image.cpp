@@ -32,7 +32,7 @@ std::string RefusedName(const std::string& name) {
 int LoadFromArchive(const kvtool::Args& args, const std::string& archive, const std::string& name,
                     GUIB_ImageData* image) {
   kvtool::ArchiveSession session;
-  if (!session.Mount(args.Who().substr(7), archive)) return 0;
+  if (!session.Mount(args.Name(), archive)) return 0;
   if (const std::string refused = RefusedName(name); !refused.empty()) return args.Fail(refused), 0;
   if (!GUIB_LoadImage(name.c_str(), image)) {
     args.Fail(kvtool::Join(archive, ": '", name, "' is not in the archive, or not a picture the setup program can "

@@ -21,7 +21,7 @@ int Encode(const kvtool::Args& args) {
   std::vector<uint8_t> input;
   std::string error;
   if (!kvtool::ReadStdin(&input, &error)) return Fail(error);
-  if (input.size() > UINT32_MAX) return Fail("input is larger than a stream's 32-bit length");
+  if (input.size() > UINT32_MAX) return Fail("the input is larger than 4 GiB, more than a stream's 32-bit length holds");
   BFW_LzwEncoder* encoder = BFW_CreateEncoder();
   if (!encoder) return Fail("out of memory");
   std::vector<uint8_t> stream;
@@ -30,7 +30,7 @@ int Encode(const kvtool::Args& args) {
   BFW_DestroyEncoder(encoder);
   if (result != W_OK) return Fail("out of memory");
   if (consumed < input.size())
-    return Fail(kvtool::Join("input too large for one stream: its dictionary is full after ", std::to_string(consumed),
+    return Fail(kvtool::Join("the input is too large for one stream: its dictionary is full after ", std::to_string(consumed),
                              " of ", std::to_string(input.size()), " bytes (archives cut files into blocks)"));
   if (!kvtool::WriteStdout(stream.data(), stream.size())) return Fail("cannot write standard output");
   return 0;
@@ -45,7 +45,7 @@ int Decode(const kvtool::Args& args) {
   std::vector<uint8_t> stream;
   std::string error;
   if (!kvtool::ReadStdin(&stream, &error)) return Fail(error);
-  if (stream.size() > UINT32_MAX) return Fail("stream is larger than 4 GB");
+  if (stream.size() > UINT32_MAX) return Fail("the stream is larger than 4 GiB, more than a stream's 32-bit length holds");
   std::vector<uint8_t> output;
   try {
     output.resize(size);
