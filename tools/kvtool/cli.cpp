@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "tools/kvtool/tool_io.h"
 
@@ -189,7 +188,7 @@ int RunCommandLine(std::span<const Command> commands, int argc, char** argv) {
 
   std::vector<std::string> operands;
   std::map<std::string, std::string> values;
-  const Args bare(*c, {}, {});
+  const Args usage(*c, {}, {});  // for the usage errors of the parse
   for (size_t i = used; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (IsHelp(word)) {
@@ -201,18 +200,18 @@ int RunCommandLine(std::span<const Command> commands, int argc, char** argv) {
       continue;
     }
     const Option* option = FindOption(*c, word);
-    if (!option) return bare.UsageError(Join("'", word, "' is not one of its options"));
+    if (!option) return usage.UsageError(Join("'", word, "' is not one of its options"));
     if (!option->value) {
       values[word] = "";
     } else if (i + 1 < words.size()) {
       values[word] = words[++i];
     } else {
-      return bare.UsageError(Join(word, " wants a value (", option->value, ") after it"));
+      return usage.UsageError(Join(word, " wants a value (", option->value, ") after it"));
     }
   }
   const int count = int(operands.size());
   if (count < c->minOperands || (c->maxOperands >= 0 && count > c->maxOperands))
-    return bare.UsageError(count < c->minOperands ? Join("it wants ", c->operands, "; ", std::to_string(count),
+    return usage.UsageError(count < c->minOperands ? Join("it wants ", c->operands, "; ", std::to_string(count),
                                                          count == 1 ? " operand was" : " operands were", " given")
                                                   : Join("'", operands[size_t(c->maxOperands)], "' is one operand too many"));
   return c->run(Args(*c, std::move(operands), std::move(values)));
