@@ -61,6 +61,14 @@ class MountedArchive {
     return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(command, path);
   }
 
+  // The bytes of the named files, as the directory gives their sizes.
+  uint64_t SizeOf(const std::vector<std::string>& names) const {
+    uint64_t bytes = 0;
+    for (const std::string& name : names)
+      if (const StoredName* stored = Stored(name)) bytes += stored->size;
+    return bytes;
+  }
+
   // The names as BigFile lists them: upper case, sorted.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -208,9 +216,10 @@ int KvTool_ArchiveExtract(const kvtool::Args& args) {
     if (!force && fs::exists(path, ec)) return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force to replace it"));
     paths.push_back(std::move(path));
   }
-  kvtool::Progress progress(args.Who(), paths.size(), 0);
+  kvtool::Progress progress(args.Who(), paths.size(), archive.SizeOf(names));
   for (size_t i = 0; i < paths.size(); ++i) {
-    progress.Add(1, 0);
+    const StoredName* stored = archive.Stored(names[i]);
+    progress.Add(1, stored ? stored->size : 0);
     std::error_code ec;
     fs::create_directories(paths[i].parent_path(), ec);
     std::ofstream out(paths[i], std::ios::binary | std::ios::trunc);
@@ -234,17 +243,18 @@ int KvTool_ArchiveVerify(const kvtool::Args& args) {
   // Every file is read; each damaged one is named.
   const std::vector<std::string> names = archive.Names();
   size_t damaged = 0;
-  kvtool::Progress progress(args.Who(), names.size(), 0);
+  kvtool::Progress progress(args.Who(), names.size(), archive.SizeOf(names));
   for (const std::string& name : names) {
-    progress.Add(1, 0);
+    const StoredName* stored = archive.Stored(name);
+    progress.Add(1, stored ? stored->size : 0);
     const ReadResult result = ReadThrough(name, [](const uint8_t*, size_t) { return true; });
     if (result == ReadResult::kOk) continue;
     progress.Done();  // the bar gives way to the names of damaged files
     ++damaged;
-    const StoredName* stored = archive.Stored(name);
     Fail("verify", kvtool::Join("'", stored ? stored->name : name, "' is damaged: ",
                                 result == ReadResult::kShort ? "it reads short" : "its bytes do not give its checksum"));
   }
+  progress.Done();
   if (damaged > 0) {
     std::fprintf(stderr, "kvtool archive verify: %s: %zu of %zu files damaged\n", path, damaged, names.size());
     return 1;
