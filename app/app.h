@@ -21,6 +21,7 @@ struct INST_Frame {
   c_GUIB_Panel* background = nullptr;
   c_GUIB_Panel* stepColumn = nullptr;
   c_GUIB_Panel* pictureFrame = nullptr;
+  unsigned pictureSlot = 0;  // the slot naming the picture frame's picture, for the page preview
   c_GUIB_Label* caption = nullptr;
   c_GUIB_Button* next = nullptr;
   c_GUIB_Button* previous = nullptr;
@@ -119,6 +120,8 @@ int APP_ExitCode(int outcome);
 // The GUI library without a font of its own: the default font comes from the data archive
 // (mounted), and the program's layouts measure their lines from the environment's element size.
 bool APP_StartGui();
+// The GUI library's standard captions (OK, Cancel, free, Yes, No) in the loaded language.
+void APP_TranslateCaptions();
 
 // The shared entry behind WinMain and main: returns the process's exit code.
 int APP_Main(void* instance);

@@ -31,7 +31,7 @@
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/app/widget_place.h"
+#include "tools/pages/widget_place.h"
 #include "textdb/ml_text.h"
 
 #ifndef _WIN32
@@ -169,7 +169,7 @@ class Wizard : public shelltest::ShellTest {
   static void Click(c_GUIB_Window* widget, int32_t x, int32_t y) {
     ASSERT_NE(widget, nullptr);
     int32_t rootX = 0, rootY = 0;
-    apptest::RootPosition(widget, &rootX, &rootY);
+    kvpages::RootPosition(widget, &rootX, &rootY);
     x += rootX;
     y += rootY;
     c_GUIB_MasterWindow* host = g_App.mainWindow;
@@ -565,7 +565,7 @@ TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
   const auto doubleClick = [](c_GUIB_Window* button) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     button->GetSize(&w, &h);
-    apptest::RootPosition(button, &x, &y);
+    kvpages::RootPosition(button, &x, &y);
     for (int event : {GUIB_ME_MOVE, GUIB_ME_LDOWN, GUIB_ME_LUP, GUIB_ME_LDBLCLK, GUIB_ME_LUP})
       g_App.mainWindow->MouseEvent(event, x + w / 2, y + h / 2, 0);
     g_App.mainWindow->Update();
