@@ -79,7 +79,7 @@ TEST_F(KvTool, SameTreeGivesTheSameArchiveAndOverwritesOnlyWithForce) {
 TEST_F(KvTool, BadInputFailsWithAStatus) {
   MakeTree(dir + "/src");
   const std::string src = dir + "/src";
-  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "2"}), 2);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "3"}), 2);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--key", "-1"}), 2);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "1", "--method", "plain"}), 1);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", dir + "/missing"}), 1);

@@ -26,8 +26,8 @@ constexpr uint64_t kBatchBytes = 32 << 20;
 
 int PackUsage() {
   std::fprintf(stderr,
-               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked]\n"
-               "                           [--key N] [-j THREADS] [--force]\n");
+               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1|2] [--method blocks|plain|masked|zstd]\n"
+               "                           [--level N] [--key N] [-j THREADS] [--force]\n");
   return 2;
 }
 
@@ -77,6 +77,33 @@ struct PackFile {
   std::string key;   // the name upper-cased, as the reader orders names
 };
 
+// The zstd dictionary of an archive, trained on the start of every file, each giving an equal
+// share of what the trainer wants. Files are taken in archive order, so the same tree gives the
+// same dictionary.
+bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
+  constexpr uint64_t kLeast = 0x400;
+  const uint64_t share = files.empty() ? 0 : BFW_ZSTD_SAMPLE_BUDGET / files.size();
+  const size_t take = static_cast<size_t>(std::clamp<uint64_t>(share, kLeast, BFW_ZSTD_SAMPLE_SIZE));
+  std::vector<std::vector<uint8_t>> heads;
+  uint64_t taken = 0;
+  for (size_t i = 0; i < files.size() && taken < BFW_ZSTD_SAMPLE_BUDGET; ++i) {
+    std::ifstream in(files[i].path, std::ios::binary);
+    std::vector<uint8_t> head(take);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    if (!in.is_open() || in.bad()) {
+      *error = kvtool::Join("cannot read '", files[i].path.string(), "'");
+      return false;
+    }
+    head.resize(static_cast<size_t>(in.gcount()));
+    taken += head.size();
+    heads.push_back(std::move(head));
+  }
+  std::vector<BFW_Input> samples;
+  for (const std::vector<uint8_t>& head : heads) samples.push_back({head.data(), head.size()});
+  *dictionary = BFW_TrainZstdDictionary(samples);
+  return true;
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -89,7 +116,7 @@ int Pack(int argc, char** argv) {
   const fs::path outPath = argv[1];
   const fs::path root = argv[2];
   BFW_Options options;
-  bool force = false;
+  bool force = false, revisionGiven = false, levelGiven = false;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -97,8 +124,9 @@ int Pack(int argc, char** argv) {
       force = true;
     } else if (option == "--revision" && hasValue) {
       const std::string value = argv[++i];
-      if (value != "0" && value != "1") return PackUsage();
-      options.revision = value == "0" ? 0 : 1;
+      if (value != "0" && value != "1" && value != "2") return PackUsage();
+      options.revision = static_cast<uint32_t>(value[0] - '0');
+      revisionGiven = true;
     } else if (option == "--method" && hasValue) {
       const std::string value = argv[++i];
       if (value == "blocks")
@@ -107,8 +135,20 @@ int Pack(int argc, char** argv) {
         options.method = BF_STORE_PLAIN;
       else if (value == "masked")
         options.method = BF_STORE_MASKED;
+      else if (value == "zstd")
+        options.method = BF_STORE_ZSTD;
       else
         return PackUsage();
+    } else if (option == "--level" && hasValue) {
+      uint64_t level = 0;
+      const int highest = BFW_ZstdMaxLevel();
+      if (!kvtool::ParseNumber(argv[++i], uint64_t(highest), &level) || level == 0) {
+        std::fprintf(stderr, "kvtool archive pack: --level wants a zstd level from 1 to %d, not '%s'\n", highest,
+                     argv[i]);
+        return 2;
+      }
+      options.zstdLevel = static_cast<int>(level);
+      levelGiven = true;
     } else if (option == "-j" && hasValue) {
       uint64_t threads = 0;
       if (!kvtool::ParseNumber(argv[++i], kMaxThreads, &threads) || threads == 0) {
@@ -129,8 +169,16 @@ int Pack(int argc, char** argv) {
       return PackUsage();
     }
   }
-  if (options.revision == 1 && options.method == BF_STORE_PLAIN)
-    return PackFail("revision 1 archives store no file plain; use --revision 0 or --method masked");
+  if (options.revision != 0 && options.method == BF_STORE_PLAIN)
+    return PackFail(kvtool::Join("revision ", std::to_string(options.revision),
+                                 " archives store no file plain; use --revision 0 or --method masked"));
+  if (options.method == BF_STORE_ZSTD) {
+    if (revisionGiven && options.revision != 2)
+      return PackFail("zstd blocks are stored in revision 2 archives only; leave out --revision or give 2");
+    options.revision = 2;
+  } else if (levelGiven) {
+    return PackFail("--level sets the zstd level: it goes with --method zstd");
+  }
 
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return PackFail(kvtool::Join("'", root.string(), "' is not a folder"));
@@ -175,6 +223,11 @@ int Pack(int argc, char** argv) {
     if (files[i].key == files[i - 1].key)
       return PackFail(kvtool::Join("'", files[i - 1].name, "' and '", files[i].name,
                                    "' differ only in letter case; the archive holds one name for both"));
+
+  if (options.method == BF_STORE_ZSTD) {
+    std::string error;
+    if (!TrainDictionary(files, &options.zstdDictionary, &error)) return PackFail(error);
+  }
 
   FileSink sink(tempPath);
   if (!sink.IsOpen()) return PackFail(kvtool::Join("cannot create '", tempPath.string(), "'"));
@@ -235,8 +288,8 @@ int Pack(int argc, char** argv) {
 
 int GroupUsage() {
   std::fprintf(stderr,
-               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked] [--key N] "
-               "[-j THREADS] [--force]\n"
+               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1|2] [--method blocks|plain|masked|zstd] "
+               "[--level N] [--key N] [-j THREADS] [--force]\n"
                "       kvtool archive list ARCHIVE [--verbose]\n"
                "       kvtool archive cat ARCHIVE NAME\n"
                "       kvtool archive extract ARCHIVE DIR [--force]\n"
