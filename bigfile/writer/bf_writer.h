@@ -65,16 +65,16 @@ std::unique_ptr<BFW_BlockEncoder> BFW_MakeZstdBlockEncoder(int level, const std:
 // The levels BFW_MakeZstdBlockEncoder accepts.
 int BFW_ZstdMaxLevel();
 
-// A zstd dictionary trained on samples of an archive's files (a few kilobytes from the start of
-// each, at most BFW_ZSTD_SAMPLE_SIZE of one), sized to a 32nd of the samples up to
-// BFW_ZSTD_DICTIONARY_SIZE; empty when they are too few to train one. Files that are small and alike (texts, tables) then compress as well as
-// they would in one stream, while every block stays a frame of its own. The same samples give
-// the same dictionary.
+// A zstd dictionary trained on an archive's files, in archive order: the start of each, an
+// equal share of what the trainer is best given (BFW_ZstdSampleShare), sized to a 32nd of the
+// samples up to BFW_ZSTD_DICTIONARY_SIZE; empty when they are too few to train one. Files that
+// are small and alike (texts, tables) then compress as well as they would in one stream, while
+// every block stays a frame of its own. The same files give the same dictionary.
 inline constexpr uint32_t BFW_ZSTD_DICTIONARY_SIZE = 0x40000;
-inline constexpr uint32_t BFW_ZSTD_SAMPLE_SIZE = 0x4000;
-// What the trainer is best given, a hundred times the dictionary's size; more only costs time.
-inline constexpr uint64_t BFW_ZSTD_SAMPLE_BUDGET = 100 * uint64_t(BFW_ZSTD_DICTIONARY_SIZE);
-std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& samples);
+std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& files);
+// The bytes from the start of each of `count` files that the trainer takes: inputs longer than
+// that may be cut to it beforehand (kvtool reads no more of a file).
+size_t BFW_ZstdSampleShare(size_t count);
 
 // Appends to chains[i] the block chain of inputs[i], byte for byte what BFW_EncodeBlocks makes
 // of it, encoding blocks on `threads` threads (0 and 1: the caller's only, with `encoder`; more

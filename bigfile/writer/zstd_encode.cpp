@@ -77,17 +77,30 @@ std::unique_ptr<BFW_BlockEncoder> BFW_MakeZstdBlockEncoder(int level, const std:
   return std::unique_ptr<BFW_BlockEncoder>(new (std::nothrow) ZstdBlockEncoder(level, std::move(shared), context));
 }
 
-std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& samples) {
-  // The trainer is best given a hundred times the dictionary's size in samples; measured on a
-  // game tree, a dictionary of a 32nd of them still gains more by its size than it loses.
-  constexpr size_t kSamplesPerByte = 32, kSmallest = 0x1000;
+namespace {
+
+// The trainer is best given a hundred times the dictionary's size, and no file more than 16 KB
+// nor less than 1 KB of it; measured on a game tree, a dictionary of a 32nd of the samples still
+// gains more by its size than it loses.
+constexpr uint64_t kSampleBudget = 100 * uint64_t(BFW_ZSTD_DICTIONARY_SIZE);
+constexpr size_t kShareMost = 0x4000, kShareLeast = 0x400, kSamplesPerByte = 32, kSmallest = 0x1000;
+
+}  // namespace
+
+size_t BFW_ZstdSampleShare(size_t count) {
+  return count == 0 ? 0 : static_cast<size_t>(std::clamp<uint64_t>(kSampleBudget / count, kShareLeast, kShareMost));
+}
+
+std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& files) {
+  const size_t share = BFW_ZstdSampleShare(files.size());
   std::vector<uint8_t> joined;
   std::vector<size_t> sizes;
   try {
-    for (const BFW_Input& sample : samples) {
-      const size_t take = std::min<size_t>(sample.size, BFW_ZSTD_SAMPLE_SIZE);
+    for (const BFW_Input& file : files) {
+      const size_t take = std::min(file.size, share);
       if (take == 0) continue;
-      joined.insert(joined.end(), sample.data, sample.data + take);
+      if (joined.size() >= kSampleBudget) break;
+      joined.insert(joined.end(), file.data, file.data + take);
       sizes.push_back(take);
     }
     const size_t capacity = std::min<size_t>(BFW_ZSTD_DICTIONARY_SIZE, joined.size() / kSamplesPerByte);

@@ -77,25 +77,20 @@ struct PackFile {
   std::string key;   // the name upper-cased, as the reader orders names
 };
 
-// The zstd dictionary of an archive, trained on the start of every file, each giving an equal
-// share of what the trainer wants. Files are taken in archive order, so the same tree gives the
-// same dictionary.
+// The zstd dictionary of an archive, trained on the start of every file: only as much of each is
+// read as the trainer takes.
 bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
-  constexpr uint64_t kLeast = 0x400;
-  const uint64_t share = files.empty() ? 0 : BFW_ZSTD_SAMPLE_BUDGET / files.size();
-  const size_t take = static_cast<size_t>(std::clamp<uint64_t>(share, kLeast, BFW_ZSTD_SAMPLE_SIZE));
+  const size_t take = BFW_ZstdSampleShare(files.size());
   std::vector<std::vector<uint8_t>> heads;
-  uint64_t taken = 0;
-  for (size_t i = 0; i < files.size() && taken < BFW_ZSTD_SAMPLE_BUDGET; ++i) {
-    std::ifstream in(files[i].path, std::ios::binary);
+  for (const PackFile& file : files) {
+    std::ifstream in(file.path, std::ios::binary);
     std::vector<uint8_t> head(take);
     in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
     if (!in.is_open() || in.bad()) {
-      *error = kvtool::Join("cannot read '", files[i].path.string(), "'");
+      *error = kvtool::Join("cannot read '", file.path.string(), "'");
       return false;
     }
     head.resize(static_cast<size_t>(in.gcount()));
-    taken += head.size();
     heads.push_back(std::move(head));
   }
   std::vector<BFW_Input> samples;
