@@ -10,6 +10,8 @@
 // need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
+#include <thread>
+
 #include "bigfile/bf_crc.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
@@ -59,16 +61,19 @@ bool INST_iWriteBehind::Start() {
     slots_[i].data = buffers_ + i * kSlotBytes;
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
+  const uint32_t lanes =
+      std::thread::hardware_concurrency() >= INST_WRITE_LANES_FROM_PROCESSORS ? INST_WRITE_LANES : INST_WRITE_LANES_FEW;
   // BigFile's own decoders are not meant for threads: each lane has decoders of its own.
-  for (Lane& lane : lanes_) {
+  for (uint32_t i = 0; i < lanes; ++i) {
+    Lane& lane = lanes_[i];
     lane.owner = this;
     lane.decoder = BF_CreateBlockDecoder();
     lane.ready = W_EventCreate(0);
     if (!lane.decoder || !lane.ready) return false;
   }
   // Lanes started before one that failed find nothing to do and end in Finish.
-  for (Lane& lane : lanes_)
-    if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
+  for (uint32_t i = 0; i < lanes; ++i)
+    if (!(lanes_[i].thread = W_ThreadCreate(iLaneThread, &lanes_[i]))) return false;
   running_ = true;
   return true;
 }

@@ -31,8 +31,12 @@ struct INST_RecordWriter;
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
 // Lanes behind the worker. Two keep two processors busy with expanding and writing while the
-// worker's reads, mostly waiting on the system, fit in between.
-inline constexpr uint32_t INST_WRITE_LANES = 2;
+// worker's reads, mostly waiting on the system, fit in between; from four processors on a third
+// expands while the write turn runs (measured: an install of a 200 MB zstd disk takes a fifth
+// less), below that it would only take turns with the other two.
+inline constexpr uint32_t INST_WRITE_LANES = 3;
+inline constexpr uint32_t INST_WRITE_LANES_FEW = 2;
+inline constexpr uint32_t INST_WRITE_LANES_FROM_PROCESSORS = 4;
 // Room for the block streams of one chunk: a stream of valid LZW codes takes at most 17 bits a
 // byte, so any block that fits a chunk fits here (a zstd frame of a chunk's bytes takes far
 // less). Larger ones are read and expanded by the worker.
