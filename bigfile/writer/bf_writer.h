@@ -72,8 +72,10 @@ int BFW_ZstdMaxLevel();
 // every block stays a frame of its own. The same files give the same dictionary.
 inline constexpr uint32_t BFW_ZSTD_DICTIONARY_SIZE = 0x40000;
 std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& files);
-// The bytes from the start of each of `count` files that the trainer takes: inputs longer than
-// that may be cut to it beforehand (kvtool reads no more of a file).
+// The bytes from the start of each of `count` files that the trainer takes, until it has
+// BFW_ZSTD_SAMPLE_BUDGET: inputs longer than that may be cut to it beforehand, and files past the
+// budget left out (kvtool reads no more).
+inline constexpr uint64_t BFW_ZSTD_SAMPLE_BUDGET = 100 * uint64_t(BFW_ZSTD_DICTIONARY_SIZE);
 size_t BFW_ZstdSampleShare(size_t count);
 
 // Appends to chains[i] the block chain of inputs[i], byte for byte what BFW_EncodeBlocks makes

@@ -79,10 +79,10 @@ std::unique_ptr<BFW_BlockEncoder> BFW_MakeZstdBlockEncoder(int level, const std:
 
 namespace {
 
-// The trainer is best given a hundred times the dictionary's size, and no file more than 16 KB
-// nor less than 1 KB of it; measured on a game tree, a dictionary of a 32nd of the samples still
-// gains more by its size than it loses.
-constexpr uint64_t kSampleBudget = 100 * uint64_t(BFW_ZSTD_DICTIONARY_SIZE);
+// The trainer is best given a hundred times the dictionary's size (the budget), and no file more
+// than 16 KB nor less than 1 KB of it; measured on a game tree, a dictionary of a 32nd of the
+// samples still gains more by its size than it loses.
+constexpr uint64_t kSampleBudget = BFW_ZSTD_SAMPLE_BUDGET;
 constexpr size_t kShareMost = 0x4000, kShareLeast = 0x400, kSamplesPerByte = 32, kSmallest = 0x1000;
 
 }  // namespace

@@ -82,7 +82,9 @@ struct PackFile {
 bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
   const size_t take = BFW_ZstdSampleShare(files.size());
   std::vector<std::vector<uint8_t>> heads;
+  uint64_t taken = 0;
   for (const PackFile& file : files) {
+    if (taken >= BFW_ZSTD_SAMPLE_BUDGET) break;
     std::ifstream in(file.path, std::ios::binary);
     std::vector<uint8_t> head(take);
     in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
@@ -91,6 +93,7 @@ bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* d
       return false;
     }
     head.resize(static_cast<size_t>(in.gcount()));
+    taken += head.size();
     heads.push_back(std::move(head));
   }
   std::vector<BFW_Input> samples;
