@@ -9,7 +9,8 @@ setup.exe in a Wine prefix of its own. xdotool clicks the language dialog, the s
 the wizard's Next button through the installation; disk02.cbf is moved away before the copy, so
 the disk prompt appears, and put back before Retry. The welcome program the options offer is
 closed with Enter. Nothing is stopped or agreed to by accident: Next is double-clicked on the
-introduction (the license page must show, not the page after it), and once disk 2 is back,
+introduction (the license page must show, not the page after it) and on the ready page (the copy
+runs on to the disk prompt), and once disk 2 is back,
 Cancel during the copy asks first: No lets it go on, Yes stops it and removes what it made; the
 installation then starts again. Then the results are checked where a person would look: the installed files
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
@@ -531,17 +532,14 @@ class Scenario:
         self.expect_frame(main, 203, 204, "the license page after a double click on Next")
         self.walk_to_ready(main, shots=True)
 
-        # A double click here ran the copy on too, but natively left the Cancel that came up under
-        # the pointer drawn hovered after the pointer had gone (not so under Wine): until that is
-        # mended, the page pictures of both builds are taken after a single click.
-        self.step("Next on the ready page: the copy runs until the prompt for disk 2")
+        # The copy page's Cancel comes up under the pointer: the double click's second half must
+        # not stop the copy, and the disk prompt (modal) must not leave Cancel drawn hovered
+        # behind it, however early it opens.
+        self.step("a double click on Next on the ready page: the copy runs until the prompt for disk 2")
         before = main.capture()
-        main.click(*NEXT)
+        main.double_click(*NEXT)
         main.rest()
         copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
-        # The page's Cancel button came up under the pointer that pressed Next; move away again
-        # before the disk prompt (modal) holds the pointer's moves.
-        main.rest()
         # Disk 1 ends with the data archive; the prompt follows on the next tick.
         directory = self.machine.host(self.install_dir())
         size = os.path.getsize(os.path.join(self.dist, "setup.cbf"))
