@@ -45,6 +45,7 @@ struct APP_Options {
   bool keepSaves = false;     // an unattended removal keeps SAVES
   bool keepConfig = false;    // and CFG
   bool help = false;
+  int scale = 0;              // the window's pixel scale, 0 for the screen's
 };
 
 // The process-wide application state; other parts of the shell read and write it.

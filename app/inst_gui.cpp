@@ -115,6 +115,7 @@ bool INST_InitGUI() {
   g_App.mainWindow = new c_GUIB_MasterWindow(&params);
   const GUIB_OutputParams output{GUIB_WS_POPUPWINDOW, 0, APP_WINDOW_CLASS, Text(300), nullptr,
                                  W_LoadIcon(g_App.instance, APP_ICON_RESOURCE)};
+  g_App.mainWindow->SetOutputScale(g_App.options.scale);
   // A very silent run drives the same widgets without a window.
   if (g_App.options.ui != APP_UI_VERY_SILENT && g_App.mainWindow->SetOutput(GUIB_OUTPUT_WINDOW, &output) != W_OK) {
     W_Report(W_TAG_INST, 0, "!INST_InitGUI: can't set output to a MasterWindow");

@@ -118,13 +118,13 @@ bool ParsePpm(const std::string& bytes, Picture* out) {
   return true;
 }
 
-int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface) {
-  const int w = surface->GetWidth(), h = surface->GetHeight();
+int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface, int scale) {
+  const int w = surface->GetWidth() * scale, h = surface->GetHeight() * scale;
   if (dx < 0 || dy < 0 || shot.width < dx + w || shot.height < dy + h) return -1;
   int differ = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (shot.At(x + dx, y + dy) != (surface->ReadPixel(x, y) & 0x00FFFFFF)) ++differ;
+      if (shot.At(x + dx, y + dy) != (surface->ReadPixel(x / scale, y / scale) & 0x00FFFFFF)) ++differ;
   return differ;
 }
 

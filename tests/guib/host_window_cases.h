@@ -54,8 +54,9 @@ struct Picture {
 };
 bool ParsePpm(const std::string& bytes, Picture* out);
 
-// Pixels of the client area (at dx, dy in the picture) that differ from the surface; -1 when
-// the picture does not hold the client area.
-int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface);
+// Pixels of the client area (at dx, dy in the picture) that differ from the surface shown at a
+// scale (each surface pixel a square of scale x scale); -1 when the picture does not hold the
+// client area.
+int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface, int scale = 1);
 
 }  // namespace hostcases

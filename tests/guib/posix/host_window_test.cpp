@@ -15,6 +15,8 @@
 #include "kv_test_support.h"
 #include "platform/w_sync.h"
 #include "platform/w_system.h"
+#include "guib/widgets/guib_button.h"
+#include "guib/widgets/guib_messagebox.h"
 #include "tests/guib/host_window_cases.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -89,13 +91,13 @@ class X11HostWindow : public HostTest {
 
   int Tool(const std::vector<std::string>& args) { return kvtest::RunProcess("/usr/bin/xdotool", args); }
 
-  int CompareScreenshot() {
+  int CompareScreenshot(int scale = 1) {
     const std::string path = "/tmp/kv_x11_host_window_" + std::to_string(getpid()) + ".ppm";
     if (kvtest::RunProcess("/usr/bin/import", {"-window", std::to_string(window), "-depth", "8", "ppm:" + path}) != 0)
       return -1;
     hostcases::Picture shot;
     if (!hostcases::ParsePpm(kvtest::ReadFile(path), &shot)) return -1;
-    const int differ = hostcases::CountDifferences(shot, 0, 0, host->GetComposedSurface());
+    const int differ = hostcases::CountDifferences(shot, 0, 0, host->GetComposedSurface(), scale);
     if (differ == 0) std::remove(path.c_str());
     return differ;
   }
@@ -127,6 +129,7 @@ TEST_F(X11HostWindow, TheWindowHasTheHostsSizePlaceTitleAndClassAndCannotBeResiz
   EXPECT_EQ(hints.min_height, widgettest::kHostHeight);
   EXPECT_EQ(hints.max_height, widgettest::kHostHeight);
   EXPECT_STREQ(host->GetWindowClassName(), hostcases::kClass);
+  EXPECT_EQ(host->GetOutputScale(), 1);
 
   // Removing the output destroys the window.
   EXPECT_EQ(host->SetOutput(GUIB_OUTPUT_NONE, nullptr), W_OK);
@@ -293,6 +296,48 @@ TEST_F(X11HostWindow, TheHoverEndsWhenThePointerLeavesTheWindow) {
   ASSERT_EQ(Tool({"mousemove", std::to_string(ox - 2), std::to_string(oy + 45)}), 0);
   EXPECT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == nullptr; })) << ::testing::PrintToString(log);
   EXPECT_NE(std::count(log.begin(), log.end(), "left:leave"), 0);
+}
+
+// At two and three times the size every surface pixel shows as a square, and real pointer input
+// arrives on the surface: a move over a probe, a click on the button of a message box.
+TEST_F(X11HostWindow, AScaledWindowShowsTheSurfaceReplicatedAndMapsInputBack) {
+  host->SetSize(320, 180);  // three times that fits the test display
+  const GUIB_OutputParams params{GUIB_WS_POPUPWINDOW, 0, hostcases::kClass, nullptr, u"Scaled", nullptr};
+  for (int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    host->SetOutputScale(scale);
+    ASSERT_EQ(host->SetOutput(GUIB_OUTPUT_WINDOW, &params), W_OK);
+    EXPECT_EQ(host->GetOutputScale(), scale);
+    window = Window(reinterpret_cast<uintptr_t>(host->GetWindowHandle()));
+    XWindowAttributes a{};
+    ASSERT_TRUE(FramesUntil(host, [&] { return XGetWindowAttributes(x.get(), window, &a) && a.map_state == IsViewable; }));
+    EXPECT_EQ(a.width, 320 * scale);
+    EXPECT_EQ(a.height, 180 * scale);
+    int ox = 0, oy = 0;
+    ClientOrigin(&ox, &oy);
+    log.clear();
+    // The last window pixel of surface pixel (60, 45).
+    ASSERT_EQ(Tool({"mousemove", std::to_string(ox + 61 * scale - 1), std::to_string(oy + 46 * scale - 1)}), 0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return std::count(log.begin(), log.end(), "left:move 20,15") > 0; }))
+        << ::testing::PrintToString(log);
+
+    uint32_t answer = GUIB_MB_NONE;
+    c_GUIB_MessageBox* box = GUIB_MessageBox(host, u"Scaled", u"Twice the size", GUIB_MB_YES | GUIB_MB_NO, nullptr);
+    box->AddHandler([](c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {
+      if (code == GUIB_MB_RESULT) *static_cast<uint32_t*>(data) = uint32_t(param1);
+      return 0;
+    }, &answer);
+    int differ = -1;
+    EXPECT_TRUE(FramesUntil(host, [&] { return (differ = CompareScreenshot(scale)) == 0; }, 10000)) << differ;
+    int32_t yes[2] = {0, 0}, w = 0, h = 0;
+    box->GetButton(1)->SendUp(GUIB_MSG_TO_ROOT, reinterpret_cast<uintptr_t>(yes), 0);
+    box->GetButton(1)->GetSize(&w, &h);
+    ASSERT_EQ(Tool({"mousemove", std::to_string(ox + (yes[0] + w / 2) * scale), std::to_string(oy + (yes[1] + h / 2) * scale),
+                    "click", "1"}),
+              0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return answer == GUIB_MB_YES; }));
+    FramesUntil(host, [] { return false; }, 600);  // no double click with the next round
+  }
 }
 
 }  // namespace
