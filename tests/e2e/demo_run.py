@@ -127,14 +127,15 @@ class Texts:
 # ---- the display and the windows ----------------------------------------------------------------
 
 class Display:
-    """The display named by DISPLAY, or an Xvfb of its own on a free display number."""
+    """The display named by DISPLAY, or (without one, or when a size is asked for) an Xvfb of its own
+    on a free display number."""
 
-    def __init__(self):
+    def __init__(self, size=None):
         self.server = None
-        if os.environ.get("DISPLAY"):
+        if os.environ.get("DISPLAY") and not size:
             return
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size or '1024x768'}x24",
                                         "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         os.close(write)
@@ -464,13 +465,9 @@ class Scenario:
         self.display = self.machine = self.process = None
         ok = False
         try:
-            self.display = Display()
+            self.display = self.open_display()
             self.machine = Machine(args, self.scratch)
-            self.install()
-            self.check_installation()
-            self.uninstall()
-            self.check_removal(keep_saves=True)
-            self.unattended()
+            self.play()
             ok = True
         except (Failure, subprocess.SubprocessError, OSError) as e:
             failure = os.path.join(self.out, "failure.png")
@@ -493,6 +490,16 @@ class Scenario:
         if ok:
             log(f"passed; the pictures of the pages are in {self.out}")
         return 0 if ok else 1
+
+    def open_display(self):
+        return Display()
+
+    def play(self):
+        self.install()
+        self.check_installation()
+        self.uninstall()
+        self.check_removal(keep_saves=True)
+        self.unattended()
 
     # -- installation --
 
