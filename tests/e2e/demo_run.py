@@ -157,10 +157,14 @@ def screenshot_root(path):
 
 
 class Window:
-    """A shown window of the program, found by its title; coordinates are its client area's."""
+    """A shown window of the program, found by its title. Positions and areas given to it are on the
+    program's surface, which the window shows scale times as large (/SCALE); its pictures and sizes
+    are the client area's, as shown."""
 
-    def __init__(self, title, client_w=None, timeout=60):
-        self.id, self.title, self.client_w = self.find(title, timeout), title, client_w
+    def __init__(self, title, client_w=None, timeout=60, scale=1):
+        self.scale = scale
+        self.id, self.title = self.find(title, timeout), title
+        self.client_w = None if client_w is None else client_w * scale
         first = wait_for(f'the window "{title}" to show its size', self.window_picture, timeout)
         self.border, self.client_h = self.frame(first)
 
@@ -218,9 +222,18 @@ class Window:
 
     last_click = 0.0  # of any window: the double-click time is the system's
 
+    def at(self, x, y):
+        """The client position of a surface position: the middle of the square its pixel became."""
+        return x * self.scale + self.scale // 2, y * self.scale + self.scale // 2
+
+    def shown_area(self, area):
+        x, y, w, h = area
+        return x * self.scale, y * self.scale, w * self.scale, h * self.scale
+
     def click(self, x, y, repeat=1):
         """A click that is not the second half of a double click: the buttons of the wizard take
         that as nothing, and a player's second click within the double-click time is one."""
+        x, y = self.at(x, y)
         time.sleep(max(0.0, Window.last_click + DOUBLE_CLICK_TIME - time.monotonic()))
         subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + self.border), str(y + self.border),
                         "click", "--repeat", str(repeat), "--delay", "80", "1"], check=True)
@@ -232,7 +245,7 @@ class Window:
     def rest(self):
         """The pointer to its resting place, by a real move even when it is there already (a warp
         to the same place reports nothing), so that no widget keeps a hover it took meanwhile."""
-        x, y = REST[0] + self.border, REST[1] + self.border
+        x, y = (c + self.border for c in self.at(*REST))
         subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + 1), str(y),
                         "mousemove", "--window", self.id, str(x), str(y)], check=True)
 
@@ -255,7 +268,8 @@ class Window:
     def changes(self, before, area, what, timeout=30, settle=True):
         """Waits until the area no longer shows what it showed before, then until the window
         settles; the last picture."""
-        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, area) > 0 else None)(
+        shown = area and self.shown_area(area)
+        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, shown) > 0 else None)(
             self.capture()), timeout)
         return self.settled() if settle else changed
 
@@ -596,22 +610,26 @@ class Scenario:
         main.click(*self.step_button(menu_line, 5))
         self.finish()
 
-    def choose_language(self):
-        """English in the language dialog, by its row among the language files."""
+    def choose_language(self, scale=1, name="language"):
+        """English in the language dialog, by its row among the language files; its picture with
+        the row selected, saved under the name."""
         self.step("the language dialog: English, Ok")
         rows = len(self.texts.languages)
-        dialog = Window("Halvo-Installer", DIALOG_W)
-        if dialog.client_h != (rows + 5) * ELEMENT:
-            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages")
+        dialog = Window("Halvo-Installer", DIALOG_W, scale=scale)
+        height = dialog.client_h // scale
+        if dialog.client_h != (rows + 5) * ELEMENT * scale:
+            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages at {scale} x")
         dialog.drawn()
         english = next(i for i, n in enumerate(self.texts.languages) if n.upper().endswith("\\ENG.TXT"))
         before = dialog.capture()
         dialog.click(LINE + 20, 2 * ELEMENT + english * (ELEMENT - 1) + (ELEMENT - 1) // 2)
         dialog.rest()
         if english:
-            dialog.changes(before, (0, 0, DIALOG_W, dialog.client_h), "the row to be selected")
-        self.shot(dialog.settled(), "language")
-        dialog.click(LINE + BUTTON_W // 2, dialog.client_h - LINE - ELEMENT + LINE // 2)
+            dialog.changes(before, (0, 0, DIALOG_W, height), "the row to be selected")
+        picture = dialog.settled()
+        self.shot(picture, name)
+        dialog.click(LINE + BUTTON_W // 2, height - LINE - ELEMENT + LINE // 2)
+        return picture
 
     def step_button(self, menu_line, index):
         """The middle of step button `index` of the installer (0, 1, 3, 5 shown) or uninstaller (0, 2, 3, 5)."""

@@ -12,11 +12,9 @@ exactly. The pictures go to SHOTS_DIR (s<scale>-<what>.png), so that compare_pag
 the two builds' pictures as well. A failure keeps failure.png and the scratch folder.
 """
 
-import subprocess
 import sys
 
-from demo_run import (BUTTON_W, DIALOG_W, ELEMENT, LINE, PAGE_AREA, REST, WINDOW_W, Display, Failure, Picture,
-                      Scenario, Window, main)
+from demo_run import PAGE_AREA, WINDOW_W, Display, Failure, Picture, Scenario, Window, main
 
 SCALES = (1, 2, 3)
 # Three times the window (1920 x 852) and its frame fit.
@@ -31,29 +29,6 @@ def replicated(picture, scale):
         wide = b"".join(row[i:i + 3] * scale for i in range(0, len(row), 3))
         rows.extend([wide] * scale)
     return Picture(picture.width * scale, picture.height * scale, b"".join(rows))
-
-
-class ScaledWindow(Window):
-    """A window of the program at a scale; positions are given on its surface (unscaled)."""
-
-    def __init__(self, title, client_w, scale):
-        self.scale = scale
-        super().__init__(title, client_w * scale)
-
-    def at(self, x, y):
-        return x * self.scale + self.scale // 2, y * self.scale + self.scale // 2
-
-    def click(self, x, y, repeat=1):
-        super().click(*self.at(x, y), repeat=repeat)
-
-    def rest(self):
-        x, y = (c + self.border for c in self.at(*REST))
-        subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + 1), str(y),
-                        "mousemove", "--window", self.id, str(x), str(y)], check=True)
-
-    def area(self, area):
-        x, y, w, h = area
-        return x * self.scale, y * self.scale, w * self.scale, h * self.scale
 
 
 class ScaleScenario(Scenario):
@@ -78,31 +53,18 @@ class ScaleScenario(Scenario):
     def pictures_at(self, scale):
         """The dialog, the start page and the install page at the scale, each saved; the program
         then ends by Exit."""
-        self.step(f"/SCALE={scale}: the language dialog, English, Ok")
+        self.step(f"/SCALE={scale}")
         self.process = self.machine.start(self.program, self.dist, [f"/SCALE={scale}"])
-        rows = len(self.texts.languages)
-        dialog = ScaledWindow("Halvo-Installer", DIALOG_W, scale)
-        if dialog.client_h != (rows + 5) * ELEMENT * scale:
-            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages at {scale}")
-        dialog.drawn()
-        english = next(i for i, n in enumerate(self.texts.languages) if n.upper().endswith("\\ENG.TXT"))
-        before = dialog.capture()
-        dialog.click(LINE + 20, 2 * ELEMENT + english * (ELEMENT - 1) + (ELEMENT - 1) // 2)
-        dialog.rest()
-        if english:
-            dialog.changes(before, None, "the row to be selected")
-        pictures = {"language": dialog.settled()}
-        dialog.click(LINE + BUTTON_W // 2, dialog.client_h // scale - LINE - ELEMENT + LINE // 2)
+        pictures = {"language": self.choose_language(scale, f"s{scale}-language")}
 
         self.step(f"/SCALE={scale}: the start page, Install")
-        main_window = ScaledWindow(self.texts[300], WINDOW_W, scale)
+        main_window = Window(self.texts[300], WINDOW_W, scale=scale)
         pictures["p00-start"] = main_window.drawn() and main_window.settled()
-        before = pictures["p00-start"]
         main_window.click(*self.step_button(self.menu_line, 1))
         main_window.rest()
-        pictures["p01-install"] = main_window.changes(before, main_window.area(PAGE_AREA), "the install page")
-        for name, picture in pictures.items():
-            self.shot(picture, f"s{scale}-{name}")
+        pictures["p01-install"] = main_window.changes(pictures["p00-start"], PAGE_AREA, "the install page")
+        for name in ("p00-start", "p01-install"):
+            self.shot(pictures[name], f"s{scale}-{name}")
 
         self.step(f"/SCALE={scale}: Exit")
         main_window.click(*self.step_button(self.menu_line, 5))

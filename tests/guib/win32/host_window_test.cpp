@@ -13,8 +13,6 @@
 
 #include "kv_test_support.h"
 #include "platform/w_sync.h"
-#include "guib/widgets/guib_button.h"
-#include "guib/widgets/guib_messagebox.h"
 #include "tests/guib/host_window_cases.h"
 
 using widgettest::HostTest;
@@ -282,17 +280,11 @@ TEST_F(HostWindow, AScaledWindowShowsTheSurfaceReplicatedAndMapsInputBack) {
     EXPECT_TRUE(FramesUntil(host, [&] { return Contains(log, "left:move 20,15"); })) << ::testing::PrintToString(log);
 
     uint32_t answer = GUIB_MB_NONE;
-    c_GUIB_MessageBox* box = GUIB_MessageBox(host, u"Scaled", u"Twice the size", GUIB_MB_YES | GUIB_MB_NO, nullptr);
-    box->AddHandler([](c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {
-      if (code == GUIB_MB_RESULT) *static_cast<uint32_t*>(data) = uint32_t(param1);
-      return 0;
-    }, &answer);
+    int32_t yesX = 0, yesY = 0;
+    hostcases::OpenYesNoBox(host, &answer, &yesX, &yesY);
     EXPECT_TRUE(FramesUntil(host, [&] { return (differ = CompareScreenshot(scale)) == 0; }, 10000)) << differ;
-    int32_t yes[2] = {0, 0}, w = 0, h = 0;
-    box->GetButton(1)->SendUp(GUIB_MSG_TO_ROOT, reinterpret_cast<uintptr_t>(yes), 0);
-    box->GetButton(1)->GetSize(&w, &h);
-    ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + (yes[0] + w / 2) * scale),
-                                  std::to_string(origin.y + (yes[1] + h / 2) * scale), "click", "1"}),
+    ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + yesX * scale),
+                                  std::to_string(origin.y + yesY * scale), "click", "1"}),
               0);
     EXPECT_TRUE(FramesUntil(host, [&] { return answer == GUIB_MB_YES; }));
     FramesUntil(host, [] { return false; }, 600);  // no double click with the next round
