@@ -31,6 +31,9 @@ struct GUIB_HostWindow;
 W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className,
                           const GUIB_OutputParams* params, int32_t width, int32_t height,
                           int32_t scale, GUIB_HostWindow** out);
+// The factor the screen's DPI asks for, lowered until a client area of width x height fits on
+// the screen; 1 without a screen.
+int32_t GUIB_iHostScreenScale(int32_t width, int32_t height);
 // The factor the window shows the surface at (1 for null).
 int32_t GUIB_iHostScale(const GUIB_HostWindow* window);
 // Destroys the window and unregisters its class. Null does nothing.

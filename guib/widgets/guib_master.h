@@ -117,6 +117,9 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   void SetOutputScale(int32_t scale) { m_ScaleWanted = scale; }
   // The factor the window shows the surface at; 1 without a window.
   int32_t GetOutputScale() const;
+  // The factor the screen's DPI asks for a window of width x height (as far as it fits), so
+  // that a program can give all its windows the factor of its largest one.
+  static int32_t ScreenScale(int32_t width, int32_t height);
   // The window's handle (HWND on Win32), or null without a window.
   void* GetWindowHandle() const;
   // Hides the window (0), or shows it again in front of the others and active (1). Nothing

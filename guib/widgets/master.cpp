@@ -71,6 +71,8 @@ void c_GUIB_MasterWindow::iRemoveOutput() {
 
 int32_t c_GUIB_MasterWindow::GetOutputScale() const { return GUIB_iHostScale(m_Window); }
 
+int32_t c_GUIB_MasterWindow::ScreenScale(int32_t width, int32_t height) { return GUIB_iHostScreenScale(width, height); }
+
 void* c_GUIB_MasterWindow::GetWindowHandle() const { return m_Window ? GUIB_iHostHandle(m_Window) : nullptr; }
 
 void c_GUIB_MasterWindow::ShowOutput(int show) {

@@ -343,6 +343,11 @@ int32_t iScreenDpi(Display* d, int screen) {
   return mm > 0 ? int32_t(std::lround(DisplayWidth(d, screen) * 25.4 / mm)) : 0;
 }
 
+int32_t iScreenScale(Display* d, int32_t width, int32_t height) {
+  const int screen = DefaultScreen(d);
+  return GUIB_ChooseScale(0, iScreenDpi(d, screen), width, height, DisplayWidth(d, screen), DisplayHeight(d, screen));
+}
+
 void iFree(GUIB_HostWindow* w) {
   if (w->display) {
     kv_posix::RemoveInputSource(w);
@@ -371,8 +376,7 @@ W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, cons
   XSetErrorHandler(iIgnoreError);
   Display* d = w->display;
   const int screen = DefaultScreen(d);
-  w->scale = GUIB_ChooseScale(scale, iScreenDpi(d, screen), width, height, DisplayWidth(d, screen),
-                              DisplayHeight(d, screen));
+  w->scale = scale > 0 ? GUIB_ChooseScale(scale, 0, width, height, 0, 0) : iScreenScale(d, width, height);
   width *= w->scale;
   height *= w->scale;
   const int x = (DisplayWidth(d, screen) - width) / 2, y = (DisplayHeight(d, screen) - height) / 2;
@@ -409,6 +413,14 @@ void GUIB_iHostDestroy(GUIB_HostWindow* window) {
 }
 
 int32_t GUIB_iHostScale(const GUIB_HostWindow* w) { return w ? w->scale : 1; }
+
+int32_t GUIB_iHostScreenScale(int32_t width, int32_t height) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  const int32_t scale = iScreenScale(d, width, height);
+  XCloseDisplay(d);
+  return scale;
+}
 
 void GUIB_iHostPresent(GUIB_HostWindow* w, const c_GUIB_Bitmap* surface, int32_t x, int32_t y,
                        const GUIB_Rect& rect) {

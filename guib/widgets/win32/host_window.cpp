@@ -22,12 +22,11 @@ struct GUIB_HostWindow {
 namespace {
 // Set while Windows is asked to report the pointer leaving the client area (once per entry).
 constexpr const char* kLeaveTracked = "KV_LeaveTracked";
+// The window's scale, set when it is above 1.
+constexpr const char* kScale = "KV_Scale";
 }  // namespace
 
 namespace {
-
-// Set to the window's scale when it is above 1.
-constexpr const char* kScale = "KV_Scale";
 
 c_GUIB_MasterWindow* iHostOf(HWND window) {
   return reinterpret_cast<c_GUIB_MasterWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -96,7 +95,8 @@ LRESULT CALLBACK iHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (message == WM_MOUSELEAVE) RemovePropA(window, kLeaveTracked);
       // After the close the host is no longer reached: Windows handles everything.
       if (message == WM_CLOSE) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-      const LPARAM param = iIsClientMouseMessage(message) ? iClientParam(lParam, iScaleOf(window)) : lParam;
+      const int32_t scale = iScaleOf(window);
+      const LPARAM param = scale > 1 && iIsClientMouseMessage(message) ? iClientParam(lParam, scale) : lParam;
       result = host->HandleWindowMessage(message, wParam, param);
       // A close the host refused: the window stays, and the host with it.
       if (message == WM_CLOSE && result) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
@@ -149,7 +149,7 @@ W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, cons
   const DWORD style = params ? params->style : (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
   const DWORD exStyle = params ? params->exStyle : 0;
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  record->scale = GUIB_ChooseScale(scale, iScreenDpi(), width, height, screenW, screenH);
+  record->scale = scale > 0 ? GUIB_ChooseScale(scale, 0, width, height, 0, 0) : GUIB_iHostScreenScale(width, height);
   width *= record->scale;
   height *= record->scale;
   HWND window = CreateWindowExA(exStyle, className, nullptr, style, (screenW - width) / 2, (screenH - height) / 2,
@@ -193,6 +193,10 @@ void GUIB_iHostDestroy(GUIB_HostWindow* record) {
 }
 
 int32_t GUIB_iHostScale(const GUIB_HostWindow* record) { return record ? record->scale : 1; }
+
+int32_t GUIB_iHostScreenScale(int32_t width, int32_t height) {
+  return GUIB_ChooseScale(0, iScreenDpi(), width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
 
 namespace {
 
