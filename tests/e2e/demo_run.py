@@ -851,6 +851,8 @@ class Scenario:
     def uninstall(self):
         t = self.texts
         directory, main = self.start_uninstaller()
+        # The window comes up where the pointer clicked the installer's Exit, over its own Exit.
+        main.rest()
         self.shot(main.drawn() and main.settled(), "p14-uninstaller")
         menu_line = t.height("Languages\\ENG.mfnt", "X")
 
