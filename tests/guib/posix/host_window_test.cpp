@@ -330,4 +330,34 @@ TEST_F(X11HostWindow, AScaledWindowShowsTheSurfaceReplicatedAndMapsInputBack) {
   }
 }
 
+// Without a factor given the window takes the desktop's Xft.dpi: twice 96 is twice the size, as
+// far as the window fits on the screen.
+TEST_F(X11HostWindow, TheScreensXftDpiChoosesTheFactor) {
+  Display* d = x.get();
+  const Window root = DefaultRootWindow(d);
+  const Atom resources = XInternAtom(d, "RESOURCE_MANAGER", False);
+  const std::string before = Property(d, root, "RESOURCE_MANAGER");
+  const auto setResources = [&](const std::string& text) {
+    XChangeProperty(d, root, resources, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    int(text.size()));
+    XSync(d, False);
+  };
+  const Screen* screen = DefaultScreenOfDisplay(d);
+  ASSERT_GE(screen->width, 640) << "the test display must be wider than twice the small host";
+  setResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(320, 180), 2);
+  // Twice the size would not fit: the factor goes down to 1.
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(screen->width / 2 + 1, 180), 1);
+  host->SetSize(320, 180);
+  host->SetOutputScale(0);
+  const GUIB_OutputParams params{GUIB_WS_POPUPWINDOW, 0, hostcases::kClass, nullptr, u"Scaled", nullptr};
+  EXPECT_EQ(host->SetOutput(GUIB_OUTPUT_WINDOW, &params), W_OK);
+  EXPECT_EQ(host->GetOutputScale(), 2);
+  setResources("Xft.dpi:\t96\n");
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(320, 180), 1);
+  if (before.empty()) XDeleteProperty(d, root, resources);
+  else setResources(before);
+  XSync(d, False);
+}
+
 }  // namespace
