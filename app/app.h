@@ -48,6 +48,7 @@ struct APP_Options {
   bool help = false;
   bool verify = false;        // checks the installed files against the record, changes nothing
   bool repair = false;        // copies again from the medium what is missing or changed
+  int scale = 0;              // the window's pixel scale, 0 for the screen's
 };
 
 // The process-wide application state; other parts of the shell read and write it.

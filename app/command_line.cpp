@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/inst_language.h"
+#include "guib/widgets/guib_host_scale.h"
 #include "installer/inst_record.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
@@ -70,6 +71,13 @@ bool TakeDirectory(APP_Options* options, const std::string& value) {
   return true;
 }
 
+// One digit, 1 to the largest factor the windows show.
+bool TakeScale(APP_Options* options, const std::string& value) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > char('0' + GUIB_SCALE_MAX)) return false;
+  options->scale = value[0] - '0';
+  return true;
+}
+
 bool TakeLanguage(APP_Options* options, const std::string& value) {
   for (int row = 0; row < INST_LANGUAGE_COUNT; ++row)
     if (Upper(value) == INST_Languages[row].id) {
@@ -91,6 +99,7 @@ constexpr OptionRule kOptions[] = {
     {"VERYSILENT", nullptr, nullptr, "shows nothing and asks nothing"},
     {"DIR", nullptr, TakeDirectory, "=\"path\"  the installation directory (a full path, not a drive)"},
     {"LANG", nullptr, TakeLanguage, "=ID  the language, without asking"},
+    {"SCALE", nullptr, TakeScale, "=N  shows the window N times as large (1 to 4), whatever the screen's DPI"},
     {"NOICONS", &APP_Options::noIcons, nullptr, "makes no shortcuts"},
     {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
     {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},

@@ -109,12 +109,18 @@ c_GUIB_Button* StepColumnButton(int32_t y, const char* text) {
 
 }  // namespace
 
+int32_t INST_WindowScale() {
+  if (g_App.options.scale > 0) return g_App.options.scale;
+  return c_GUIB_MasterWindow::ScreenScale(INST_WINDOW_WIDTH, INST_WINDOW_HEIGHT);
+}
+
 bool INST_InitGUI() {
   GUIB_WindowParams params =
       GUIB_MakeParams(nullptr, g_App.environment, 0, 0, INST_WINDOW_WIDTH, INST_WINDOW_HEIGHT);
   g_App.mainWindow = new c_GUIB_MasterWindow(&params);
   const GUIB_OutputParams output{GUIB_WS_POPUPWINDOW, 0, APP_WINDOW_CLASS, Text(300), nullptr,
                                  W_LoadIcon(g_App.instance, APP_ICON_RESOURCE)};
+  if (g_App.options.ui != APP_UI_VERY_SILENT) g_App.mainWindow->SetOutputScale(INST_WindowScale());
   // A very silent run drives the same widgets without a window.
   if (g_App.options.ui != APP_UI_VERY_SILENT && g_App.mainWindow->SetOutput(GUIB_OUTPUT_WINDOW, &output) != W_OK) {
     W_Report(W_TAG_INST, 0, "!INST_InitGUI: can't set output to a MasterWindow");

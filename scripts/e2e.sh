@@ -9,6 +9,8 @@
 #   --keyboard               the same with the keyboard alone (tests/e2e/keyboard_run.py); its
 #                            pictures go to build/<build>/artefacts/e2e-keys/
 #   --zstd                   the demo packed with zstd blocks (KV_DEMO_METHOD=zstd)
+#   --scale                  the windows at /SCALE=1, 2 and 3 on an Xvfb of their own
+#                            (tests/e2e/scale_run.py); pictures in build/<build>/artefacts/e2e-scale/
 # The pictures of the pages go to build/<build>/artefacts/e2e/. With DISPLAY set the run uses that
 # display (it moves the pointer there); without one it starts an Xvfb of its own.
 set -euo pipefail
@@ -23,7 +25,8 @@ for arg in "$@"; do
     --keep) extra+=(--keep) ;;
     --keyboard) script=keyboard_run.py out=e2e-keys ;;
     --zstd) export KV_DEMO_METHOD=zstd ;;
-    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard] [--zstd]" >&2; exit 2 ;;
+    --scale) script=scale_run.py out=e2e-scale ;;
+    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard|--scale] [--zstd]" >&2; exit 2 ;;
   esac
 done
 
