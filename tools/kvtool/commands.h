@@ -15,3 +15,5 @@ int KvTool_Font(int argc, char** argv);
 int KvTool_Image(int argc, char** argv);
 // gui gallery OUT.png: every look and state of the button, label, panel and scroll bar.
 int KvTool_Gui(int argc, char** argv);
+// dist build PROJECT OUT | dist check DIR [--strict] | dist slots [OUT.md]: whole distributions.
+int KvTool_Dist(int argc, char** argv);

@@ -24,6 +24,7 @@ const CommandGroup kGroups[] = {
     {"image", KvTool_Image, "image info IN                print width, height, bytes per pixel and alpha flag\n"
                             "  kvtool image convert IN OUT.png      decode a BMP, TGA or JPEG file and write a PNG"},
     {"gui", KvTool_Gui, "gui gallery OUT.png          draw every state of the button, label, panel and scroll bar"},
+    {"dist", KvTool_Dist, "dist build PROJECT OUT | dist check DIR [--strict] | dist slots [OUT.md]   whole distributions"},
 };
 
 int Usage() {
