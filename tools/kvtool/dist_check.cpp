@@ -36,7 +36,9 @@ namespace fs = std::filesystem;
 namespace kvtool {
 
 void Findings::Print(const std::string& where, const char* kind, const std::string& what, int* count) {
-  std::printf("%s: %s: %s\n", where.c_str(), kind, what.c_str());
+  const std::string line = where + ": " + kind + ": " + what;
+  if (!printed_.insert(line).second) return;
+  std::printf("%s\n", line.c_str());
   ++*count;
 }
 

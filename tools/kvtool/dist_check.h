@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace kvtool {
 
-// Prints each finding as "WHERE: error|warning: WHAT" on standard output and counts them.
+// Prints each finding as "WHERE: error|warning: WHAT" on standard output and counts them. A
+// finding of the base texts that every language meets again is printed once.
 class Findings {
  public:
   void Error(const std::string& where, const std::string& what) { Print(where, "error", what, &errors_); }
@@ -16,7 +18,8 @@ class Findings {
   int warnings() const { return warnings_; }
 
  private:
-  static void Print(const std::string& where, const char* kind, const std::string& what, int* count);
+  void Print(const std::string& where, const char* kind, const std::string& what, int* count);
+  std::set<std::string> printed_;
   int errors_ = 0, warnings_ = 0;
 };
 
