@@ -137,6 +137,14 @@ class KvToolDist : public ::testing::Test {
     });
     return first;
   }
+  // Puts a picture ImageMagick makes with `spec` into setup.cbf and names it in the slot; returns
+  // the finding expected.
+  std::string PlantPicture(unsigned slot, const std::string& name, const std::string& spec, const std::string& file) {
+    EditSetup([&](const std::string& setup) { MakePicture(spec, setup + "/Pictures/" + file); });
+    const int line = AddToBase("#" + std::to_string(slot) + ":\n#ENG Pictures\\\\" + file + "\n");
+    return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot " + std::to_string(slot) + " " + name +
+           " names the picture \"Pictures\\" + file + "\", which the program cannot read";
+  }
   Result Check(const std::string& options = "") { return Kvtool(dir_, "dist check " + dist() + options); }
   std::string dist() const { return dir_ + "/dist"; }
 
@@ -190,21 +198,9 @@ TEST_F(KvToolDist, NamesEveryPlantedMistakeWithItsFileAndLine) {
          t->EditSetup([](const std::string& s) { kvtest::WriteFile(s + "/Languages/GER.txt", Utf16(u"#20:\n#GER Das ist\u2019s\n")); });
          return german + ":2: error: slot 20 start_text: Languages\\GER.fnt has no glyph for \u2019 (U+2019)";
        }},
-      {"a PNG named in a slot", [&](KvToolDist* t) {
-         const int line = t->AddToBase("#203:\n#ENG Pictures\\\\shot.png\n");
-         t->EditSetup([](const std::string& s) { MakePicture("", s + "/Pictures/shot.png"); });
-         return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 203 license_picture names the picture";
-       }},
-      {"a CMYK JPEG", [&](KvToolDist* t) {
-         t->EditSetup([](const std::string& s) { MakePicture("-colorspace CMYK ", s + "/Pictures/cmyk.jpg"); });
-         const int line = t->AddToBase("#204:\n#ENG Pictures\\\\cmyk.jpg\n");
-         return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 204 directory_picture names the picture";
-       }},
-      {"an OS/2 BMP", [&](KvToolDist* t) {
-         t->EditSetup([](const std::string& s) { MakePicture("BMP2:", s + "/Pictures/os2.bmp"); });
-         const int line = t->AddToBase("#205:\n#ENG Pictures\\\\os2.bmp\n");
-         return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 205 links_picture names the picture";
-       }},
+      {"a PNG named in a slot", [&](KvToolDist* t) { return t->PlantPicture(203, "license_picture", "", "shot.png"); }},
+      {"a CMYK JPEG", [&](KvToolDist* t) { return t->PlantPicture(204, "directory_picture", "-colorspace CMYK ", "cmyk.jpg"); }},
+      {"an OS/2 BMP", [&](KvToolDist* t) { return t->PlantPicture(205, "links_picture", "BMP2:", "os2.bmp"); }},
       {"a missing picture", [&](KvToolDist* t) {
          const int line = t->AddToBase("#207:\n#ENG Pictures\\\\none.tga\n");
          return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 207 extras_picture names \"Pictures\\none.tga\", which setup.cbf does not hold";
