@@ -227,7 +227,7 @@ const char* ML_SlotTypeName(ML_SlotType type) {
   switch (type) {
     case ML_SlotType::Text: return "text";
     case ML_SlotType::Number: return "number";
-    case ML_SlotType::Date: return "date y.m.d";
+    case ML_SlotType::Date: return "date a.b.c";
     case ML_SlotType::File: return "file name";
     case ML_SlotType::Folder: return "folder name";
     case ML_SlotType::Address: return "address";

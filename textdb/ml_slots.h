@@ -13,7 +13,7 @@
 enum class ML_SlotType {
   Text,     // shown or written as it stands
   Number,   // decimal digits (ML_GetNumber)
-  Date,     // y.m.d: years since 2000, month 1-12, day 1-31 (the version record packs it)
+  Date,     // a.b.c: years since 2000, month 1-12, day 1-31 (the version record packs it)
   File,     // a file name, backslash-separated
   Folder,   // a folder name, backslash-separated
   Address,  // a web address or a document to open
@@ -63,5 +63,5 @@ struct ML_PageInfo {
 };
 std::span<const ML_PageInfo> ML_PageTable();
 
-// Whether a slot's text is a date of the form the version record packs (y.m.d, see Date).
+// Whether a slot's text is a date of the form the version record packs (a.b.c, see Date).
 bool ML_IsVersionDate(std::string_view text);
