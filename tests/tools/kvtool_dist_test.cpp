@@ -298,7 +298,7 @@ TEST_F(KvToolDist, RefusesBadUsageAndBadProjectsByName) {
   kvtest::WriteFile(dir_ + "/bad.toml", "[distribution]\nbase_texts = \"Data.txt\"\n\n[texts]\nwindow_titel = \"x\"\n");
   const Result bad = Kvtool(dir_, "dist build " + dir_ + "/bad.toml " + dir_ + "/out");
   EXPECT_EQ(1, bad.code);
-  EXPECT_NE(std::string::npos, bad.err.find("bad.toml:5: \"window_titel\" names no slot")) << bad.err;
+  EXPECT_NE(std::string::npos, bad.err.find("bad.toml:5: error: \"window_titel\" names no slot")) << bad.err;
   EXPECT_NE(std::string::npos, bad.err.find("needs disk_size_limit")) << bad.err;
 }
 

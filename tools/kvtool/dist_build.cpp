@@ -501,17 +501,18 @@ bool Builder::BuildFont(const ProjectFont& font, const std::set<char16_t>& texts
   return true;
 }
 
+struct Released {
+  void operator()(c_GUIB_BasicObject* object) const { object->Release(); }
+};
+
 size_t GlyphsOf(const fs::path& file) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadWholeFile(file.string(), &bytes, &error)) return 0;
-  c_GUIB_RecordStore* store = new c_GUIB_RecordStore(bytes.data(), bytes.size());
-  c_GUIB_Font* font = new c_GUIB_Font();
-  font->LoadFromStore(store, 0);
-  const size_t count = font->GetGlyphCount();
-  font->Release();
-  store->Release();
-  return count;
+  const std::unique_ptr<c_GUIB_RecordStore, Released> store(new c_GUIB_RecordStore(bytes.data(), bytes.size()));
+  const std::unique_ptr<c_GUIB_Font, Released> font(new c_GUIB_Font());
+  font->LoadFromStore(store.get(), 0);
+  return font->GetGlyphCount();
 }
 
 void AddUnits(std::set<char16_t>* chars, const std::u16string& text) { chars->insert(text.begin(), text.end()); }

@@ -32,7 +32,7 @@ class Reader {
   ProjectPlace At(const toml::node& node) const {
     return {file_.string(), static_cast<int>(node.source().begin.line)};
   }
-  void Error(const ProjectPlace& place, const std::string& what) { errors_->push_back(place.Text() + ": " + what); }
+  void Error(const ProjectPlace& place, const std::string& what) { errors_->push_back(place.Text() + ": error: " + what); }
   void Error(const toml::node& node, const std::string& what) { Error(At(node), what); }
 
   // A path of the project: ${NAME} filled in, relative to the project file's folder.
@@ -139,7 +139,7 @@ class Reader {
   void Game(const toml::table& t, Project* p);
   void Texts(const toml::table& t, Project* p);
   void Files(const toml::table& t, Project* p);
-  void Named(const toml::table& t, const std::string& section, std::vector<ProjectFile>* out);
+  void Named(const toml::table& t, std::vector<ProjectFile>* out);
   void Fonts(const toml::table& t, Project* p);
   void Language(const toml::node& node, Project* p);
 
@@ -227,10 +227,9 @@ void Reader::Files(const toml::table& t, Project* p) {
   }
 }
 
-void Reader::Named(const toml::table& t, const std::string& section, std::vector<ProjectFile>* out) {
+void Reader::Named(const toml::table& t, std::vector<ProjectFile>* out) {
   for (auto&& [key, node] : t)
     if (auto path = Path(node, std::string(key.str()))) out->push_back({ArchiveName(std::string(key.str())), *path, At(node)});
-  (void)section;
 }
 
 void Reader::Fonts(const toml::table& t, Project* p) {
@@ -296,8 +295,8 @@ void Reader::Read(const toml::table& root, Project* p) {
     if (section == "game") Game(*table, p);
     if (section == "texts") Texts(*table, p);
     if (section == "files") Files(*table, p);
-    if (section == "setup") Named(*table, section, &p->setupFiles);
-    if (section == "medium") Named(*table, section, &p->mediumFiles);
+    if (section == "setup") Named(*table, &p->setupFiles);
+    if (section == "medium") Named(*table, &p->mediumFiles);
     if (section == "fonts") Fonts(*table, p);
   }
   const ProjectPlace whole{file_.string(), 0};
@@ -316,7 +315,7 @@ bool ReadProject(const fs::path& file, const std::map<std::string, std::string>&
   try {
     root = toml::parse_file(file.string());
   } catch (const toml::parse_error& error) {
-    errors->push_back(ProjectPlace{file.string(), static_cast<int>(error.source().begin.line)}.Text() + ": " +
+    errors->push_back(ProjectPlace{file.string(), static_cast<int>(error.source().begin.line)}.Text() + ": error: " +
                       std::string(error.description()));
     return false;
   }
