@@ -174,7 +174,7 @@ TEST_F(KvToolDist, BuildsTheProjectIntoACleanDistribution) {
   // German fits ISO-8859-1 and is stored so; its font has what the texts use.
   EXPECT_EQ("#1:\n#GER Spielen\n#20:\n#GER Gr\xFC\xDF" "e an alle!\n", kvtest::ReadFile(dir_ + "/setup/Languages/GER.txt"));
   EXPECT_NE(std::string::npos, built_.out.find("disk02.cbf")) << built_.out;
-  EXPECT_NE(std::string::npos, built_.out.find("GER: 2 texts")) << built_.out;
+  EXPECT_NE(std::string::npos, built_.out.find("GER: 2 texts of its own")) << built_.out;
 }
 
 // One mistake per case, each of which the program passes over silently.

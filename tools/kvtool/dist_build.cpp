@@ -466,7 +466,7 @@ bool Builder::Languages() {
       Fail(stage_.string(), "cannot be written");
     languageTexts_[language.id] = std::move(textBytes);
     licenses_[language.id] = license;
-    languageSummary_.push_back(language.id + ": " + std::to_string(check.lines.size()) + " texts");
+    languageSummary_.push_back(language.id + ": " + std::to_string(check.lines.size()) + " texts of its own");
   }
   return ok_;
 }
