@@ -85,7 +85,8 @@ std::string SlotReference() {
   }
 
   out << "\n## Languages\n\n"
-         "The program's language table, in the order the language dialog would list them. The id names the\n"
+         "The program's language table, in its order (an unattended run without /LANG takes the first one the\n"
+         "distribution carries; the language dialog lists them as their files are found). The id names the\n"
          "language's files in `Languages\\` of setup.cbf (`ID.txt`, `ID.la`, `ID.fnt`, `ID.mfnt`) and is the id a\n"
          "project file's `[[language]]` gives; the number is what the version record keeps, the distribution\n"
          "code what the installation records.\n\n"
