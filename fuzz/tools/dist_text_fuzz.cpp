@@ -1,6 +1,7 @@
 // The distribution check's reading of stored texts: any bytes a medium holds, decoded as the
 // loader does and searched for the marks of a wrong encoding; and the UTF-8 sources dist build
 // reads, which must come back unchanged from their UTF-16 form.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kvtool::FirstUnstorable(text, encoding)) std::abort();
     const std::vector<uint8_t> stored = kvtool::EncodeStored(text, encoding);
     bool storedUtf16 = false;
-    // What the loader reads back is the text (an 8-bit text without a zero byte at an odd place).
+    // The loader reads UTF-16 back when some unit has a zero high byte, as every text database
+    // file's commands do; then it reads the text itself.
     const std::u16string back = kvtool::DecodeAsLoaded(stored, &storedUtf16);
-    if (encoding == kvtool::StoredEncoding::Utf16 && back != text) std::abort();
+    const bool detectable = std::any_of(text.begin(), text.end(), [](char16_t u) { return u < 0x100; });
+    if (encoding == kvtool::StoredEncoding::Utf16 && detectable && back != text) std::abort();
   } else if (line < 1) {
     std::abort();
   }
