@@ -194,6 +194,13 @@ TEST_F(KvToolDist, NamesEveryPlantedMistakeWithItsFileAndLine) {
          t->EditSetup([](const std::string& s) { kvtest::WriteFile(s + "/Languages/GER.txt", "#1:\n#GER J\x92" "accepte\n"); });
          return german + ":2: error: the Windows-1252 byte 0x92";
        }},
+      {"a UTF-16 file cut to an odd size", [&](KvToolDist* t) {
+         t->EditSetup([](const std::string& s) {
+           const std::string text = Utf16(u"#1:\n#GER Spielen\n");
+           kvtest::WriteFile(s + "/Languages/GER.txt", text.substr(0, text.size() - 1));
+         });
+         return german + ":1: error: a zero byte in an 8-bit file";
+       }},
       {"a character the font lacks", [&](KvToolDist* t) {
          t->EditSetup([](const std::string& s) { kvtest::WriteFile(s + "/Languages/GER.txt", Utf16(u"#20:\n#GER Das ist\u2019s\n")); });
          return german + ":2: error: slot 20 start_text: Languages\\GER.fnt has no glyph for \u2019 (U+2019)";

@@ -185,6 +185,21 @@ void Checker::CheckEncoding(const std::string& where, const std::vector<uint8_t>
   if (license) utf16 = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
   const std::string fix = utf16 ? "the text was converted twice; store it once, from its UTF-8 source, as UTF-16LE"
                                 : "store it as ISO-8859-1 (8-bit) or as UTF-16LE with a byte-order mark";
+  // Zero bytes in an 8-bit file (a UTF-16 file cut to an odd size reads so), halves of surrogate
+  // pairs in a UTF-16 one: the text does not decode cleanly.
+  int line = 1;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const char16_t unit = loaded[i];
+    if (unit == '\n') ++line;
+    const bool high = unit >= 0xD800 && unit < 0xDC00, low = unit >= 0xDC00 && unit < 0xE000;
+    const bool paired = high && i + 1 < loaded.size() && loaded[i + 1] >= 0xDC00 && loaded[i + 1] < 0xE000;
+    if ((!utf16 && !license && unit == 0) || (high && !paired) || (low && !(i > 0 && loaded[i - 1] >= 0xD800 && loaded[i - 1] < 0xDC00))) {
+      f_.Error(where + ":" + std::to_string(line), std::string(unit == 0 ? "a zero byte in an 8-bit file (a UTF-16 file of odd size?)"
+                                                                          : "half of a UTF-16 surrogate pair") +
+                                                       ": the text does not decode cleanly; store it again from its source");
+      break;
+    }
+  }
   for (const EncodingFault& fault : FindEncodingFaults(loaded)) {
     const std::string at = where + ":" + std::to_string(fault.line);
     if (fault.utf8)
