@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   bool utf16 = false;
   const std::u16string loaded = kvtool::DecodeAsLoaded(bytes, &utf16);
+  if (const auto broken = kvtool::FirstUndecodable(loaded, !utf16))
+    if (broken->line < 1) std::abort();
   for (const kvtool::EncodingFault& fault : kvtool::FindEncodingFaults(loaded))
     if (fault.line < 1 || fault.seen.empty()) std::abort();
 

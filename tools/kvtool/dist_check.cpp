@@ -59,6 +59,12 @@ std::u16string Widen(const char* narrow) {
 
 std::string Quoted(const std::u16string& text) { return "\"" + EncodeUtf8(text) + "\""; }
 
+std::string Hex(unsigned byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte & 0xFF);
+  return text;
+}
+
 // The file of `dir` with this name in any letter case, as the program finds files.
 std::optional<fs::path> FindInFolder(const fs::path& dir, const std::string& name) {
   std::error_code ec;
@@ -185,32 +191,19 @@ void Checker::CheckEncoding(const std::string& where, const std::vector<uint8_t>
   if (license) utf16 = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
   const std::string fix = utf16 ? "the text was converted twice; store it once, from its UTF-8 source, as UTF-16LE"
                                 : "store it as ISO-8859-1 (8-bit) or as UTF-16LE with a byte-order mark";
-  // Zero bytes in an 8-bit file (a UTF-16 file cut to an odd size reads so), halves of surrogate
-  // pairs in a UTF-16 one: the text does not decode cleanly.
-  int line = 1;
-  for (size_t i = 0; i < loaded.size(); ++i) {
-    const char16_t unit = loaded[i];
-    if (unit == '\n') ++line;
-    const bool high = unit >= 0xD800 && unit < 0xDC00, low = unit >= 0xDC00 && unit < 0xE000;
-    const bool paired = high && i + 1 < loaded.size() && loaded[i + 1] >= 0xDC00 && loaded[i + 1] < 0xE000;
-    if ((!utf16 && !license && unit == 0) || (high && !paired) || (low && !(i > 0 && loaded[i - 1] >= 0xD800 && loaded[i - 1] < 0xDC00))) {
-      f_.Error(where + ":" + std::to_string(line), std::string(unit == 0 ? "a zero byte in an 8-bit file (a UTF-16 file of odd size?)"
-                                                                          : "half of a UTF-16 surrogate pair") +
-                                                       ": the text does not decode cleanly; store it again from its source");
-      break;
-    }
-  }
+  if (const auto broken = FirstUndecodable(loaded, !utf16 && !license))
+    f_.Error(where + ":" + std::to_string(broken->line),
+             std::string(broken->zero ? "a zero byte in an 8-bit file (a UTF-16 file of odd size?)"
+                                      : "half of a UTF-16 surrogate pair") +
+                 ": the text does not decode cleanly; store it again from its source");
   for (const EncodingFault& fault : FindEncodingFaults(loaded)) {
     const std::string at = where + ":" + std::to_string(fault.line);
     if (fault.utf8)
       f_.Error(at, "UTF-8 bytes that the program reads one character each: it shows " + Quoted(fault.seen) +
                        " for " + Quoted(fault.meant) + "; " + fix);
     else
-      f_.Error(at, "the Windows-1252 byte 0x" + [&] {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X", unsigned(fault.seen[0]));
-        return std::string(hex);
-      }() + (fault.meant.empty() ? "" : " (" + Quoted(fault.meant) + ")") +
+      f_.Error(at, "the Windows-1252 byte " + Hex(fault.seen[0]) +
+                       (fault.meant.empty() ? "" : " (" + Quoted(fault.meant) + ")") +
                        " is a control character in the ISO-8859-1 the program reads; " +
                        (utf16 ? fix : "store the file as UTF-16LE with a byte-order mark"));
   }

@@ -148,6 +148,21 @@ std::u16string DecodeAsLoaded(const std::vector<uint8_t>& bytes, bool* utf16) {
   return text;
 }
 
+std::optional<Undecodable> FirstUndecodable(const std::u16string& loaded, bool eightBit) {
+  int line = 1;
+  auto isHigh = [](char16_t u) { return u >= 0xD800 && u < 0xDC00; };
+  auto isLow = [](char16_t u) { return u >= 0xDC00 && u < 0xE000; };
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const char16_t unit = loaded[i];
+    if (unit == '\n') ++line;
+    if (eightBit && unit == 0) return Undecodable{line, true};
+    const bool lonelyHigh = isHigh(unit) && !(i + 1 < loaded.size() && isLow(loaded[i + 1]));
+    const bool lonelyLow = isLow(unit) && !(i > 0 && isHigh(loaded[i - 1]));
+    if (lonelyHigh || lonelyLow) return Undecodable{line, false};
+  }
+  return std::nullopt;
+}
+
 std::vector<EncodingFault> FindEncodingFaults(const std::u16string& loaded) {
   std::vector<EncodingFault> faults;
   int line = 1;

@@ -35,6 +35,14 @@ std::vector<uint8_t> EncodeStored(const std::u16string& text, StoredEncoding enc
 // and some odd byte is zero, otherwise one unit per byte. `utf16` tells which.
 std::u16string DecodeAsLoaded(const std::vector<uint8_t>& bytes, bool* utf16);
 
+// The first place where a loaded text does not decode cleanly: a zero unit of an 8-bit file (a
+// UTF-16 file cut to an odd size reads so), or half of a surrogate pair.
+struct Undecodable {
+  int line;
+  bool zero;
+};
+std::optional<Undecodable> FirstUndecodable(const std::u16string& loaded, bool eightBit);
+
 // A stretch of a loaded text that is the mark of a wrong encoding: UTF-8 bytes read one unit
 // per byte ("allumÃ©es"), or Windows-1252 punctuation read as the control characters of
 // ISO-8859-1 ("J\u0092accepte").
