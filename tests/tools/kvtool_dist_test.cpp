@@ -88,7 +88,7 @@ void WriteProject(const std::string& dir) {
                     "uninstaller_name = \"Uninstall.exe\"\nuninstaller_link_name = \"Uninstall Test\"\n"
                     "install_path_value = \"Install Path\"\nversion_name = \"Test 1.0\"\nedition = 0\n"
                     "version_date = \"6.1.2\"\nmarketing_line = 1\nfirst_link_target = \"https://example.org/a\"\n"
-                    "first_link_name = \"Test on the Web\"\n\n[files]\n" + files +
+                    "first_link_name = \"Test on the Web\"\nsecond_link_name = \"Test Tool\"\nsecond_link_target = \"data/a.bin\"\n\n[files]\n" + files +
                     "readme_document = \"Readme.txt\"\n\n[fonts]\n\"tahoma08.fnt\" = " + font + "\n\"tahoma15.fnt\" = " + font + "\n\n"
                     "[[language]]\nid = \"ENG\"\ntexts = \"ENG.txt\"\nlicense = \"ENG.la\"\nfont = " + font + "\n\n"
                     "[[language]]\nid = \"GER\"\ntexts = \"GER.txt\"\nlicense = \"GER.la\"\nfont = " + font + "\n");
@@ -168,6 +168,7 @@ TEST_F(KvToolDist, BuildsTheProjectIntoACleanDistribution) {
   const Result dump = Kvtool(dir_, "text dump " + dir_ + "/setup/Data.txt ENG");
   EXPECT_NE(std::string::npos, dump.out.find("\n309\t3\n")) << dump.out;
   EXPECT_NE(std::string::npos, dump.out.find("\n308\t10\n")) << dump.out;
+  EXPECT_NE(std::string::npos, dump.out.find("\n415\tdata\\\\a.bin\n")) << dump.out;
   // The PNG became a TGA the program reads; the BMP and TGA stay as they were.
   EXPECT_NE(std::string::npos, dump.out.find("\n200\tPictures\\\\back.tga\n")) << dump.out;
   EXPECT_EQ(kvtest::ReadFile(root_ + "/project/pictures/page.bmp"), kvtest::ReadFile(dir_ + "/setup/Pictures/page.bmp"));

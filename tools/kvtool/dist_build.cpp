@@ -348,7 +348,11 @@ bool Builder::BaseTexts() {
       space_ = int32_t(value);
       continue;
     }
-    texts_[text.slot] = FromUtf8(text.value);
+    std::u16string value = FromUtf8(text.value);
+    // A file or folder name may be written with slashes; the program's names use backslashes.
+    const ML_SlotType type = ML_FindSlot(text.slot)->type;
+    if (type == ML_SlotType::File || type == ML_SlotType::Folder) std::replace(value.begin(), value.end(), u'/', u'\\');
+    texts_[text.slot] = value;
   }
   return ok_;
 }
