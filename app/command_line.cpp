@@ -95,6 +95,8 @@ constexpr OptionRule kOptions[] = {
     {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
     {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},
     {"KEEPCONFIG", &APP_Options::keepConfig, nullptr, "the uninstaller keeps the configuration"},
+    {"VERIFY", &APP_Options::verify, nullptr, "checks the installed files; names each missing or changed one"},
+    {"REPAIR", &APP_Options::repair, nullptr, "copies again what is missing or changed (from the medium)"},
     {"HELP", &APP_Options::help, nullptr, "lists the options"},
     {"?", &APP_Options::help, nullptr, "lists the options"},
 };
@@ -163,7 +165,7 @@ const char* APP_OptionsHelp() {
     }
     help +=
         "Exit codes: 0 done, 1 start-up failed, 2 cancelled, 3 copy failed, 4 a disk is missing, "
-        "5 not enough space, 6 bad command line.\n";
+        "5 not enough space, 6 bad command line, 7 files missing or changed (/VERIFY).\n";
     return help;
   }();
   return text.c_str();

@@ -238,5 +238,6 @@ void INST_UpdateStepButtons(int phase) {
 
 void INST_SetPicture(unsigned slot) {
   if (!g_App.frame.pictureFrame) return;
+  g_App.frame.pictureSlot = slot;
   SetPanelPicture(g_App.frame.pictureFrame, 0, slot, GUIB_PM_CENTRE);
 }

@@ -69,8 +69,9 @@ bool MountDataArchive() {
   return BF_LoadArchive(g_App.dataArchivePath, BF_MOUNT_NORMAL) == 0;
 }
 
-// The library's standard captions in the chosen language.
-void TranslateCaptions() {
+}  // namespace
+
+void APP_TranslateCaptions() {
   GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
@@ -78,6 +79,8 @@ void TranslateCaptions() {
   if (ML_IsSet(114)) GUI_MultiLanguage::SetW(GUIB_CAPTION_YES, ML_GetStringW(114));
   if (ML_IsSet(115)) GUI_MultiLanguage::SetW(GUIB_CAPTION_NO, ML_GetStringW(115));
 }
+
+namespace {
 
 // Texts that name something inside the installation directory must stay inside it; data that
 // says otherwise is not the product's, and nothing may be done with it.
@@ -166,7 +169,7 @@ bool INST_Init(void* instance) {
     ReleaseStart();
     return false;
   }
-  TranslateCaptions();
+  APP_TranslateCaptions();
   g_App.comStarted = W_ComInit() == W_OK;
   return true;
 }
@@ -211,6 +214,8 @@ int APP_Main(void* instance) {
     W_ShowUsage(APP_OptionsHelp(), "Setup");
     return APP_EXIT_OK;
   }
+  // A check asks nobody anything: it runs as unattended runs do.
+  if (g_App.options.verify) g_App.options.ui = APP_UI_VERY_SILENT;
   // An unattended run shows no system box: its messages go to standard error and the log.
   W_SetUnattended(APP_Unattended());
   if (RefuseSecondInstance()) return APP_ExitCode(APP_EXIT_START_FAILED);
@@ -222,6 +227,13 @@ int APP_Main(void* instance) {
     // The crash filter stays in place while a failed start ends the process.
     CloseInstanceMutex();
     return APP_ExitCode(g_App.outcome != APP_EXIT_OK ? g_App.outcome : APP_EXIT_START_FAILED);
+  }
+  if (g_App.options.verify) {
+    const int checked = APP_VerifyInstallation();
+    INST_Exit();
+    W_SetCrashFilter(nullptr);
+    CloseInstanceMutex();
+    return APP_ExitCode(checked);
   }
   if (!INST_InitGUI()) {
     INST_Exit();

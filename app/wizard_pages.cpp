@@ -108,8 +108,10 @@ std::u16string iEmptyDiskReason(int disk) {
   return text + u": the disk is damaged.";
 }
 
-// Page 11's last line: the failed copy was taken back.
+// Page 11's last line: the failed copy was taken back; a failed repair leaves the installation
+// as it was, with what it mended so far.
 const W_WChar* iRemovedText() {
+  if (g_Wizard.mend.repairing) return u"The installation stays as it was, with the files mended so far.";
   return ML_IsSet(188) ? iTextW(188) : u"What the installation had copied has been removed again.";
 }
 

@@ -13,6 +13,7 @@
 #include "platform/w_base.h"
 #include "platform/w_list.h"
 
+struct INST_CopyPlan;
 struct INST_RecordWriter;
 
 // Worker states.
@@ -100,6 +101,9 @@ struct INST_CopyParams {
   int32_t* failure;
   int32_t diskNumber;           // disk 1 starts the installation record anew, later disks add to it
   const INST_Refusal* refusal;  // or null: the disk was refused, nothing is copied
+  // Or null: every file is copied. With a plan (inst_verify.h) only those it asks for, and the
+  // record is added to on every disk. It must outlive the worker.
+  const INST_CopyPlan* plan = nullptr;
 };
 
 // Set to 1 by the wizard to stop the worker; cleared by the worker when it starts. Read afresh
@@ -119,6 +123,7 @@ struct INST_DiskSet {
   const char* dataArchivePath;  // the temporary copy of setup.cbf
   const char* installDir;
   int mountedCount;
+  const INST_CopyPlan* plan = nullptr;  // handed to each disk's worker (INST_CopyParams::plan)
 };
 
 // The number in text 309, or 1 when it holds none.

@@ -209,7 +209,8 @@ void INST_iWriteBehind::Expand(INST_iChunk& chunk, LZW_Decoder* decoder) {
     out += block.expanded;
     stream += block.compressed;
   }
-  if (chunk.checked) chunk.crc = BF_Crc32(0, chunk.data, chunk.bytes);
+  // Always taken: the record keeps every file's checksum, for checking the installation later.
+  chunk.crc = BF_Crc32(0, chunk.data, chunk.bytes);
 }
 
 // ---- The write turn --------------------------------------------------------------------------
@@ -235,16 +236,22 @@ void INST_iWriteBehind::Write(INST_iChunk& chunk) {
     *params_.totalDone += chunk.bytes;
     *params_.fileDone += chunk.bytes;
   });
-  if (chunk.closes) CloseTarget(false);
+  if (!chunk.closes) return;
+  // Whole now: the record says so, with what a later check compares it with.
+  if (!INST_RecordSum(record_, targetName_, params_.diskNumber, chunk.item->size, crc_)) {
+    Fail(chunk, INST_COPY_FAIL_WRITE);
+    return;
+  }
+  CloseTarget(false);
 }
 
-// Joins the chunks' checksums in file order; a file whose bytes do not give its own fails at its
-// last chunk.
+// Joins the chunks' checksums in file order; a file whose bytes do not give the disk's own
+// fails at its last chunk.
 void INST_iWriteBehind::Check(INST_iChunk& chunk) {
   if (chunk.opens) crc_ = 0;
-  if (chunk.failure != INST_COPY_FAIL_NONE || !chunk.checked) return;
+  if (chunk.failure != INST_COPY_FAIL_NONE) return;
   crc_ = BF_Crc32Combine(crc_, chunk.crc, chunk.bytes);
-  if (chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
+  if (chunk.checked && chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
 }
 
 // The file did not arrive whole: it is not left looking installed, and the copy ends naming it.

@@ -55,7 +55,7 @@ struct INST_iChunk {
   bool closes;                // its last: close the target once these bytes are in
   bool checked;               // the file's bytes must give `expected` (bigfile/bf_crc.h)
   uint32_t expected;
-  uint32_t crc;               // of this chunk's bytes alone, once expanded (when checked)
+  uint32_t crc;               // of this chunk's bytes alone, once expanded
   // INST_COPY_FAIL_READ or _CHECKSUM when the file did not arrive whole: its target goes and
   // these bytes are not written.
   int32_t failure;

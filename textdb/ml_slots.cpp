@@ -59,6 +59,8 @@ constexpr ML_SlotInfo kSlots[] = {
     {114, 114, "yes_word", T::Text, F::Body, P::None, false, false, "", "message boxes", "the GUI's \"Yes\" (English when unset)"},
     {115, 115, "no_word", T::Text, F::Body, P::None, false, false, "", "message boxes", "the GUI's \"No\" (English when unset)"},
     {116, 116, "disk_prompt_title", T::Text, F::Body, P::None, true, false, "", "page 9 disk prompt", "title of the prompt for the next disk"},
+    {117, 117, "resume_question_title", T::Text, F::Body, P::None, false, false, "", "page 3 message box", "title of the question whether to go on with an installation that stopped (English when unset)"},
+    {118, 118, "resume_question_text", T::Text, F::Body, P::None, false, false, "", "page 3 message box", "that question (English when unset)"},
     {119, 119, "copy_caption", T::Text, F::Body, P::None, true, false, "", "page 9", "caption of the copy page"},
     {120, 120, "extras_text", T::Text, F::Body, P::None, true, false, "", "page 6", "first text of the first extra program's page"},
     {121, 121, "extras_more_text", T::Text, F::Body, P::None, true, false, "", "page 6", "second text of that page"},

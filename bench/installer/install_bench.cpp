@@ -1,5 +1,6 @@
 // The copy engine: installing a generated disk (the mixed data of the LZW benchmark cut into a
-// tree of a few thousand files) from its archive into a folder, the way the copy page does it.
+// tree of a few thousand files) from its archive into a folder, the way the copy page does it;
+// and checking such an installation against its record (/VERIFY) against `cat` of its files.
 // The block-stored disk is measured against the LZW decoder alone expanding the same blocks from
 // memory, the plain-stored disk against `cp -r` of the expanded tree, and both against writing
 // the expanded files from memory through the same platform layer (the floor of the target side).
@@ -25,6 +26,7 @@
 #include "bigfile/lzw/lzw.h"
 #include "bigfile/writer/bf_writer.h"
 #include "installer/inst_copy.h"
+#include "installer/inst_verify.h"
 #include "platform/w_file.h"
 #include "platform/w_tree.h"
 #include "platform/w_sync.h"
@@ -303,6 +305,62 @@ void BM_InstallBlocksUnchecked(benchmark::State& state) { Install(state, Data().
 BENCHMARK(BM_InstallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InstallBlocksUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An installation of the block-stored disk kept for the check's benchmarks, made once.
+const fs::path& VerifiedTree() {
+  static const fs::path tree = [] {
+    Fixture& f = Data();
+    const fs::path dir = f.dir / "verified";
+    fs::remove_all(dir);
+    char startDir[W_MAX_PATH];
+    const std::string startText = HostToWindows(f.blocks) + "\\";
+    std::strcpy(startDir, startText.c_str());
+    const std::string program = startText + "setup.exe", archive = startText + "setup.cbf";
+    const std::string installDir = HostToWindows(dir);
+    W_SetCurrentDirectory(startText.c_str());
+    const W_Handle mutex = W_MutexCreate(0), started = W_EventCreate(0);
+    INST_CopyProgress progress{};
+    INST_DiskSet disks{startDir, sizeof startDir, int(startText.size()), program.c_str(), archive.c_str(),
+                       installDir.c_str(), 1};
+    INST_StartDiskCopy(&disks, 1, &progress, started, mutex);
+    INST_JoinCopyThread();
+    BF_UnloadArchive(startDir);
+    W_MutexClose(mutex);
+    W_EventClose(started);
+    return progress.state == INST_COPY_DONE ? dir : fs::path();
+  }();
+  return tree;
+}
+
+// Reading every installed file once, as `cat` of the tree to /dev/null does.
+void BM_Anchor_cat(benchmark::State& state) {
+  Fixture& f = Data();
+  const fs::path& tree = VerifiedTree();
+  if (tree.empty()) return state.SkipWithError("install failed");
+  const std::string command = "find '" + tree.string() + "' -type f -exec cat {} + > /dev/null";
+  CpuTime cpu;  // cat's own time is its process's
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// /VERIFY's work: every recorded file opened below the installation's handle, read and summed.
+void BM_Verify(benchmark::State& state) {
+  Fixture& f = Data();
+  const fs::path& tree = VerifiedTree();
+  if (tree.empty()) return state.SkipWithError("install failed");
+  const std::string installDir = HostToWindows(tree);
+  std::vector<INST_Damage> damage;
+  CpuTime cpu;
+  for (auto _ : state) {
+    cpu.Start();
+    if (INST_VerifyInstallation(installDir.c_str(), &damage) != INST_VERIFY_WHOLE) state.SkipWithError("not whole");
+    cpu.Stop();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -205,7 +205,7 @@ TEST_F(KvTool, VerifyNamesTheFilesWhoseChecksumsDoNotMatch) {
     kvtest::WriteFile(archive, bytes);
     EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' 2>'" + dir + "/err'"), 1);
     const std::string err = kvtest::ReadFile(dir + "/err");
-    EXPECT_NE(err.find(std::string("'") + c.file + "': damaged, checksum mismatch"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("'") + c.file + "' is damaged: its bytes do not give its checksum"), std::string::npos) << err;
     EXPECT_NE(err.find("1 of 4 files damaged"), std::string::npos) << err;  // the others pass
     EXPECT_EQ(Tool({"archive", "extract", archive, dir + "/out-" + c.method}), 1);
 

@@ -13,6 +13,7 @@
 #include "bigfile/writer/bf_writer.h"
 #include "tools/kvtool/archive_read.h"
 #include "tools/kvtool/commands.h"
+#include "tools/kvtool/progress.h"
 #include "tools/kvtool/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -24,17 +25,6 @@ constexpr unsigned kMaxThreads = 64;
 // threads share the blocks of many small files while memory stays bounded.
 constexpr uint64_t kBatchBytes = 32 << 20;
 
-int PackUsage() {
-  std::fprintf(stderr,
-               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked]\n"
-               "                           [--key N] [-j THREADS] [--force]\n");
-  return 2;
-}
-
-int PackFail(const std::string& message) {
-  std::fprintf(stderr, "kvtool archive pack: %s\n", message.c_str());
-  return 1;
-}
 
 // The archive is written to a temporary file beside the output and renamed over it at the end.
 class FileSink : public BFW_Sink {
@@ -75,6 +65,7 @@ struct PackFile {
   fs::path path;
   std::string name;  // relative, backslash-separated
   std::string key;   // the name upper-cased, as the reader orders names
+  uint64_t size;
 };
 
 std::string UpperAscii(std::string text) {
@@ -83,51 +74,38 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-int Pack(int argc, char** argv) {
-  // argv: pack OUT DIR [options]
-  if (argc < 3) return PackUsage();
-  const fs::path outPath = argv[1];
-  const fs::path root = argv[2];
+int Pack(const kvtool::Args& args) {
+  const auto PackFail = [&](const std::string& message) { return args.Fail(message); };
+  const fs::path outPath = args.Operand(0);
+  const fs::path root = args.Operand(1);
   BFW_Options options;
-  bool force = false;
-  for (int i = 3; i < argc; ++i) {
-    const std::string option = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (option == "--force") {
-      force = true;
-    } else if (option == "--revision" && hasValue) {
-      const std::string value = argv[++i];
-      if (value != "0" && value != "1") return PackUsage();
-      options.revision = value == "0" ? 0 : 1;
-    } else if (option == "--method" && hasValue) {
-      const std::string value = argv[++i];
-      if (value == "blocks")
-        options.method = BF_STORE_BLOCKS;
-      else if (value == "plain")
-        options.method = BF_STORE_PLAIN;
-      else if (value == "masked")
-        options.method = BF_STORE_MASKED;
-      else
-        return PackUsage();
-    } else if (option == "-j" && hasValue) {
-      uint64_t threads = 0;
-      if (!kvtool::ParseNumber(argv[++i], kMaxThreads, &threads) || threads == 0) {
-        std::fprintf(stderr, "kvtool archive pack: -j wants a number of threads from 1 to %u, not '%s'\n",
-                     kMaxThreads, argv[i]);
-        return 2;
-      }
-      options.threads = static_cast<unsigned>(threads);
-    } else if (option == "--key" && hasValue) {
-      uint64_t key = 0;
-      if (!kvtool::ParseNumber(argv[++i], UINT64_MAX, &key)) {
-        std::fprintf(stderr, "kvtool archive pack: --key wants an unsigned 64-bit number, not '%s'\n", argv[i]);
-        return 2;
-      }
-      options.orderKey = key;
-    } else {
-      std::fprintf(stderr, "kvtool archive pack: unknown option '%s'\n", option.c_str());
-      return PackUsage();
-    }
+  const bool force = args.Has("--force");
+  if (args.Has("--revision")) {
+    const std::string value = args.Value("--revision");
+    if (value != "0" && value != "1") return args.UsageError(kvtool::Join("--revision is 0 or 1, not '", value, "'"));
+    options.revision = value == "0" ? 0 : 1;
+  }
+  if (args.Has("--method")) {
+    const std::string value = args.Value("--method");
+    if (value == "blocks")
+      options.method = BF_STORE_BLOCKS;
+    else if (value == "plain")
+      options.method = BF_STORE_PLAIN;
+    else if (value == "masked")
+      options.method = BF_STORE_MASKED;
+    else
+      return args.UsageError(kvtool::Join("--method is blocks, plain or masked, not '", value, "'"));
+  }
+  if (args.Has("-j")) {
+    uint64_t threads = 0;
+    if (!args.Number("-j", kMaxThreads, &threads)) return kvtool::kExitUsage;
+    if (threads == 0) return args.UsageError("-j wants at least 1 thread");
+    options.threads = static_cast<unsigned>(threads);
+  }
+  if (args.Has("--key")) {
+    uint64_t key = 0;
+    if (!args.Number("--key", UINT64_MAX, &key)) return kvtool::kExitUsage;
+    options.orderKey = key;
   }
   if (options.revision == 1 && options.method == BF_STORE_PLAIN)
     return PackFail("revision 1 archives store no file plain; use --revision 0 or --method masked");
@@ -148,7 +126,7 @@ int Pack(int argc, char** argv) {
     const fs::path full = fs::weakly_canonical(entry.path(), ec);
     if (full == outFull || full == tempFull) continue;  // the archive being written
     if (!entry.is_regular_file(ec))
-      return PackFail(kvtool::Join("'", entry.path().string(), "' is not a regular file"));
+      return PackFail(kvtool::Join("'", entry.path().string(), "' is neither a file nor a folder (a device, pipe or socket); move it out of the tree"));
     // Told by its size, before anything is read: the setup program's file list carries 32-bit sizes.
     std::error_code sizeError;
     const uintmax_t size = entry.file_size(sizeError);
@@ -160,11 +138,11 @@ int Pack(int argc, char** argv) {
     for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
       const std::string text = part.string();
       if (text.find('\\') != std::string::npos)
-        return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator"));
+        return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator in the archive; rename it"));
       if (!name.empty()) name += '\\';
       name += text;
     }
-    files.push_back({entry.path(), name, UpperAscii(name)});
+    files.push_back({entry.path(), name, UpperAscii(name), sizeError ? 0 : uint64_t(size)});
   }
   if (ec) return PackFail(kvtool::Join("cannot list '", root.string(), "': ", ec.message()));
   std::sort(files.begin(), files.end(), [](const PackFile& a, const PackFile& b) {
@@ -195,7 +173,7 @@ int Pack(int argc, char** argv) {
     const W_Result result = writer.AddFiles(batch.data(), batch.size(), &failed);
     std::string error;
     if (result == W_ERR_PARAM && failed < batch.size())
-      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name");
+      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name (too long, or with a character the archive cannot hold); rename it");
     else if (result != W_OK)
       error = failed < batch.size() ? kvtool::Join("cannot write '", batch[failed].info.name, "' into the archive")
                                     : std::string("cannot write the archive");
@@ -204,6 +182,9 @@ int Pack(int argc, char** argv) {
     batchBytes = 0;
     return error;
   };
+  uint64_t totalBytes = 0;
+  for (const PackFile& file : files) totalBytes += file.size;
+  kvtool::Progress progress(args.Who(), files.size(), totalBytes);
   for (const PackFile& file : files) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -213,6 +194,7 @@ int Pack(int argc, char** argv) {
     item.info.lastWriteTime = FileTimeOf(file.path, ec);
     if (ec) return abandon(kvtool::Join("cannot read the time of '", file.path.string(), "'"));
     item.size = bytes.size();
+    progress.Add(1, bytes.size());
     inputBytes += bytes.size();
     batchBytes += bytes.size();
     contents.push_back(std::move(bytes));  // the bytes stay where they are when `contents` grows
@@ -224,6 +206,7 @@ int Pack(int argc, char** argv) {
   }
   if (const std::string failure = flush(); !failure.empty()) return abandon(failure);
   if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
+  progress.Done();
   fs::rename(tempPath, outPath, ec);
   if (ec) return abandon(kvtool::Join("cannot move the archive to '", outPath.string(), "': ", ec.message()));
   const uint64_t archiveBytes = fs::file_size(outPath, ec);
@@ -233,27 +216,47 @@ int Pack(int argc, char** argv) {
   return 0;
 }
 
-int GroupUsage() {
-  std::fprintf(stderr,
-               "usage: kvtool archive pack OUT.cbf DIR [--revision 0|1] [--method blocks|plain|masked] [--key N] "
-               "[-j THREADS] [--force]\n"
-               "       kvtool archive list ARCHIVE [--verbose]\n"
-               "       kvtool archive cat ARCHIVE NAME\n"
-               "       kvtool archive extract ARCHIVE DIR [--force]\n"
-               "       kvtool archive verify ARCHIVE\n");
-  return 2;
-}
+const kvtool::Option kPackOptions[] = {
+    {"--revision", "0|1", "The archive format's revision: 1 (the default) masks the directory's entries and may "
+                          "carry checksums; 0 is the older plain form that every reader takes."},
+    {"--method", "blocks|plain|masked",
+     "How files are stored: blocks (the default) compresses them in LZW blocks and keeps a file that does not shrink "
+     "as it is; plain stores every file as it is (revision 0 only); masked stores every file as it is, masked with "
+     "the content mask."},
+    {"--key", "N", "The archive's ordering key (0 by default), which decides where an archive mounted by key stands "
+                   "among the others."},
+    {"-j", "THREADS", "Threads that compress blocks (1 to 64, 1 by default); the archive's bytes are the same "
+                      "whatever the number."},
+    {"--force", nullptr, "Replaces OUT.cbf when it exists; without it an existing file is left alone."},
+};
+const kvtool::Option kListOptions[] = {
+    {"--verbose", nullptr, "Adds a line with the archive's revision, entry count and ordering key, and aligns the "
+                           "columns for people; without it the lines are method<TAB>size<TAB>name, for scripts."},
+};
+const kvtool::Option kExtractOptions[] = {
+    {"--force", nullptr, "Replaces files that exist below DIR; without it nothing is written when one exists."},
+};
+
+const kvtool::Command kCommands[] = {
+    {"archive", "pack", "OUT.cbf DIR",
+     "Writes an archive of every file below DIR, named by its path relative to DIR, in the order the setup program "
+     "sorts names, so the same tree gives the same bytes.",
+     kPackOptions, 2, 2, Pack,
+     "Files larger than 4 GiB - 1 are refused (the setup program installs none), as are names that differ only in "
+     "letter case."},
+    {"archive", "list", "ARCHIVE", "Lists every entry of an archive as the setup program's reader finds it.",
+     kListOptions, 1, 1, KvTool_ArchiveList},
+    {"archive", "cat", "ARCHIVE NAME", "Writes one file of an archive to standard output.", {}, 2, 2,
+     KvTool_ArchiveCat},
+    {"archive", "extract", "ARCHIVE DIR",
+     "Writes every file of an archive below DIR; names that could leave DIR are refused before anything is written.",
+     kExtractOptions, 2, 2, KvTool_ArchiveExtract},
+    {"archive", "verify", "ARCHIVE",
+     "Reads every file of an archive through the setup program's reader and checks it against its checksum; names "
+     "each damaged file.",
+     {}, 1, 1, KvTool_ArchiveVerify},
+};
 
 }  // namespace
 
-int KvTool_Archive(int argc, char** argv) {
-  if (argc < 2) return GroupUsage();
-  const std::string command = argv[1];
-  if (command == "pack") return Pack(argc - 1, argv + 1);
-  if (command == "list") return KvTool_ArchiveList(argc - 1, argv + 1);
-  if (command == "cat") return KvTool_ArchiveCat(argc - 1, argv + 1);
-  if (command == "extract") return KvTool_ArchiveExtract(argc - 1, argv + 1);
-  if (command == "verify") return KvTool_ArchiveVerify(argc - 1, argv + 1);
-  std::fprintf(stderr, "kvtool archive: unknown command '%s'\n", command.c_str());
-  return GroupUsage();
-}
+std::span<const kvtool::Command> KvTool_ArchiveCommands() { return kCommands; }

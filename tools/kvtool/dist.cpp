@@ -1,9 +1,5 @@
-// kvtool dist: whole distributions.
-//   dist build PROJECT OUT [--var NAME=VALUE]...   the distribution a project file describes
-//   dist check DIR [--strict]                      a distribution folder as the program reads it
-//   dist slots [OUT.md]                            the slot reference (docs/slots.md)
+// kvtool dist build, check and slots: whole distributions (dist preview is dist_preview.cpp).
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -17,77 +13,69 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kvtool dist build PROJECT.toml OUT_DIR [--var NAME=VALUE]...\n"
-    "       kvtool dist check DIR [--strict]\n"
-    "       kvtool dist slots [OUT.md]\n";
-
-int Usage(const std::string& message) {
-  if (!message.empty()) std::fprintf(stderr, "kvtool dist: %s\n", message.c_str());
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-int Build(int argc, char** argv) {
-  std::vector<std::string> positional;
+int Build(const kvtool::Args& args) {
+  // --var NAME=VALUE, each given once; the last value of a name counts.
   std::map<std::string, std::string> vars;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--var") == 0) {
-      const std::string assignment = i + 1 < argc ? argv[++i] : "";
-      const size_t equals = assignment.find('=');
-      if (equals == std::string::npos || equals == 0) return Usage("--var takes NAME=VALUE");
-      vars[assignment.substr(0, equals)] = assignment.substr(equals + 1);
-    } else if (argv[i][0] == '-') {
-      return Usage(std::string("unknown option ") + argv[i]);
-    } else {
-      positional.push_back(argv[i]);
-    }
+  for (const std::string& assignment : args.Values("--var")) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos || equals == 0)
+      return args.UsageError("--var takes NAME=VALUE, such as --var work=build/demo.work, not '" + assignment + "'");
+    vars[assignment.substr(0, equals)] = assignment.substr(equals + 1);
   }
-  if (positional.size() != 2) return Usage("build takes a project file and an output folder");
   kvtool::Project project;
   std::vector<std::string> errors;
-  if (!kvtool::ReadProject(positional[0], vars, &project, &errors)) {
+  if (!kvtool::ReadProject(args.Operand(0), vars, &project, &errors)) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    return kvtool::kExitFault;
   }
-  return kvtool::BuildDistribution(project, positional[1]) ? 0 : 1;
+  return kvtool::BuildDistribution(project, args.Operand(1)) ? kvtool::kExitOk : kvtool::kExitFault;
 }
 
-int Check(int argc, char** argv) {
-  bool strict = false;
-  std::vector<std::string> positional;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--strict") == 0) strict = true;
-    else if (argv[i][0] == '-') return Usage(std::string("unknown option ") + argv[i]);
-    else positional.push_back(argv[i]);
-  }
-  if (positional.size() != 1) return Usage("check takes one distribution folder");
+int Check(const kvtool::Args& args) {
   kvtool::Findings findings;
-  kvtool::CheckDistribution(positional[0], &findings);
+  kvtool::CheckDistribution(args.Operand(0), &findings);
   std::printf("%d error(s), %d warning(s)\n", findings.errors(), findings.warnings());
-  return findings.errors() > 0 || (strict && findings.warnings() > 0) ? 1 : 0;
+  return findings.errors() > 0 || (args.Has("--strict") && findings.warnings() > 0) ? kvtool::kExitFault
+                                                                                    : kvtool::kExitOk;
 }
 
-int Slots(int argc, char** argv) {
-  if (argc > 1) return Usage("slots takes at most an output file");
+int Slots(const kvtool::Args& args) {
   const std::string reference = kvtool::SlotReference();
-  if (argc == 0) return std::fputs(reference.c_str(), stdout) >= 0 ? 0 : 1;
-  std::ofstream out(argv[0], std::ios::binary);
+  if (args.Operands().empty()) return std::fputs(reference.c_str(), stdout) >= 0 ? kvtool::kExitOk : kvtool::kExitFault;
+  std::ofstream out(args.Operand(0), std::ios::binary);
   out << reference;
-  if (!out.flush()) {
-    std::fprintf(stderr, "kvtool dist slots: cannot write %s\n", argv[0]);
-    return 1;
-  }
-  return 0;
+  if (!out.flush()) return args.Fail("cannot write '" + args.Operand(0) + "'");
+  return kvtool::kExitOk;
 }
+
+const kvtool::Option kBuildOptions[] = {
+    {"--var", "NAME=VALUE", "Fills ${NAME} in the project file's paths with VALUE (for inputs an earlier build step "
+                            "made, such as --var work=build/demo.work); may be given for several names."},
+};
+const kvtool::Option kCheckOptions[] = {
+    {"--strict", nullptr, "Exits with 1 for warnings too, not only for errors."},
+};
+
+const kvtool::Command kCommands[] = {
+    {"dist", "build", "PROJECT.toml OUT",
+     "Builds the whole distribution a project file describes into the folder OUT: setup.cbf with Data.txt, the "
+     "languages' texts and licenses in the encodings the program reads and their fonts, the pictures (converted "
+     "where the program cannot read them), the disks disk01.cbf ... split by the size limit, the medium's "
+     "documents; slots 308 and 309 come from what was packed. It ends with dist check of OUT.",
+     kBuildOptions, 2, 2, Build,
+     "The project file is TOML; its texts and settings are named as in docs/slots.md. Errors name the file and line "
+     "and fail the build."},
+    {"dist", "check", "DIR",
+     "Checks a distribution folder as the setup program reads it: texts in their stored encodings, glyphs of every "
+     "shown character, the files the slots name, the disks against slots 308 and 309, names Windows and the program "
+     "accept, file sizes, number and date slots. Each finding names its file (and line) and what to do.",
+     kCheckOptions, 1, 1, Check, "Exits with 1 for errors, 0 for warnings alone (1 with --strict)."},
+    {"dist", "slots", "[OUT.md]",
+     "Writes the slot reference (docs/slots.md): every slot the setup program reads with its name, type, page and "
+     "font, the pictures of each page and the language table; to standard output without OUT.md.",
+     {}, 0, 1, Slots},
+};
 
 }  // namespace
 
-int KvTool_Dist(int argc, char** argv) {
-  if (argc < 2) return Usage("");
-  const std::string command = argv[1];
-  if (command == "build") return Build(argc - 2, argv + 2);
-  if (command == "check") return Check(argc - 2, argv + 2);
-  if (command == "slots") return Slots(argc - 2, argv + 2);
-  return Usage("unknown command '" + command + "'");
-}
+std::span<const kvtool::Command> KvTool_DistCommands() { return kCommands; }

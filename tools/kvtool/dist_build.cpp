@@ -7,7 +7,6 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,38 +44,8 @@ constexpr uint64_t kUninstallerAllowanceMb = 8;
 // What the program draws besides the texts: drive captions, sizes, paths.
 constexpr char16_t kProgramDrawsFirst = 32, kProgramDrawsLast = 126;
 
-// The build's messages and progress, on standard error; a bar when that is a terminal.
-class Progress {
- public:
-  explicit Progress(uint64_t total) : total_(total), bar_(isatty(2) == 1) {}
-  void Step(const std::string& what) {
-    Clear();
-    std::fprintf(stderr, "dist build: %s\n", what.c_str());
-    Draw();
-  }
-  void Advance(uint64_t bytes) {
-    done_ += bytes;
-    Draw();
-  }
-  void Done() { Clear(); }
-
- private:
-  void Draw() {
-    if (!bar_ || total_ == 0) return;
-    constexpr int kWidth = 40;
-    const int filled = int(std::min<uint64_t>(done_, total_) * kWidth / total_);
-    std::fprintf(stderr, "\r[%s%s] %3d%% %llu of %llu MB", std::string(size_t(filled), '#').c_str(),
-                 std::string(size_t(kWidth - filled), ' ').c_str(), int(done_ * 100 / total_),
-                 static_cast<unsigned long long>(done_ / kMegabyte), static_cast<unsigned long long>(total_ / kMegabyte));
-    drawn_ = true;
-  }
-  void Clear() {
-    if (drawn_) std::fprintf(stderr, "\r%80s\r", "");
-    drawn_ = false;
-  }
-  uint64_t total_, done_ = 0;
-  bool bar_, drawn_ = false;
-};
+// A step of the build, on standard error; `archive pack` shows its own bar of files and bytes.
+void Step(const std::string& what) { std::fprintf(stderr, "dist build: %s\n", what.c_str()); }
 
 std::string Megabytes(uint64_t bytes) {
   char text[32];
@@ -110,7 +79,7 @@ class Builder {
   bool PlanDisks(std::vector<DiskPlan>* disks);
   bool StageFile(const fs::path& source, const fs::path& target, bool linkAllowed);
   void Touch(const fs::path& file);
-  bool PackDisks(const std::vector<DiskPlan>& disks, Progress& progress);
+  bool PackDisks(const std::vector<DiskPlan>& disks);
   bool BaseTexts();
   std::string SlotLines(unsigned slot, const std::u16string& value, const ProjectPlace& place);
   bool SlotFiles();
@@ -242,7 +211,7 @@ bool Builder::StageFile(const fs::path& source, const fs::path& target, bool lin
   return true;
 }
 
-bool Builder::PackDisks(const std::vector<DiskPlan>& disks, Progress& progress) {
+bool Builder::PackDisks(const std::vector<DiskPlan>& disks) {
   // Disks of an earlier build beyond this one's count would be found by a reader of the folder.
   std::error_code ec;
   for (size_t n = disks.size() + 1; n < 100; ++n) fs::remove(out_ / (DiskName(n) + ".cbf"), ec);
@@ -251,15 +220,14 @@ bool Builder::PackDisks(const std::vector<DiskPlan>& disks, Progress& progress) 
     const fs::path root = stage_ / "disks" / name;
     for (const auto& [source, below] : disks[i].files)
       if (!StageFile(source, root / name / below, true)) return false;
-    progress.Step("packing " + name + ".cbf (" + std::to_string(disks[i].files.size()) + " files, " +
+    Step("packing " + name + ".cbf (" + std::to_string(disks[i].files.size()) + " files, " +
                   Megabytes(disks[i].bytes) + ")");
     const fs::path archive = out_ / (name + ".cbf");
     std::vector<std::string> args = {"archive", "pack", archive.string(), root.string(), "--force"};
     if (p_.threads) args.insert(args.end(), {"-j", std::to_string(p_.threads)});
-    if (RunNested(KvTool_Archive, args, true) != 0) return Fail(archive.string(), "cannot be packed (see above)");
+    if (RunNested(KvTool_ArchiveCommands, args, true) != 0) return Fail(archive.string(), "cannot be packed (see above)");
     fs::remove_all(root, ec);
     const uint64_t size = fs::file_size(archive, ec);
-    progress.Advance(disks[i].bytes);
     disks_.push_back({name + ".cbf", disks[i].files.size(), disks[i].bytes, size});
     gameBytes_ += disks[i].bytes;
     if (size > p_.diskSizeLimit)
@@ -497,7 +465,7 @@ bool Builder::BuildFont(const ProjectFont& font, const std::set<char16_t>& texts
   std::snprintf(colour, sizeof colour, "0x%08X", unsigned(font.colour));
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (RunNested(KvTool_Font, {"font", "build", font.face.string(), "--size", std::to_string(font.size), target.string(),
+  if (RunNested(KvTool_FontCommands, {"font", "build", font.face.string(), "--size", std::to_string(font.size), target.string(),
                               "--chars", extra, "--colour", colour, "--force"},
                 true) != 0)
     return Fail(font.place.Text(), "the font " + target.filename().string() + " cannot be built (see above)");
@@ -599,10 +567,7 @@ bool Builder::Run() {
   if (!BaseTexts() || !SlotFiles() || !PlanDisks(&disks)) return false;
   if (!CopyNamed(p_.setupFiles, setup_) || !CopyNamed(p_.mediumFiles, out_) || !Languages()) return false;
 
-  uint64_t total = 0;
-  for (const DiskPlan& disk : disks) total += disk.bytes;
-  Progress progress(total);
-  if (!PackDisks(disks, progress)) return false;
+  if (!PackDisks(disks)) return false;
 
   // Data.txt with the project's texts and what the disks tell.
   std::string added = "\r\n// ---- from the project file " + p_.file.filename().string() + " ----\r\n";
@@ -633,17 +598,16 @@ bool Builder::Run() {
 
   // Every file of setup.cbf carries the release time when the project gives one.
   for (auto& [file, size] : FilesBelow(setup_)) Touch(setup_ / file);
-  progress.Step("packing setup.cbf");
+  Step("packing setup.cbf");
   const fs::path setupArchive = out_ / "setup.cbf";
-  if (RunNested(KvTool_Archive, {"archive", "pack", setupArchive.string(), setup_.string(), "--force"}, true) != 0)
+  if (RunNested(KvTool_ArchiveCommands, {"archive", "pack", setupArchive.string(), setup_.string(), "--force"}, true) != 0)
     return Fail(setupArchive.string(), "cannot be packed (see above)");
   size_t setupFiles = FilesBelow(setup_).size();
   disks_.push_back({"setup.cbf", setupFiles, setupBytes, fs::file_size(setupArchive, ec)});
-  progress.Done();
   fs::remove_all(stage_, ec);
   Summary();
 
-  progress.Step("checking the distribution");
+  Step("checking the distribution");
   Findings findings;
   CheckDistribution(out_, &findings);
   std::printf("dist check: %d error(s), %d warning(s)\n", findings.errors(), findings.warnings());

@@ -380,7 +380,7 @@ void Checker::CheckDialogFont(const std::vector<int>& rows) {
 }
 
 bool Verifies(const fs::path& archive) {
-  return RunNested(KvTool_Archive, {"archive", "verify", archive.string()}, true) == 0;
+  return RunNested(KvTool_ArchiveCommands, {"archive", "verify", archive.string()}, true) == 0;
 }
 
 void Checker::CheckDisks() {

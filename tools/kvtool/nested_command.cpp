@@ -37,13 +37,14 @@ class QuietStdout {
 
 }  // namespace
 
-int RunNested(Command command, std::vector<std::string> args, bool quiet) {
+int RunNested(CommandGroup group, std::vector<std::string> args, bool quiet) {
+  args.insert(args.begin(), "kvtool");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  if (!quiet) return command(int(args.size()), argv.data());
+  if (!quiet) return RunCommandLine(group(), int(args.size()), argv.data());
   QuietStdout silence;
-  return command(int(args.size()), argv.data());
+  return RunCommandLine(group(), int(args.size()), argv.data());
 }
 
 }  // namespace kvtool

@@ -2,14 +2,18 @@
 // very commands a release engineer would call), optionally with its standard output silenced.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "tools/kvtool/cli.h"
+
 namespace kvtool {
 
-using Command = int (*)(int argc, char** argv);
+// A command group's rows of the command table (KvTool_ArchiveCommands, ...).
+using CommandGroup = std::span<const Command> (*)();
 
-// Calls the command group with args (args[0] is the group's name) and returns its exit status.
-int RunNested(Command command, std::vector<std::string> args, bool quiet);
+// Runs the command line `kvtool ARGS...` against the group's rows and returns its exit status.
+int RunNested(CommandGroup group, std::vector<std::string> args, bool quiet);
 
 }  // namespace kvtool
