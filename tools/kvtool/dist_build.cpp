@@ -88,6 +88,7 @@ class Builder {
   bool Fonts();
   bool BuildFont(const ProjectFont& font, const std::set<char16_t>& chars, const fs::path& target);
   bool CopyNamed(const std::vector<ProjectFile>& files, const fs::path& into);
+  bool StoreData();
   void Summary() const;
 
   const Project& p_;
@@ -545,6 +546,17 @@ bool Builder::CopyNamed(const std::vector<ProjectFile>& files, const fs::path& i
   return true;
 }
 
+// Data.txt as it stands, in its stored encoding, into the stage.
+bool Builder::StoreData() {
+  std::string error;
+  if (!Stored(data_, p_.baseEncoding, p_.baseTexts.string(), &dataBytes_, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return ok_ = false;
+  }
+  if (!WriteFileBytes(setup_ / "Data.txt", dataBytes_)) return Fail(setup_.string(), "cannot be written");
+  return true;
+}
+
 void Builder::Summary() const {
   std::printf("%s:\n", out_.string().c_str());
   for (const DiskResult& disk : disks_)
@@ -569,14 +581,19 @@ bool Builder::Run() {
 
   if (!PackDisks(disks)) return false;
 
-  // Data.txt with the project's texts and what the disks tell.
+  // Data.txt with the project's texts; the fonts are built from it (the numbers of 308 and 309
+  // are drawn with ASCII, which every font holds), then what the disks tell is added.
   std::string added = "\r\n// ---- from the project file " + p_.file.filename().string() + " ----\r\n";
   std::map<unsigned, ProjectPlace> places;
   for (const ProjectText& text : p_.texts) places[text.slot] = text.place;
   for (const auto& [slot, value] : texts_) added += SlotLines(slot, value, places[slot]);
-  uint64_t setupBytes = 0;
+  data_ += FromUtf8(added);
+  if (!StoreData() || !ok_ || !Fonts()) return false;
+
+  // What the installation needs: the game, setup.cbf (at most its files and a directory) and the
+  // uninstaller.
+  uint64_t setupBytes = data_.size() * 2 + 4096;
   for (auto& [file, size] : FilesBelow(setup_)) setupBytes += size;
-  setupBytes += data_.size() * 2 + added.size() * 2 + 4096;
   const uint64_t needMb = (gameBytes_ + setupBytes + kMegabyte - 1) / kMegabyte + kUninstallerAllowanceMb;
   if (space_ == 0) {
     space_ = int32_t(needMb);
@@ -584,17 +601,10 @@ bool Builder::Run() {
     Fail(places[308].Text(), "required_space_mb = " + std::to_string(space_) + " is less than the " +
                                  std::to_string(needMb) + " MB the installation needs; raise it or leave it out");
   }
-  added += SlotLines(308, FromUtf8(std::to_string(space_)), {});
   diskCount_ = disks_.size();
-  added += SlotLines(309, FromUtf8(std::to_string(diskCount_)), {});
-  data_ += FromUtf8(added);
-  std::string error;
-  if (!Stored(data_, p_.baseEncoding, p_.baseTexts.string(), &dataBytes_, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return ok_ = false;
-  }
-  if (!WriteFileBytes(setup_ / "Data.txt", dataBytes_)) return Fail(setup_.string(), "cannot be written");
-  if (!ok_ || !Fonts()) return false;
+  data_ += FromUtf8(SlotLines(308, FromUtf8(std::to_string(space_)), {}) +
+                    SlotLines(309, FromUtf8(std::to_string(diskCount_)), {}));
+  if (!StoreData() || !ok_) return false;
 
   // Every file of setup.cbf carries the release time when the project gives one.
   for (auto& [file, size] : FilesBelow(setup_)) Touch(setup_ / file);
@@ -602,8 +612,10 @@ bool Builder::Run() {
   const fs::path setupArchive = out_ / "setup.cbf";
   if (RunNested(KvTool_ArchiveCommands, {"archive", "pack", setupArchive.string(), setup_.string(), "--force"}, true) != 0)
     return Fail(setupArchive.string(), "cannot be packed (see above)");
-  size_t setupFiles = FilesBelow(setup_).size();
-  disks_.push_back({"setup.cbf", setupFiles, setupBytes, fs::file_size(setupArchive, ec)});
+  uint64_t setupIn = 0;
+  const auto setupFiles = FilesBelow(setup_);
+  for (const auto& [file, size] : setupFiles) setupIn += size;
+  disks_.push_back({"setup.cbf", setupFiles.size(), setupIn, fs::file_size(setupArchive, ec)});
   fs::remove_all(stage_, ec);
   Summary();
 
