@@ -284,6 +284,14 @@ TEST_F(KvToolDist, WarningsAloneFailOnlyWhenStrict) {
   EXPECT_EQ(0, lenient.code) << lenient.out;
   EXPECT_NE(std::string::npos, lenient.out.find(expected)) << lenient.out;
   EXPECT_EQ(1, Check(" --strict").code);
+  // A disk with a file beside its folder: installed without it.
+  fs::create_directories(dir_ + "/disk/disk02");
+  kvtest::WriteFile(dir_ + "/disk/disk02/Game2.exe", "MZ");
+  kvtest::WriteFile(dir_ + "/disk/stray.txt", "beside the folder");
+  ASSERT_EQ(0, Kvtool(dir_, "archive pack " + dist() + "/disk02.cbf " + dir_ + "/disk --force").code);
+  const Result stray = Check();
+  EXPECT_EQ(0, stray.code) << stray.out;
+  EXPECT_NE(std::string::npos, stray.out.find("disk02.cbf: warning: holds 1 file(s) outside its folder disk02\\")) << stray.out;
   // text check names the line too.
   EditSetup([](const std::string&) {});
   const Result text = Kvtool(dir_, "text check " + dir_ + "/setup/Data.txt");
