@@ -121,8 +121,10 @@ bool Builder::ReadUtf8(const fs::path& file, std::u16string* text) {
 
 // ---- the disks -------------------------------------------------------------------------------
 
+// ASCII letters only, as the archive sorts names.
 std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return text;
 }
 
