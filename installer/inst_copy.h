@@ -1,10 +1,10 @@
 // Installer engine: the copy of the distribution disks. Each disk is one archive beside the
 // installer (disk01.cbf, disk02.cbf, ...) whose top-level directory of the same name (disk01)
 // holds the product's files in their installed tree. One worker thread per disk reads them in
-// chunks of up to 64 KB; behind it two lanes expand and check them and put them, in order, into
-// the installation directory, so that reading, expanding and writing overlap; progress is
-// published under a mutex and the copy page polls it. Disk 1 also carries the running program
-// (the uninstaller) and the data archive.
+// chunks of up to 64 KB; behind it two lanes (three from four processors on) expand and check
+// them and put them, in order, into the installation directory, so that reading, expanding and
+// writing overlap; progress is published under a mutex and the copy page polls it. Disk 1 also
+// carries the running program (the uninstaller) and the data archive.
 #pragma once
 
 #include <atomic>

@@ -10,8 +10,9 @@
 // need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
+#include <thread>
+
 #include "bigfile/bf_crc.h"
-#include "bigfile/lzw/lzw.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -43,7 +44,7 @@ INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
   W_Free(buffers_);
   for (Lane& lane : lanes_) {
-    LZW_DestroyDecoder(lane.decoder);
+    BF_DestroyBlockDecoder(lane.decoder);
     if (lane.ready) W_EventClose(lane.ready);
   }
   if (freed_) W_EventClose(freed_);
@@ -60,16 +61,19 @@ bool INST_iWriteBehind::Start() {
     slots_[i].data = buffers_ + i * kSlotBytes;
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
-  // The shared decoder's busy flag is not meant for threads: each lane has a decoder of its own.
-  for (Lane& lane : lanes_) {
+  const uint32_t lanes =
+      std::thread::hardware_concurrency() >= INST_WRITE_LANES_FROM_PROCESSORS ? INST_WRITE_LANES : INST_WRITE_LANES_FEW;
+  // BigFile's own decoders are not meant for threads: each lane has decoders of its own.
+  for (uint32_t i = 0; i < lanes; ++i) {
+    Lane& lane = lanes_[i];
     lane.owner = this;
-    lane.decoder = LZW_CreateOwnDecoder();
+    lane.decoder = BF_CreateBlockDecoder();
     lane.ready = W_EventCreate(0);
     if (!lane.decoder || !lane.ready) return false;
   }
   // Lanes started before one that failed find nothing to do and end in Finish.
-  for (Lane& lane : lanes_)
-    if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
+  for (uint32_t i = 0; i < lanes; ++i)
+    if (!(lanes_[i].thread = W_ThreadCreate(iLaneThread, &lanes_[i]))) return false;
   running_ = true;
   return true;
 }
@@ -195,14 +199,13 @@ void INST_iWriteBehind::WriteInTurn() {
 
 // Expands the chunk's streams straight into its bytes and takes their checksum while they are at
 // hand; a block that does not give exactly its length fails the chunk.
-void INST_iWriteBehind::Expand(INST_iChunk& chunk, LZW_Decoder* decoder) {
+void INST_iWriteBehind::Expand(INST_iChunk& chunk, BF_BlockDecoder* decoder) {
   if (chunk.failure != INST_COPY_FAIL_NONE) return;
   uint8_t* out = chunk.data;
   const uint8_t* stream = chunk.packed;
   for (uint32_t i = 0; i < chunk.blocks; ++i) {
     const BF_StoredBlock& block = chunk.block[i];
-    LZW_BindDecoder(decoder, out, block.expanded, stream, block.compressed);
-    if (!LZW_Decode(decoder) || LZW_GetProduced(decoder) != block.expanded) {
+    if (!BF_ExpandStoredBlock(decoder, block, stream, out)) {
       chunk.failure = INST_COPY_FAIL_READ;
       return;
     }

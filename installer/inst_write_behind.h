@@ -21,7 +21,6 @@
 #include "installer/inst_copy.h"
 
 struct INST_RecordWriter;
-struct LZW_Decoder;
 
 // Buffers in the ring, and how many a sleeping side lets pass before it is woken: sleeping lanes
 // wait until this many chunks are ready for them, the worker until this many came free. Handing
@@ -32,10 +31,15 @@ struct LZW_Decoder;
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
 // Lanes behind the worker. Two keep two processors busy with expanding and writing while the
-// worker's reads, mostly waiting on the system, fit in between.
-inline constexpr uint32_t INST_WRITE_LANES = 2;
-// Room for the block streams of one chunk: a stream of valid codes takes at most 17 bits a byte,
-// so any block that fits a chunk fits here. Larger ones are read and expanded by the worker.
+// worker's reads, mostly waiting on the system, fit in between; from four processors on a third
+// expands while the write turn runs (measured: an install of a 200 MB zstd disk takes a fifth
+// less), below that it would only take turns with the other two.
+inline constexpr uint32_t INST_WRITE_LANES = 3;
+inline constexpr uint32_t INST_WRITE_LANES_FEW = 2;
+inline constexpr uint32_t INST_WRITE_LANES_FROM_PROCESSORS = 4;
+// Room for the block streams of one chunk: a stream of valid LZW codes takes at most 17 bits a
+// byte, so any block that fits a chunk fits here (a zstd frame of a chunk's bytes takes far
+// less). Larger ones are read and expanded by the worker.
 inline constexpr uint32_t INST_COPY_PACKED = INST_COPY_CHUNK / 8 * 17 + 64;
 // Block streams one chunk carries at most; a chunk of smaller blocks ends early.
 inline constexpr uint32_t INST_CHUNK_BLOCKS = 64;
@@ -94,7 +98,7 @@ class INST_iWriteBehind {
  private:
   struct Lane {
     INST_iWriteBehind* owner;
-    LZW_Decoder* decoder;
+    BF_BlockDecoder* decoder;
     W_Handle thread, ready;  // ready: wakes the lane, set under lock_
     bool asleep;             // under lock_
   };
@@ -103,7 +107,7 @@ class INST_iWriteBehind {
   void WriteInTurn();
   bool WriteTurnFree() const;
   void WakeLanes();
-  void Expand(INST_iChunk& chunk, LZW_Decoder* decoder);
+  void Expand(INST_iChunk& chunk, BF_BlockDecoder* decoder);
   void Write(INST_iChunk& chunk);
   void Check(INST_iChunk& chunk);
   bool Adopt(const INST_iChunk& chunk);

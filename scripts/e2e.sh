@@ -8,6 +8,7 @@
 #   --keep                   keep the run's scratch folder (program, machine or prefix, logs)
 #   --keyboard               the same with the keyboard alone (tests/e2e/keyboard_run.py); its
 #                            pictures go to build/<build>/artefacts/e2e-keys/
+#   --zstd                   the demo packed with zstd blocks (KV_DEMO_METHOD=zstd)
 # The pictures of the pages go to build/<build>/artefacts/e2e/. With DISPLAY set the run uses that
 # display (it moves the pointer there); without one it starts an Xvfb of its own.
 set -euo pipefail
@@ -21,7 +22,8 @@ for arg in "$@"; do
     --wine) wine=1 ;;
     --keep) extra+=(--keep) ;;
     --keyboard) script=keyboard_run.py out=e2e-keys ;;
-    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard]" >&2; exit 2 ;;
+    --zstd) export KV_DEMO_METHOD=zstd ;;
+    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard] [--zstd]" >&2; exit 2 ;;
   esac
 done
 

@@ -5,6 +5,7 @@
 #   the pictures, icons    demo/make-pictures.sh
 #   Extras\Welcome.exe     demo/extras/Welcome.cpp, built with MinGW
 # Usage: scripts/make-demo.sh [OUT_DIR]   (default $KV_BUILD/demo)
+# KV_DEMO_METHOD=zstd packs every archive with zstd blocks (revision 2) instead of LZW ones.
 # Intermediate files go to $KV_DEMO_WORK (default OUT_DIR.work). Every step records a hash of its
 # inputs there and is skipped while they stay the same, so a rerun takes a second or two.
 # Needs the native kvtool ($KVTOOL, default $KV_BUILD/linux/tools/kvtool), ImageMagick,
@@ -15,6 +16,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 out=${1:-$KV_BUILD/demo}
 work=${KV_DEMO_WORK:-$out.work}
 kvtool=${KVTOOL:-$KV_BUILD/linux/tools/kvtool}
+method=${KV_DEMO_METHOD:-blocks}
+case $method in
+  blocks | zstd) ;;
+  *) echo "make-demo: KV_DEMO_METHOD is blocks or zstd, not '$method'" >&2; exit 2 ;;
+esac
 src=$KV_ROOT/demo
 
 [[ -x "$kvtool" ]] || { echo "make-demo: kvtool not found at $kvtool (scripts/build.sh linux)" >&2; exit 1; }
@@ -64,10 +70,10 @@ fi
 # demo/korvanta.toml names everything else: the texts and settings, the languages with their fonts,
 # the pictures, the disk layout. dist build packs it all and checks the result.
 dist_hash=$( (cd "$src" && tree_files . | xargs -d '\n' sha256sum) | cat - <(hash_of "$kvtool" "$work/game.done" \
-  "$work/welcome.done" "$work/pictures.done") | sha256sum)
+  "$work/welcome.done" "$work/pictures.done") <(echo "$method") | sha256sum)
 if ! fresh dist "$dist_hash" "$out/setup.cbf" "$out/disk01.cbf"; then
   rm -f "$work/dist.done"
-  "$kvtool" dist build "$src/korvanta.toml" "$out" --var work="$work"
+  "$kvtool" dist build "$src/korvanta.toml" "$out" --var work="$work" --method "$method"
   done_step dist "$dist_hash"
 fi
 echo "make-demo: the distribution is in $out"

@@ -1,5 +1,6 @@
 // Block chains encoded on several threads. Where a block starts depends on how much the blocks
-// before it consumed, and a block consumes its whole limit unless its dictionary fills first.
+// before it consumed, and an LZW block consumes its whole limit unless its dictionary fills first
+// (a zstd block always does).
 // So every block is encoded at the place it starts if all blocks before it are full, all at
 // once; the blocks are then taken in order while each starts where the one before it ended.
 // The first block that does not (its predecessor ended early) and those after it are encoded
@@ -26,20 +27,15 @@ struct Task {
   size_t consumed = 0;
 };
 
-struct EncoderDeleter {
-  void operator()(BFW_LzwEncoder* encoder) const { BFW_DestroyEncoder(encoder); }
-};
-using EncoderPtr = std::unique_ptr<BFW_LzwEncoder, EncoderDeleter>;
-
 // Runs the tasks on `threads` threads: the caller's with its encoder, the others with encoders
 // of their own. The first failure stops the work and is returned.
 W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t blockLimit, unsigned threads,
-                   BFW_LzwEncoder* callerEncoder, uint32_t* crcs) {
+                   BFW_BlockEncoder* callerEncoder, uint32_t* crcs) {
   std::atomic<size_t> next{0};
   std::atomic<W_Result> failure{W_OK};
-  auto work = [&](BFW_LzwEncoder* given) {
-    EncoderPtr own;
-    BFW_LzwEncoder* encoder = given;
+  auto work = [&](BFW_BlockEncoder* given) {
+    std::unique_ptr<BFW_BlockEncoder> own;
+    BFW_BlockEncoder* encoder = given;
     // Streams are encoded into one buffer that keeps its pages, and copied out at their size:
     // a fresh worst-case buffer for every block costs more in page faults than the copy.
     std::vector<uint8_t> scratch;
@@ -51,14 +47,14 @@ W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t b
         continue;
       }
       if (!encoder) {
-        own.reset(BFW_CreateEncoder());
+        own = callerEncoder->Another();
         encoder = own.get();
       }
       W_Result result = W_ERR_MEMORY;
       scratch.clear();
       if (encoder)
-        result = BFW_EncodeStream(encoder, input.data + task.start, input.size - task.start, blockLimit, &scratch,
-                                  &task.consumed);
+        result = encoder->EncodeBlock(input.data + task.start, input.size - task.start, blockLimit, &scratch,
+                                      &task.consumed);
       if (result == W_OK) {
         try {
           task.stream.assign(scratch.begin(), scratch.end());
@@ -102,7 +98,7 @@ W_Result iAppendBlock(std::vector<uint8_t>* chain, const Task& task) {
   return W_OK;
 }
 
-W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+W_Result iEncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                        unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   std::vector<size_t> done(count, 0);  // input bytes each chain holds so far
   // An input that had a block end early is guessed only as far ahead as there are threads, so
@@ -141,6 +137,13 @@ W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t 
 }  // namespace
 
 W_Result BFW_EncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                          unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
+  if (!encoder) return W_ERR_PARAM;
+  const std::unique_ptr<BFW_BlockEncoder> blocks = BFW_MakeLzwBlockEncoder(encoder);
+  return blocks ? BFW_EncodeChains(blocks.get(), inputs, count, blockLimit, threads, chains, crcs) : W_ERR_MEMORY;
+}
+
+W_Result BFW_EncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                           unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   if (!encoder || (count > 0 && (!inputs || !chains)) || blockLimit == 0) return W_ERR_PARAM;
   for (size_t i = 0; i < count; ++i)

@@ -104,7 +104,7 @@ TEST_F(Mount, RefusedArchivesLeaveNothingBehind) {
   cases.push_back({"size one more", with([](RawArchive& r) { r.totalSizeDelta = 1; }), BF_ERR_FORMAT});
   cases.push_back({"size one less", with([](RawArchive& r) { r.totalSizeDelta = -1; }), BF_ERR_FORMAT});
   cases.push_back({"entry count past the bytes", with([](RawArchive& r) { r.entryCountDelta = 1; }), BF_ERR_FORMAT});
-  cases.push_back({"revision 2", with([](RawArchive& r) { r.revision = 2; }), BF_ERR_FORMAT});
+  cases.push_back({"revision 3", with([](RawArchive& r) { r.revision = 3; }), BF_ERR_FORMAT});
   cases.push_back({"empty name", with([](RawArchive& r) { r.entries.push_back({"", BF_STORE_PLAIN, {}, 0}); }),
                    BF_ERR_DIRECTORY});
   cases.push_back({"data past the end", with([](RawArchive& r) { r.entries[1].size = 1000; }), BF_ERR_FORMAT});

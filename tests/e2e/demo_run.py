@@ -553,7 +553,7 @@ class Scenario:
         self.step("disk02.cbf back in place, Retry")
         os.rename(self.aside, os.path.join(self.dist, "disk02.cbf"))
         before = main.capture()
-        with Throttle(self.process.pid):
+        with Throttle(self.process.pid, run=self.copy_share()):
             main.click(*self.box_button(self.texts[311], 0))
             main.rest()
             wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 60)
@@ -657,6 +657,13 @@ class Scenario:
             if time.monotonic() >= end:
                 raise Failure(f"{what}: the picture frame does not show text {slot}'s picture ({distance})")
             time.sleep(0.1)
+
+    def copy_share(self):
+        """The time the program may run between its pauses during the cancelled copy: zstd disks
+        (archive revision 2) expand several times faster than LZW ones, so they get less."""
+        with open(os.path.join(self.dist, "disk02.cbf"), "rb") as disk:
+            revision = disk.read(5)[4:5]
+        return 0.003 if revision == b"\x02" else 0.01
 
     def cancel_asks(self, main, directory):
         """Cancel during the copy asks first: No lets the copy go on, Yes stops it and removes it."""

@@ -68,6 +68,31 @@ struct PackFile {
   uint64_t size;
 };
 
+// The zstd dictionary of an archive, trained on the start of every file: only as much of each is
+// read as the trainer takes.
+bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
+  const size_t take = BFW_ZstdSampleShare(files.size());
+  std::vector<std::vector<uint8_t>> heads;
+  uint64_t taken = 0;
+  for (const PackFile& file : files) {
+    if (taken >= BFW_ZSTD_SAMPLE_BUDGET) break;
+    std::ifstream in(file.path, std::ios::binary);
+    std::vector<uint8_t> head(take);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    if (!in.is_open() || in.bad()) {
+      *error = kvtool::Join("cannot read '", file.path.string(), "'");
+      return false;
+    }
+    head.resize(static_cast<size_t>(in.gcount()));
+    taken += head.size();
+    heads.push_back(std::move(head));
+  }
+  std::vector<BFW_Input> samples;
+  for (const std::vector<uint8_t>& head : heads) samples.push_back({head.data(), head.size()});
+  *dictionary = BFW_TrainZstdDictionary(samples);
+  return true;
+}
+
 std::string UpperAscii(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -80,10 +105,12 @@ int Pack(const kvtool::Args& args) {
   const fs::path root = args.Operand(1);
   BFW_Options options;
   const bool force = args.Has("--force");
-  if (args.Has("--revision")) {
+  const bool revisionGiven = args.Has("--revision"), levelGiven = args.Has("--level");
+  if (revisionGiven) {
     const std::string value = args.Value("--revision");
-    if (value != "0" && value != "1") return args.UsageError(kvtool::Join("--revision is 0 or 1, not '", value, "'"));
-    options.revision = value == "0" ? 0 : 1;
+    if (value != "0" && value != "1" && value != "2")
+      return args.UsageError(kvtool::Join("--revision is 0, 1 or 2, not '", value, "'"));
+    options.revision = static_cast<uint32_t>(value[0] - '0');
   }
   if (args.Has("--method")) {
     const std::string value = args.Value("--method");
@@ -93,8 +120,18 @@ int Pack(const kvtool::Args& args) {
       options.method = BF_STORE_PLAIN;
     else if (value == "masked")
       options.method = BF_STORE_MASKED;
+    else if (value == "zstd")
+      options.method = BF_STORE_ZSTD;
     else
-      return args.UsageError(kvtool::Join("--method is blocks, plain or masked, not '", value, "'"));
+      return args.UsageError(kvtool::Join("--method is blocks, plain, masked or zstd, not '", value, "'"));
+  }
+  if (levelGiven) {
+    uint64_t level = 0;
+    const int highest = BFW_ZstdMaxLevel();
+    if (!args.Number("--level", uint64_t(highest), &level)) return kvtool::kExitUsage;
+    if (level == 0)
+      return args.UsageError(kvtool::Join("--level wants a zstd level from 1 to ", std::to_string(highest)));
+    options.zstdLevel = static_cast<int>(level);
   }
   if (args.Has("-j")) {
     uint64_t threads = 0;
@@ -107,8 +144,16 @@ int Pack(const kvtool::Args& args) {
     if (!args.Number("--key", UINT64_MAX, &key)) return kvtool::kExitUsage;
     options.orderKey = key;
   }
-  if (options.revision == 1 && options.method == BF_STORE_PLAIN)
-    return PackFail("revision 1 archives store no file plain; use --revision 0 or --method masked");
+  if (options.revision != 0 && options.method == BF_STORE_PLAIN)
+    return PackFail(kvtool::Join("revision ", std::to_string(options.revision),
+                                 " archives store no file plain; use --revision 0 or --method masked"));
+  if (options.method == BF_STORE_ZSTD) {
+    if (revisionGiven && options.revision != 2)
+      return PackFail("zstd blocks are stored in revision 2 archives only; leave out --revision or give 2");
+    options.revision = 2;
+  } else if (levelGiven) {
+    return PackFail("--level sets the zstd level: it goes with --method zstd");
+  }
 
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return PackFail(kvtool::Join("'", root.string(), "' is not a folder"));
@@ -153,6 +198,11 @@ int Pack(const kvtool::Args& args) {
     if (files[i].key == files[i - 1].key)
       return PackFail(kvtool::Join("'", files[i - 1].name, "' and '", files[i].name,
                                    "' differ only in letter case; the archive holds one name for both"));
+
+  if (options.method == BF_STORE_ZSTD) {
+    std::string error;
+    if (!TrainDictionary(files, &options.zstdDictionary, &error)) return PackFail(error);
+  }
 
   FileSink sink(tempPath);
   if (!sink.IsOpen()) return PackFail(kvtool::Join("cannot create '", tempPath.string(), "'"));
@@ -217,12 +267,16 @@ int Pack(const kvtool::Args& args) {
 }
 
 const kvtool::Option kPackOptions[] = {
-    {"--revision", "0|1", "The archive format's revision: 1 (the default) masks the directory's entries and may "
-                          "carry checksums; 0 is the older plain form that every reader takes."},
-    {"--method", "blocks|plain|masked",
+    {"--revision", "0|1|2", "The archive format's revision: 1 (the default) masks the directory's entries and may "
+                            "carry checksums; 0 is the older plain form that every reader takes; 2 is revision 1 "
+                            "with zstd blocks, which --method zstd chooses by itself."},
+    {"--method", "blocks|plain|masked|zstd",
      "How files are stored: blocks (the default) compresses them in LZW blocks and keeps a file that does not shrink "
      "as it is; plain stores every file as it is (revision 0 only); masked stores every file as it is, masked with "
-     "the content mask."},
+     "the content mask; zstd compresses them in zstd blocks with a dictionary of the archive's own (revision 2: "
+     "setup programs that read only revisions 0 and 1 refuse it)."},
+    {"--level", "N", "The zstd level with --method zstd (1 to the highest the library offers, 3 by default): higher "
+                     "packs smaller and slower and installs as fast."},
     {"--key", "N", "The archive's ordering key (0 by default), which decides where an archive mounted by key stands "
                    "among the others."},
     {"-j", "THREADS", "Threads that compress blocks (1 to 64, 1 by default); the archive's bytes are the same "

@@ -37,6 +37,8 @@ const char* MethodName(uint32_t method) {
       return "blocks";
     case BF_STORE_MASKED:
       return "masked";
+    case BF_STORE_ZSTD:
+      return "zstd";
     default:
       return "unknown";
   }
@@ -82,6 +84,10 @@ class MountedArchive {
   }
   // Every entry of the archive's directory, in the directory's order, as stored.
   const std::vector<StoredName>& Entries() const { return m_entries; }
+  // ", zstd dictionary of N bytes" for a revision 2 archive with one.
+  std::string DictionaryText() const {
+    return m_dictionarySize ? kvtool::Join(", zstd dictionary of ", std::to_string(m_dictionarySize), " bytes") : "";
+  }
 
   BF_ArchiveHeader header{};
 
@@ -106,6 +112,8 @@ class MountedArchive {
       Fail(command, kvtool::Join("'", path, "' changed while it was read; try again once nothing writes it"));
       return false;
     }
+    const uint8_t* dictionary = nullptr;
+    BF_DirectoryDictionary(directory.data(), header, &dictionary, &m_dictionarySize);
     uint32_t cursor = 0;
     for (uint32_t i = 0; i < header.entryCount; ++i) {
       BF_EntryInfo entry;
@@ -120,6 +128,7 @@ class MountedArchive {
   kvtool::ArchiveSession m_session;
   std::map<std::string, StoredName> m_stored;
   std::vector<StoredName> m_entries;
+  uint32_t m_dictionarySize = 0;
 };
 
 enum class ReadResult { kOk, kShort, kChecksum };
@@ -176,8 +185,9 @@ int KvTool_ArchiveList(const kvtool::Args& args) {
   if (!archive.Mount("list", args.Operand(0))) return 1;
   const BF_ArchiveHeader& h = archive.header;
   if (verbose)
-    std::printf("revision %u, %u entries, ordering key %llu%s\n", BF_Revision(h), h.entryCount,
-                static_cast<unsigned long long>(h.orderKey), BF_HasChecksums(h) ? ", checksums" : "");
+    std::printf("revision %u, %u entries, ordering key %llu%s%s\n", BF_Revision(h), h.entryCount,
+                static_cast<unsigned long long>(h.orderKey), BF_HasChecksums(h) ? ", checksums" : "",
+                archive.DictionaryText().c_str());
   for (const StoredName& entry : archive.Entries()) {
     std::printf(verbose ? "%-6s %12llu  %s\n" : "%s\t%llu\t%s\n", MethodName(entry.method),
                 static_cast<unsigned long long>(entry.size), entry.name.c_str());

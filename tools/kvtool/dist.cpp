@@ -28,6 +28,9 @@ int Build(const kvtool::Args& args) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
     return kvtool::kExitFault;
   }
+  const std::string method = args.Value("--method", "blocks");
+  if (method != "blocks" && method != "zstd") return args.UsageError("--method is blocks or zstd, not '" + method + "'");
+  project.method = method;
   return kvtool::BuildDistribution(project, args.Operand(1)) ? kvtool::kExitOk : kvtool::kExitFault;
 }
 
@@ -51,6 +54,8 @@ int Slots(const kvtool::Args& args) {
 const kvtool::Option kBuildOptions[] = {
     {"--var", "NAME=VALUE", "Fills ${NAME} in the project file's paths with VALUE (for inputs an earlier build step "
                             "made, such as --var work=build/demo.work); may be given for several names."},
+    {"--method", "blocks|zstd", "How every archive stores its files, as archive pack --method: blocks (LZW, the "
+                                "default) or zstd (revision 2, which older setup programs refuse)."},
 };
 const kvtool::Option kCheckOptions[] = {
     {"--strict", nullptr, "Exits with 1 for warnings too, not only for errors."},

@@ -226,7 +226,7 @@ bool Builder::PackDisks(const std::vector<DiskPlan>& disks) {
     Step("packing " + name + ".cbf (" + std::to_string(disks[i].files.size()) + " files, " +
                   Megabytes(disks[i].bytes) + ")");
     const fs::path archive = out_ / (name + ".cbf");
-    std::vector<std::string> args = {"archive", "pack", archive.string(), root.string(), "--force"};
+    std::vector<std::string> args = {"archive", "pack", archive.string(), root.string(), "--method", p_.method, "--force"};
     if (p_.threads) args.insert(args.end(), {"-j", std::to_string(p_.threads)});
     if (RunNested(KvTool_ArchiveCommands, args, true) != 0) return Fail(archive.string(), "cannot be packed (see above)");
     fs::remove_all(root, ec);
@@ -612,7 +612,8 @@ bool Builder::Run() {
   for (auto& [file, size] : FilesBelow(setup_)) Touch(setup_ / file);
   Step("packing setup.cbf");
   const fs::path setupArchive = out_ / "setup.cbf";
-  if (RunNested(KvTool_ArchiveCommands, {"archive", "pack", setupArchive.string(), setup_.string(), "--force"}, true) != 0)
+  if (RunNested(KvTool_ArchiveCommands,
+                {"archive", "pack", setupArchive.string(), setup_.string(), "--method", p_.method, "--force"}, true) != 0)
     return Fail(setupArchive.string(), "cannot be packed (see above)");
   uint64_t setupIn = 0;
   const auto setupFiles = FilesBelow(setup_);

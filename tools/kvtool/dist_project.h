@@ -68,7 +68,8 @@ struct Project {
   bool diskFolders = false;  // the game folder holds disk01, disk02, ... as laid out by hand
   uint64_t diskSizeLimit = 0;
   std::optional<int64_t> releaseTime;  // seconds since 1970 for every archived file
-  unsigned threads = 0;                // 0: as many as the machine has
+  unsigned threads = 0;                // 0: archive pack's own default
+  std::string method = "blocks";       // archive pack --method for every archive (dist build --method)
 };
 
 // Reads a project file. `vars` fill ${NAME} in paths. False with every problem in *errors, each
