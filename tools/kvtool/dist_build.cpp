@@ -121,13 +121,6 @@ bool Builder::ReadUtf8(const fs::path& file, std::u16string* text) {
 
 // ---- the disks -------------------------------------------------------------------------------
 
-// ASCII letters only, as the archive sorts names.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 std::string DiskName(size_t n) {
   char name[32];
   std::snprintf(name, sizeof name, "disk%02zu", n);
@@ -141,7 +134,7 @@ std::vector<std::pair<fs::path, uint64_t>> FilesBelow(const fs::path& root) {
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) files.emplace_back(fs::relative(it->path(), root, ec), it->file_size(ec));
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    const std::string x = Upper(a.first.string()), y = Upper(b.first.string());
+    const std::string x = AsciiUpper(a.first.string()), y = AsciiUpper(b.first.string());
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
                                         [](char l, char r) { return uint8_t(l) < uint8_t(r); });
   });
@@ -336,7 +329,7 @@ bool Builder::StorePicture(const ProjectSlotFile& file, std::string* stored) {
   // As it is, when the program's own loader reads it.
   int type = GUIB_ImageTypeOfName(source.c_str());
   fs::path name = file.source.filename();
-  if (type == GUIB_IMAGE_UNKNOWN && Upper(name.extension().string()) == ".JPEG") {
+  if (type == GUIB_IMAGE_UNKNOWN && AsciiUpper(name.extension().string()) == ".JPEG") {
     type = GUIB_IMAGE_JPEG;
     name.replace_extension(".jpg");
   }

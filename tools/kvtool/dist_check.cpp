@@ -59,18 +59,6 @@ std::u16string Widen(const char* narrow) {
 
 std::string Quoted(const std::u16string& text) { return "\"" + EncodeUtf8(text) + "\""; }
 
-// ASCII letters only, as the program compares names.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 std::string Hex(unsigned byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte & 0xFF);
@@ -80,9 +68,9 @@ std::string Hex(unsigned byte) {
 // The file of `dir` with this name in any letter case, as the program finds files.
 std::optional<fs::path> FindInFolder(const fs::path& dir, const std::string& name) {
   std::error_code ec;
-  const std::string upper = Upper(name);
+  const std::string upper = AsciiUpper(name);
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
-    if (Upper(entry.path().filename().string()) == upper) return entry.path();
+    if (AsciiUpper(entry.path().filename().string()) == upper) return entry.path();
   return std::nullopt;
 }
 
@@ -396,7 +384,7 @@ void Checker::CheckDisks() {
   std::map<int, fs::path> present;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_, ec)) {
-    const std::string name = Lower(entry.path().filename().string());
+    const std::string name = AsciiLower(entry.path().filename().string());
     if (name.size() == 10 && name.compare(0, 4, "disk") == 0 && name.compare(6, 4, ".cbf") == 0 &&
         std::isdigit(uint8_t(name[4])) && std::isdigit(uint8_t(name[5])))
       present[(name[4] - '0') * 10 + (name[5] - '0')] = entry.path();
@@ -470,9 +458,9 @@ void Checker::CheckDisks() {
       // Names beside the disk's folder are passed over by the installation.
       std::vector<std::string> outside;
       BF_FindData find{};
-      const std::string prefix = Upper(std::string(name) + "\\");
+      const std::string prefix = AsciiUpper(std::string(name) + "\\");
       for (const char* found = BF_FindFirst("*.*", 1, &find); found; found = BF_FindNext(&find))
-        if (Upper(found).rfind(prefix, 0) != 0) outside.push_back(found);
+        if (AsciiUpper(found).rfind(prefix, 0) != 0) outside.push_back(found);
       BF_FindClose(&find);
       if (accepted && files > 0 && !outside.empty())
         f_.Warning(archive, "holds " + std::to_string(outside.size()) + " file(s) outside its folder " + name +
@@ -548,7 +536,7 @@ void Checker::Run() {
                    " (dist build computes it)");
     }
     for (const auto& [slot, name] : l.installed) {
-      if (!installed_.count(Lower(name)) && reported.insert(l.where.at(slot) + name).second)
+      if (!installed_.count(AsciiLower(name)) && reported.insert(l.where.at(slot) + name).second)
         f_.Error(l.where.at(slot), "slot " + std::to_string(slot) + " " + ML_SlotName(slot) + " names \"" + name +
                                        "\", which no disk installs; add it to the game or correct the name");
     }

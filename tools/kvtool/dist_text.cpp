@@ -194,6 +194,18 @@ std::vector<EncodingFault> FindEncodingFaults(const std::u16string& loaded) {
   return faults;
 }
 
+std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
 std::string DescribeUnit(char16_t unit) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", unsigned(unit));

@@ -54,6 +54,10 @@ struct EncodingFault {
 };
 std::vector<EncodingFault> FindEncodingFaults(const std::u16string& loaded);
 
+// ASCII letters only, as the program and the archive compare and sort names.
+std::string AsciiUpper(std::string text);
+std::string AsciiLower(std::string text);
+
 // A unit for a message: the character in UTF-8 and its code ("’ (U+2019)").
 std::string DescribeUnit(char16_t unit);
 
