@@ -13,7 +13,7 @@ packages=(
   wine64 xvfb xauth xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libzstd-dev zstd libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
-  fonts-dejavu-core liblnk-utils imagemagick python3
+  fonts-dejavu-core liblnk-utils imagemagick python3 libtomlplusplus-dev
   clang libclang-rt-14-dev
 )
 

@@ -88,6 +88,9 @@ TEST_F(KvToolCli, EveryCommandExplainsItselfAndEachOption) {
       {"image info", {}},
       {"image convert", {}},
       {"gui gallery", {}},
+      {"dist build", {"--var", "--method"}},
+      {"dist check", {"--strict"}},
+      {"dist slots", {}},
       {"dist preview", {"--lang"}},
   };
   const std::vector<std::string> listed = ListedCommands(overview);

@@ -128,6 +128,11 @@ std::string Args::Value(const char* option, const std::string& otherwise) const 
   return it == m_Values.end() ? otherwise : it->second;
 }
 
+std::vector<std::string> Args::Values(const char* option) const {
+  const auto it = m_AllValues.find(option);
+  return it == m_AllValues.end() ? std::vector<std::string>{} : it->second;
+}
+
 bool Args::Number(const char* option, uint64_t max, uint64_t* value) const {
   const std::string text = Value(option);
   if (ParseNumber(text, max, value)) return true;
@@ -188,6 +193,7 @@ int RunCommandLine(std::span<const Command> commands, int argc, char** argv) {
 
   std::vector<std::string> operands;
   std::map<std::string, std::string> values;
+  std::map<std::string, std::vector<std::string>> allValues;
   const Args usage(*c, {}, {});  // for the usage errors of the parse
   for (size_t i = used; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -205,6 +211,7 @@ int RunCommandLine(std::span<const Command> commands, int argc, char** argv) {
       values[word] = "";
     } else if (i + 1 < words.size()) {
       values[word] = words[++i];
+      allValues[word].push_back(words[i]);
     } else {
       return usage.UsageError(Join(word, " wants a value (", option->value, ") after it"));
     }
@@ -214,7 +221,7 @@ int RunCommandLine(std::span<const Command> commands, int argc, char** argv) {
     return usage.UsageError(count < c->minOperands ? Join("it wants ", c->operands, "; ", std::to_string(count),
                                                          count == 1 ? " operand was" : " operands were", " given")
                                                   : Join("'", operands[size_t(c->maxOperands)], "' is one operand too many"));
-  return c->run(Args(*c, std::move(operands), std::move(values)));
+  return c->run(Args(*c, std::move(operands), std::move(values), std::move(allValues)));
 }
 
 }  // namespace kvtool

@@ -39,14 +39,17 @@ struct Command {
 // The command line of one command, parsed against its table row.
 class Args {
  public:
-  Args(const Command& command, std::vector<std::string> operands, std::map<std::string, std::string> values)
-      : m_Command(command), m_Operands(std::move(operands)), m_Values(std::move(values)) {}
+  Args(const Command& command, std::vector<std::string> operands, std::map<std::string, std::string> values,
+       std::map<std::string, std::vector<std::string>> allValues = {})
+      : m_Command(command), m_Operands(std::move(operands)), m_Values(std::move(values)), m_AllValues(std::move(allValues)) {}
 
   const std::vector<std::string>& Operands() const { return m_Operands; }
   const std::string& Operand(size_t i) const { return m_Operands.at(i); }
   bool Has(const char* option) const { return m_Values.count(option) != 0; }
   // The option's value (the last one given), or `otherwise`.
   std::string Value(const char* option, const std::string& otherwise = "") const;
+  // Every value of an option that may be given more than once, in the order given.
+  std::vector<std::string> Values(const char* option) const;
   // The option's value as a number up to max (decimal or 0x hexadecimal); false after saying
   // what is wrong (the caller returns kExitUsage).
   bool Number(const char* option, uint64_t max, uint64_t* value) const;
@@ -63,6 +66,7 @@ class Args {
   const Command& m_Command;
   std::vector<std::string> m_Operands;
   std::map<std::string, std::string> m_Values;
+  std::map<std::string, std::vector<std::string>> m_AllValues;
 };
 
 // Runs the command line argv[1..] against the table: help (`--help`, `help CMD`, `CMD --help`),

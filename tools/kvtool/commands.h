@@ -15,3 +15,4 @@ std::span<const kvtool::Command> KvTool_FontCommands();
 std::span<const kvtool::Command> KvTool_ImageCommands();
 std::span<const kvtool::Command> KvTool_GuiCommands();
 std::span<const kvtool::Command> KvTool_DistPreviewCommands();
+std::span<const kvtool::Command> KvTool_DistCommands();

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   std::vector<kvtool::Command> commands;
   for (const auto group : {KvTool_VersionCommands, KvTool_TextCommands, KvTool_StoreCommands, KvTool_LzwCommands,
                            KvTool_ArchiveCommands, KvTool_FontCommands, KvTool_ImageCommands, KvTool_GuiCommands,
-                           KvTool_DistPreviewCommands})
+                           KvTool_DistCommands, KvTool_DistPreviewCommands})
     for (const kvtool::Command& command : group()) commands.push_back(command);
   return kvtool::RunCommandLine(commands, argc, argv);
 }

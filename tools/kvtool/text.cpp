@@ -13,6 +13,7 @@
 
 #include "platform/message_log.h"
 #include "textdb/ml_parse.h"
+#include "textdb/ml_slots.h"
 #include "textdb/ml_text.h"
 #include "tools/kvtool/commands.h"
 
@@ -136,48 +137,6 @@ int Dump(const kvtool::Args& args) {
 
 // ---- check -----------------------------------------------------------------------------------
 
-// The slots the setup program reads without a default of its own: a file set that leaves one of
-// them unset shows the fallback text (or an empty name) in its place.
-struct RequiredSlots {
-  unsigned first, last;
-  const char* use;
-};
-const RequiredSlots kRequired[] = {
-    {1, 5, "step button caption"},
-    {9, 9, "step button caption"},
-    {10, 15, "button caption"},
-    {20, 22, "page text"},
-    {29, 31, "page caption or text"},
-    {39, 40, "page caption or title"},
-    {49, 50, "page caption or title"},
-    {55, 57, "disk space message or drive list word"},
-    {59, 62, "page caption or text"},
-    {69, 69, "page caption"},
-    {80, 81, "page text"},
-    {89, 90, "page caption or text"},
-    {92, 94, "page text"},
-    {98, 99, "page caption"},
-    {110, 111, "copy page label"},
-    {116, 116, "disk prompt title"},
-    {119, 123, "page caption or text"},
-    {125, 125, "page heading"},
-    {129, 132, "page caption or text"},
-    {135, 136, "page text"},
-    {139, 141, "page caption or text"},
-    {160, 162, "page text"},
-    {170, 170, "page text"},
-    {180, 182, "page text"},
-    {190, 190, "page text"},
-    {199, 214, "page caption or picture file name"},
-    {222, 222, "picture file name"},
-    {300, 300, "window title"},
-    {400, 402, "main program, Uninstall entry name or display name"},
-    {404, 405, "installation or Start-menu folder name"},
-    {407, 408, "uninstaller file or link name"},
-    {413, 413, "installation directory value name"},
-    {420, 423, "version record"},
-};
-
 // A slot holds a name when its narrow text is neither empty nor NONE in any letter case.
 bool Given(unsigned slot) {
   const char* text = ML_GetString(slot);
@@ -223,6 +182,14 @@ class FileChecker : public ML_ParseObserver {
       it->second = line;
     }
   }
+  void OnUnclosedComment(int line) override {
+    report_.Error(At(line), "the comment that \"/*\" opens here is never closed, so every line after it is "
+                            "passed over; close it with \"*/\"");
+  }
+  void OnAddressCut(int line) override {
+    report_.Warning(At(line), "the \"//\" of the address starts a comment and cuts the line there; write "
+                              "the slashes as \"\\/\\/\"");
+  }
   void OnOtherCommand(int line, const W_WChar* word) override {
     const std::string name = W_iUtf8(word);
     if (!passedOver_.insert(name).second) return;
@@ -258,8 +225,8 @@ void CheckLanguage(const std::vector<InputFile>& files, const std::string& langu
   auto missing = [&](unsigned slot, const char* use) {
     if (!ML_IsSet(slot)) report.Warning(where, "slot " + std::to_string(slot) + " (" + use + ") is set by no file");
   };
-  for (const RequiredSlots& r : kRequired)
-    for (unsigned slot = r.first; slot <= r.last; ++slot) missing(slot, r.use);
+  for (const ML_SlotInfo& row : ML_SlotTable())
+    if (row.required && row.first == row.last) missing(row.first, row.use);
   if (Given(302))
     missing(303, "archive directory of the second extra program");
   else
