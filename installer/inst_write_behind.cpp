@@ -10,6 +10,9 @@
 // need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "bigfile/bf_crc.h"
 #include "bigfile/lzw/lzw.h"
 #include "installer/inst_record.h"
@@ -36,13 +39,18 @@ int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter*
   return INST_COPY_FAIL_NONE;
 }
 
+uint32_t INST_iWriteLanes() {
+  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
+  return std::clamp<uint32_t>(processors > 1 ? processors - 1 : 0, INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);
+}
+
 INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record)
-    : params_(params), root_(root), record_(record) {}
+    : params_(params), root_(root), record_(record), laneCount_(INST_iWriteLanes()) {}
 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
   W_Free(buffers_);
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     LZW_DestroyDecoder(lane.decoder);
     if (lane.ready) W_EventClose(lane.ready);
   }
@@ -61,14 +69,14 @@ bool INST_iWriteBehind::Start() {
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
   // The shared decoder's busy flag is not meant for threads: each lane has a decoder of its own.
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     lane.owner = this;
     lane.decoder = LZW_CreateOwnDecoder();
     lane.ready = W_EventCreate(0);
     if (!lane.decoder || !lane.ready) return false;
   }
   // Lanes started before one that failed find nothing to do and end in Finish.
-  for (Lane& lane : lanes_)
+  for (Lane& lane : Lanes())
     if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
   running_ = true;
   return true;
@@ -105,7 +113,7 @@ int32_t INST_iWriteBehind::Finish() {
   closing_ = true;
   WakeLanes();
   W_MutexUnlock(lock_);
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     if (!lane.thread) continue;
     W_ThreadWait(lane.thread, W_INFINITE);
     W_ThreadClose(lane.thread);
@@ -120,7 +128,7 @@ int32_t INST_iWriteBehind::Finish() {
 
 // Under lock_.
 void INST_iWriteBehind::WakeLanes() {
-  for (Lane& lane : lanes_)
+  for (Lane& lane : Lanes())
     if (lane.asleep) W_EventSet(lane.ready, 1);
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
@@ -31,9 +32,12 @@ struct LZW_Decoder;
 // more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
-// Lanes behind the worker. Two keep two processors busy with expanding and writing while the
-// worker's reads, mostly waiting on the system, fit in between.
-inline constexpr uint32_t INST_WRITE_LANES = 2;
+// Lanes behind the worker: one for each processor but the worker's, two at least (they keep two
+// processors busy with expanding and writing while the worker's reads, mostly waiting on the
+// system, fit in between) and eight at most, past which the one write turn holds them up.
+inline constexpr uint32_t INST_WRITE_LANES_MIN = 2;
+inline constexpr uint32_t INST_WRITE_LANES_MAX = 8;
+uint32_t INST_iWriteLanes();
 // Room for the block streams of one chunk: a stream of valid codes takes at most 17 bits a byte,
 // so any block that fits a chunk fits here. Larger ones are read and expanded by the worker.
 inline constexpr uint32_t INST_COPY_PACKED = INST_COPY_CHUNK / 8 * 17 + 64;
@@ -118,7 +122,10 @@ class INST_iWriteBehind {
   INST_RecordWriter* record_;
   uint8_t* buffers_ = nullptr;
   INST_iChunk slots_[INST_WRITE_SLOTS] = {};
-  Lane lanes_[INST_WRITE_LANES] = {};
+  std::span<Lane> Lanes() { return {lanes_, laneCount_}; }
+
+  Lane lanes_[INST_WRITE_LANES_MAX] = {};
+  uint32_t laneCount_;
   W_Handle lock_ = 0, freed_ = 0;
   // Under lock_, counted from the start (slot = count % INST_WRITE_SLOTS), never decreasing and
   // in this order: chunks written (or passed over after a stop), taken by a lane, handed on by the
