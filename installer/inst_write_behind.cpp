@@ -103,7 +103,7 @@ INST_iChunk* INST_iWriteBehind::Acquire() {
 void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   ++submitted_;
-  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes();
+  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes(submitted_ - claimed_);
   W_MutexUnlock(lock_);
 }
 
@@ -126,10 +126,20 @@ int32_t INST_iWriteBehind::Finish() {
 
 // ---- The lanes -------------------------------------------------------------------------------
 
-// Under lock_.
-void INST_iWriteBehind::WakeLanes() {
-  for (Lane& lane : Lanes())
-    if (lane.asleep) W_EventSet(lane.ready, 1);
+// Under lock_: the sleeping lanes, or only as many as `waiting` chunks keep busy (one for every
+// half batch of them): lanes beyond the work would only take turns at the lock.
+void INST_iWriteBehind::WakeLanes(uint32_t waiting) {
+  uint32_t awake = 0;
+  for (const Lane& lane : Lanes())
+    if (!lane.asleep) ++awake;
+  const uint32_t wanted = waiting / (INST_WRITE_BATCH / 2);
+  for (Lane& lane : Lanes()) {
+    if (awake >= wanted) return;
+    if (!lane.asleep) continue;
+    lane.asleep = false;
+    ++awake;
+    W_EventSet(lane.ready, 1);
+  }
 }
 
 // Under lock_: nobody writes and the next chunk to write is expanded.

@@ -106,7 +106,7 @@ class INST_iWriteBehind {
   void RunLane(Lane& lane);
   void WriteInTurn();
   bool WriteTurnFree() const;
-  void WakeLanes();
+  void WakeLanes(uint32_t waiting = UINT32_MAX);
   void Expand(INST_iChunk& chunk, LZW_Decoder* decoder);
   void Write(INST_iChunk& chunk);
   void Check(INST_iChunk& chunk);
