@@ -39,13 +39,15 @@ int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter*
   return INST_COPY_FAIL_NONE;
 }
 
-uint32_t INST_iWriteLanes() {
+uint32_t INST_iWriteLanes(uint64_t diskBytes) {
   const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
-  return std::clamp<uint32_t>(processors > 1 ? processors - 1 : 0, INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);
+  const uint64_t work = 1 + diskBytes / INST_WRITE_LANE_BYTES;
+  return std::clamp<uint32_t>(uint32_t(std::min<uint64_t>(processors > 1 ? processors - 1 : 0, work)),
+                              INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);
 }
 
 INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record)
-    : params_(params), root_(root), record_(record), laneCount_(INST_iWriteLanes()) {}
+    : params_(params), root_(root), record_(record), laneCount_(INST_iWriteLanes(*params.totalSize)) {}
 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();

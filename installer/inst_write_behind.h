@@ -32,12 +32,14 @@ struct LZW_Decoder;
 // more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
-// Lanes behind the worker: one for each processor but the worker's, two at least (they keep two
-// processors busy with expanding and writing while the worker's reads, mostly waiting on the
-// system, fit in between) and eight at most, past which the one write turn holds them up.
+// Lanes behind the worker: one for each processor but the worker's and for every 4 MB of the
+// disk (a lane costs a thread and a decoder to start), two at least (they keep two processors
+// busy with expanding and writing while the worker's reads, mostly waiting on the system, fit in
+// between) and eight at most, past which the one write turn holds them up.
 inline constexpr uint32_t INST_WRITE_LANES_MIN = 2;
 inline constexpr uint32_t INST_WRITE_LANES_MAX = 8;
-uint32_t INST_iWriteLanes();
+inline constexpr uint64_t INST_WRITE_LANE_BYTES = 4 << 20;
+uint32_t INST_iWriteLanes(uint64_t diskBytes);
 // Room for the block streams of one chunk: a stream of valid codes takes at most 17 bits a byte,
 // so any block that fits a chunk fits here. Larger ones are read and expanded by the worker.
 inline constexpr uint32_t INST_COPY_PACKED = INST_COPY_CHUNK / 8 * 17 + 64;
