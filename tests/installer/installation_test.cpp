@@ -203,6 +203,7 @@ TEST_F(Installation, RegistrationStoresTheRegistryFileOnce) {
   INST_CopyProgress p;
   ASSERT_EQ(RunDisk(1, &p), 1);
   const kvtest::SyscallCount count = kvtest::CountSyscalls([] {}, [&] { INST_Register(&installation_); });
+  if (!count.traceable) GTEST_SKIP() << "this system lets no process trace another";
   ASSERT_TRUE(count.ok);
   EXPECT_EQ(count.byName.count("rename") ? count.byName.at("rename") : 0, 1) << count.Describe();
   EXPECT_EQ(count.byName.count("fsync") ? count.byName.at("fsync") : 0, 1) << count.Describe();

@@ -13,6 +13,8 @@ namespace {
 
 // A call no kernel knows (it fails with ENOSYS): the child's marks around what is measured.
 constexpr long kMark = 0x4B56;
+// The child's exit code when this system lets no process be traced (a sandbox's rule).
+constexpr int kUntraceable = 77;
 
 const std::set<long>& MemoryCalls() {
   static const std::set<long> calls = {SYS_mmap, SYS_munmap, SYS_mprotect, SYS_brk, SYS_madvise, SYS_mremap};
@@ -59,7 +61,7 @@ SyscallCount CountSyscalls(const std::function<void()>& prepare, const std::func
   const pid_t child = fork();
   if (child < 0) return result;
   if (child == 0) {
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kUntraceable);
     raise(SIGSTOP);
     prepare();
     syscall(kMark);
@@ -68,7 +70,12 @@ SyscallCount CountSyscalls(const std::function<void()>& prepare, const std::func
     _exit(0);
   }
   int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return result;
+  if (waitpid(child, &status, 0) != child) return result;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kUntraceable) {
+    result.traceable = false;
+    return result;
+  }
+  if (!WIFSTOPPED(status)) return result;
   ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
   int marks = 0, deliver = 0;
   for (;;) {

@@ -12,6 +12,7 @@ namespace kvtest {
 
 struct SyscallCount {
   bool ok = false;  // the child ran to its end and was traced throughout
+  bool traceable = true;  // false where the system lets no process trace another
   long total = 0;
   std::map<std::string, long> byName;
   std::string Describe() const;  // "openat 3, write 2, ..."

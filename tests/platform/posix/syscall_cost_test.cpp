@@ -33,6 +33,7 @@ TEST_F(PosixCost, ANewFileBelowATreeCostsAtMostTenSystemCalls) {
     }
   };
   const kvtest::SyscallCount count = kvtest::CountSyscalls(prepare, make);
+  if (!count.traceable) GTEST_SKIP() << "this system lets no process trace another";
   ASSERT_TRUE(count.ok) << count.Describe();
   EXPECT_LE(double(count.total) / kFiles, kCallsPerFile) << count.Describe();
   // Each file is there, made by the child.
