@@ -205,13 +205,16 @@ int OpenSharedIn(int dirFd, const std::string& name, bool follow, int flags, mod
     const auto named = [&] { return creates ? StillNamed(fd, &st) : SameFile(fd, dirFd, name, follow, &st); };
     if (!(marks && Clashes(fd, mode)) && named()) return Admit(fd, st, truncate);
     // A clash, or a name gone meanwhile: decided again under the gate, where a deleter that was
-    // seen has finished.
-    Gate gate(fd);
-    if (!SameFile(fd, dirFd, name, follow, &st)) {
-      gate.Refuse(fd, 0);
-      continue;
+    // seen has finished. Once admitted, the marks keep others from the file: it is emptied
+    // outside the gate, as on the way without it.
+    {
+      Gate gate(fd);
+      if (!SameFile(fd, dirFd, name, follow, &st)) {
+        gate.Refuse(fd, 0);
+        continue;
+      }
+      if (marks && Clashes(fd, mode)) return gate.Refuse(fd, EBUSY);
     }
-    if (marks && Clashes(fd, mode)) return gate.Refuse(fd, EBUSY);
     return Admit(fd, st, truncate);
   }
   errno = EBUSY;
