@@ -264,8 +264,8 @@ TEST_F(FileTest, RacingCreatesNeverBothHoldTheFile) {
 }
 
 // A delete racing with a writer of the same name never takes the file from under its handle:
-// while one is open (the generation odd, and the same before and after the delete) the delete
-// fails.
+// while one is open (the generation odd, and the same before and after) the delete fails and
+// the name stays.
 struct DeleteRace {
   std::string path;
   W_Handle pause = 0;  // never set: waiting on it holds the file a little while
@@ -303,6 +303,11 @@ TEST_F(FileTest, ADeleteNeverTakesAFileFromAnOpenHandle) {
     const W_Result result = W_FileDelete(race.path.c_str());
     if (result == W_OK) ++deleted;
     EXPECT_FALSE(result == W_OK && before % 2 == 1 && race.generation.load() == before) << "deleted while held";
+    // Nor has a file that is held lost its name (a delete that slipped in between its open and
+    // its share check).
+    const int held = race.generation.load();
+    const bool named = W_GetFileAttributes(race.path.c_str()) != W_INVALID_ATTRIBUTES;
+    EXPECT_FALSE(!named && held % 2 == 1 && race.generation.load() == held) << "a held file without its name";
   }
   EXPECT_EQ(W_OK, W_ThreadWait(writer, W_INFINITE));
   W_ThreadClose(writer);
