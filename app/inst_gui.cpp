@@ -135,14 +135,17 @@ bool INST_InitGUI() {
 
 void INST_LoadGuiResources() {
   c_GUIB_Environment* env = g_App.environment;
-  // A picture that does not load leaves the bitmap as it was: its key gets the previous one.
-  auto* icon = new c_GUIB_Bitmap(kIconPictures[0].file);
-  env->SetImage(kIconPictures[0].key, icon);
-  for (size_t i = 1; i < std::size(kIconPictures); ++i) {
-    icon->LoadImage(kIconPictures[i].file);
-    env->SetImage(kIconPictures[i].key, icon);
+  // A run that shows nothing draws no icon. A picture that does not load leaves the bitmap as it
+  // was: its key gets the previous one.
+  if (g_App.options.ui != APP_UI_VERY_SILENT) {
+    auto* icon = new c_GUIB_Bitmap(kIconPictures[0].file);
+    env->SetImage(kIconPictures[0].key, icon);
+    for (size_t i = 1; i < std::size(kIconPictures); ++i) {
+      icon->LoadImage(kIconPictures[i].file);
+      env->SetImage(kIconPictures[i].key, icon);
+    }
+    icon->Release();
   }
-  icon->Release();
 
   char file[W_MAX_PATH];
   LanguageFile(file, "fnt");
@@ -155,9 +158,14 @@ void INST_LoadGuiResources() {
   g_App.menuFont = new c_GUIB_Font(BF_FileExists(file) ? file : "tahoma15.fnt");
 
   env->SetProperty(GUIB_EP_LOOK, GUIB_LOOK_FRAME);
+  // Without a window the timer paces nothing a person sees: every frame ticks, so that the copy's
+  // end is taken up the moment the main loop wakes for it.
+  if (g_App.options.ui == APP_UI_VERY_SILENT) env->SetProperty(GUIB_EP_TICK, 0);
 }
 
 void INST_BuildFrame() {
+  // Nothing of the frame would be seen in a run without a window.
+  if (g_App.options.ui == APP_UI_VERY_SILENT) return;
   INST_Frame& frame = g_App.frame;
   uintptr_t element = 16;
   g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &element);

@@ -7,6 +7,7 @@
 #include "guib/widgets/guib_captions.h"
 #include "guib/widgets/guib_environment.h"
 #include "guib/widgets/guib_master.h"
+#include "installer/inst_copy.h"
 #include "installer/inst_installation.h"
 #include "installer/inst_temp.h"
 #include "installer/inst_version.h"
@@ -44,6 +45,14 @@ void CloseInstanceMutex() {
 
 // One pass of the GUI. Returns false once there is no window left to drive.
 bool RunFrame() { return g_App.mainWindow && g_App.mainWindow->Update() != 0; }
+
+// Between frames: a run without a window has no input to wait for, only the copy, and goes on
+// the moment the copy's worker ends rather than at the end of its sleep.
+void WaitBetweenFrames() {
+  const W_Handle copy = INST_CopyThreadHandle();
+  if (g_App.options.ui == APP_UI_VERY_SILENT && copy) W_ThreadWait(copy, 10);
+  else W_WaitForInput(10);
+}
 
 // The text database reads its files through BigFile, from disk or from the mounted archives.
 constexpr ML_FileAccess kTextFiles{[](const char* name) -> W_Handle { return BF_Open(name, 0); }, BF_GetSize,
@@ -245,7 +254,7 @@ int APP_Main(void* instance) {
 
   while (g_App.running) {
     if (!RunFrame()) g_App.running = false;
-    W_WaitForInput(10);
+    if (g_App.running) WaitBetweenFrames();
   }
 
   INST_EndWizard();

@@ -10,6 +10,7 @@
 #include "app/inst_wizard.h"
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_label.h"
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/guib_panel.h"
 #include "installer/inst_installation.h"
 #include "platform/w_string.h"
@@ -203,6 +204,35 @@ c_GUIB_Window* iBuild(int k, GUIB_WindowParams* params) {
   }
 }
 
+// Whether the run shows page k: an attended run every page, a silent one only the copy's
+// progress, a very silent one nothing.
+bool iShown(int k) {
+  switch (g_App.options.ui) {
+    case APP_UI_NORMAL: return true;
+    case APP_UI_SILENT: return k == INST_PAGE_COPY;
+    default: return false;
+  }
+}
+
+// A page the run does not show is passed over: nothing of it is built, loaded or drawn, and what
+// the wizard takes from it is set as the page sets it.
+void iPassOver(int k, GUIB_WindowParams* params) {
+  switch (k) {
+    case INST_PAGE_DIRECTORY:
+      if (g_App.options.dir[0]) W_StrCopyN(g_Wizard.targetDir, sizeof g_Wizard.targetDir, g_App.options.dir);
+      else INST_ProposedDirectory(g_Wizard.targetDir);
+      break;
+    case INST_PAGE_COPY:
+      // It drives the copy, so it is there, hidden: nothing of it is drawn.
+      if (!g_Wizard.pages[k]) g_Wizard.pages[k] = iBuild(k, params);
+      g_Wizard.pages[k]->Show(0);
+      break;
+    default:
+      iItems(k);  // what building its items sets (the second extra program's choice)
+      break;
+  }
+}
+
 void iSetButton(c_GUIB_Button* button, unsigned slot) {
   if (!button) return;
   button->Show(slot != kNone);
@@ -229,15 +259,20 @@ void INST_ShowPage(int k) {
   if (!iHoldsPage(k)) return;
 
   const GUIB_Rect& rect = k == 6 ? frame.tallPage : frame.normalPage;
-  GUIB_WindowParams params = GUIB_MakeParams(frame.background, g_App.environment, rect.left, rect.top,
+  // Without a frame (nothing is shown) the pages go straight below the window.
+  c_GUIB_Window* parent = frame.background;
+  if (!parent) parent = g_App.mainWindow;
+  GUIB_WindowParams params = GUIB_MakeParams(parent, g_App.environment, rect.left, rect.top,
                                              rect.right - rect.left, rect.bottom - rect.top);
   params.handler = INST_OnEvent;
-  if (frame.pictureFrame) frame.pictureFrame->Show(k != 6);
-
   if (k == INST_PAGE_REMOVED) {
     g_App.installed = false;
     INST_UpdateStepButtons(INST_PHASE_UNINSTALLED);
   }
+  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
+  if (!iShown(k)) return iPassOver(k, &params);
+
+  if (frame.pictureFrame) frame.pictureFrame->Show(k != 6);
   PageRow row = kPages[k];
   if (k == INST_PAGE_COPIED) {
     const CopiedLook look = iCopiedLook();
@@ -250,7 +285,6 @@ void INST_ShowPage(int k) {
   iSetButton(frame.previous, row.previous);
   if (frame.caption) frame.caption->SetText(row.caption != kNone ? iTextW(row.caption) : u"");
 
-  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
   if (c_GUIB_Window*& page = w.pages[k]) {
     if (!row.anew) {
       page->Show(1);

@@ -188,9 +188,11 @@ class iCopyWorker {
       chunk->bytes = bytes;
       chunk->item = &item;
       chunk->opens = first;
-      // Lanes busy expanding keep both processors busy already, and making the target in the
-      // write turn overlaps the other lane's expanding; bytes read here leave them idle.
-      chunk->target = first && chunk->blocks == 0 ? MakeNewTarget(item) : 0;
+      // Made here, in file order, a target's making overlaps the write turn's writing of the
+      // files before it. That pays for a file of one chunk, which costs more to make than to
+      // expand, and for one whose bytes were read here, which left the lanes idle; a larger
+      // file's making is left to the write turn, where it overlaps the lanes' expanding.
+      chunk->target = first && (chunk->blocks == 0 || remaining == 0) ? MakeNewTarget(item) : 0;
       chunk->closes = remaining == 0;
       chunk->checked = checked;
       chunk->expected = expected;

@@ -76,11 +76,10 @@ class iRegistration {
     INST_Record record;
     if (!in_.installDir || INST_ReadRecord(in_.installDir, &record) != INST_RECORD_READ) return;
     uint64_t bytes = 0;
+    // Looked at below the directory's handle, so a link standing in a file's place counts nothing.
     for (const std::string& file : record.files) {
-      if (const W_Handle handle = W_FileOpen((dir_ + file).c_str(), W_ACCESS_READ, 0)) {
-        bytes += W_FileGetSize(handle);
-        W_FileClose(handle);
-      }
+      uint64_t size = 0;
+      if (W_TreeFileSize(root_.get(), file.c_str(), &size) == W_OK) bytes += size;
     }
     const W_Handle entry = W_RegOpenKey(EntryKey().c_str());
     if (!entry) return;
@@ -241,6 +240,8 @@ void INST_RepairRegisteredCopies(const INST_Installation* installation, const st
 
 int INST_Register(const INST_Installation* installation) {
   if (!installation) return 1;
+  // Every key and value of the registration is stored at once, at its end.
+  W_RegTransaction transaction;
   iRegistration registration(*installation);
   registration.UninstallEntry();
   if (installation->desktopLink) registration.DesktopLink();

@@ -10,6 +10,7 @@
 // need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "bigfile/bf_crc.h"
@@ -37,13 +38,20 @@ int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter*
   return INST_COPY_FAIL_NONE;
 }
 
+uint32_t INST_iWriteLanes(uint64_t diskBytes) {
+  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
+  const uint64_t work = 1 + diskBytes / INST_WRITE_LANE_BYTES;
+  return std::clamp<uint32_t>(uint32_t(std::min<uint64_t>(processors > 1 ? processors - 1 : 0, work)),
+                              INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);
+}
+
 INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record)
-    : params_(params), root_(root), record_(record) {}
+    : params_(params), root_(root), record_(record), laneCount_(INST_iWriteLanes(*params.totalSize)) {}
 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
   W_Free(buffers_);
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     BF_DestroyBlockDecoder(lane.decoder);
     if (lane.ready) W_EventClose(lane.ready);
   }
@@ -61,19 +69,16 @@ bool INST_iWriteBehind::Start() {
     slots_[i].data = buffers_ + i * kSlotBytes;
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
-  const uint32_t lanes =
-      std::thread::hardware_concurrency() >= INST_WRITE_LANES_FROM_PROCESSORS ? INST_WRITE_LANES : INST_WRITE_LANES_FEW;
   // BigFile's own decoders are not meant for threads: each lane has decoders of its own.
-  for (uint32_t i = 0; i < lanes; ++i) {
-    Lane& lane = lanes_[i];
+  for (Lane& lane : Lanes()) {
     lane.owner = this;
     lane.decoder = BF_CreateBlockDecoder();
     lane.ready = W_EventCreate(0);
     if (!lane.decoder || !lane.ready) return false;
   }
   // Lanes started before one that failed find nothing to do and end in Finish.
-  for (uint32_t i = 0; i < lanes; ++i)
-    if (!(lanes_[i].thread = W_ThreadCreate(iLaneThread, &lanes_[i]))) return false;
+  for (Lane& lane : Lanes())
+    if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
   running_ = true;
   return true;
 }
@@ -99,7 +104,7 @@ INST_iChunk* INST_iWriteBehind::Acquire() {
 void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   ++submitted_;
-  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes();
+  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes(submitted_ - claimed_);
   W_MutexUnlock(lock_);
 }
 
@@ -109,7 +114,7 @@ int32_t INST_iWriteBehind::Finish() {
   closing_ = true;
   WakeLanes();
   W_MutexUnlock(lock_);
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     if (!lane.thread) continue;
     W_ThreadWait(lane.thread, W_INFINITE);
     W_ThreadClose(lane.thread);
@@ -122,10 +127,20 @@ int32_t INST_iWriteBehind::Finish() {
 
 // ---- The lanes -------------------------------------------------------------------------------
 
-// Under lock_.
-void INST_iWriteBehind::WakeLanes() {
-  for (Lane& lane : lanes_)
-    if (lane.asleep) W_EventSet(lane.ready, 1);
+// Under lock_: the sleeping lanes, or only as many as `waiting` chunks keep busy (one for every
+// half batch of them): lanes beyond the work would only take turns at the lock.
+void INST_iWriteBehind::WakeLanes(uint32_t waiting) {
+  uint32_t awake = 0;
+  for (const Lane& lane : Lanes())
+    if (!lane.asleep) ++awake;
+  const uint32_t wanted = waiting / (INST_WRITE_BATCH / 2);
+  for (Lane& lane : Lanes()) {
+    if (awake >= wanted) return;
+    if (!lane.asleep) continue;
+    lane.asleep = false;
+    ++awake;
+    W_EventSet(lane.ready, 1);
+  }
 }
 
 // Under lock_: nobody writes and the next chunk to write is expanded.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
@@ -30,13 +31,14 @@ struct INST_RecordWriter;
 // more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
-// Lanes behind the worker. Two keep two processors busy with expanding and writing while the
-// worker's reads, mostly waiting on the system, fit in between; from four processors on a third
-// expands while the write turn runs (measured: an install of a 200 MB zstd disk takes a fifth
-// less), below that it would only take turns with the other two.
-inline constexpr uint32_t INST_WRITE_LANES = 3;
-inline constexpr uint32_t INST_WRITE_LANES_FEW = 2;
-inline constexpr uint32_t INST_WRITE_LANES_FROM_PROCESSORS = 4;
+// Lanes behind the worker: one for each processor but the worker's and for every 4 MB of the
+// disk (a lane costs a thread and a decoder to start), two at least (they keep two processors
+// busy with expanding and writing while the worker's reads, mostly waiting on the system, fit in
+// between) and eight at most, past which the one write turn holds them up.
+inline constexpr uint32_t INST_WRITE_LANES_MIN = 2;
+inline constexpr uint32_t INST_WRITE_LANES_MAX = 8;
+inline constexpr uint64_t INST_WRITE_LANE_BYTES = 4 << 20;
+uint32_t INST_iWriteLanes(uint64_t diskBytes);
 // Room for the block streams of one chunk: a stream of valid LZW codes takes at most 17 bits a
 // byte, so any block that fits a chunk fits here (a zstd frame of a chunk's bytes takes far
 // less). Larger ones are read and expanded by the worker.
@@ -106,7 +108,7 @@ class INST_iWriteBehind {
   void RunLane(Lane& lane);
   void WriteInTurn();
   bool WriteTurnFree() const;
-  void WakeLanes();
+  void WakeLanes(uint32_t waiting = UINT32_MAX);
   void Expand(INST_iChunk& chunk, BF_BlockDecoder* decoder);
   void Write(INST_iChunk& chunk);
   void Check(INST_iChunk& chunk);
@@ -122,7 +124,10 @@ class INST_iWriteBehind {
   INST_RecordWriter* record_;
   uint8_t* buffers_ = nullptr;
   INST_iChunk slots_[INST_WRITE_SLOTS] = {};
-  Lane lanes_[INST_WRITE_LANES] = {};
+  std::span<Lane> Lanes() { return {lanes_, laneCount_}; }
+
+  Lane lanes_[INST_WRITE_LANES_MAX] = {};
+  uint32_t laneCount_;
   W_Handle lock_ = 0, freed_ = 0;
   // Under lock_, counted from the start (slot = count % INST_WRITE_SLOTS), never decreasing and
   // in this order: chunks written (or passed over after a stop), taken by a lane, handed on by the

@@ -173,7 +173,8 @@ int c_GUIB_MasterWindow::Update() {
   uintptr_t tick = 0;
   m_Environment->GetProperty(GUIB_EP_TICK, &tick);
   if (uint32_t(m_TickStart + uint32_t(tick)) < now) Broadcast(GUIB_MSG_TICK, now, 0, GUIB_BM_ALL);
-  Broadcast(GUIB_MSG_UPDATE, now, 0, 0);
+  // A hidden widget is drawn once it shows, as it stays dirty until then.
+  Broadcast(GUIB_MSG_UPDATE, now, 0, GUIB_BM_SKIP_HIDDEN);
   iUpdateFocusFrame();
   iRecompose();
   if (m_Window) GUIB_iHostPump(m_Window);

@@ -13,6 +13,7 @@
 #include "bigfile/writer/bf_writer.h"
 #include "tools/kvtool/archive_read.h"
 #include "tools/kvtool/commands.h"
+#include "tools/kvtool/pack_pipeline.h"
 #include "tools/kvtool/progress.h"
 #include "tools/kvtool/tool_io.h"
 
@@ -24,57 +25,16 @@ constexpr unsigned kMaxThreads = 64;
 // Files are read and handed to the writer in batches of about this many bytes, so that its
 // threads share the blocks of many small files while memory stays bounded.
 constexpr uint64_t kBatchBytes = 32 << 20;
-
-
-// The archive is written to a temporary file beside the output and renamed over it at the end.
-class FileSink : public BFW_Sink {
- public:
-  explicit FileSink(const fs::path& path) : m_out(path, std::ios::binary | std::ios::trunc | std::ios::out) {}
-  bool IsOpen() const { return m_out.is_open(); }
-  bool Append(const uint8_t* bytes, size_t count) override {
-    m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    return bool(m_out);
-  }
-  bool WriteAt(uint64_t offset, const uint8_t* bytes, size_t count) override {
-    const auto end = m_out.tellp();
-    m_out.seekp(static_cast<std::streamoff>(offset));
-    m_out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
-    m_out.seekp(end);
-    return bool(m_out);
-  }
-  bool Close() {
-    m_out.close();
-    return !m_out.fail();
-  }
-
- private:
-  std::ofstream m_out;
-};
-
-// FILETIME: 100 ns units since 1601-01-01.
-uint64_t FileTimeOf(const fs::path& path, std::error_code& ec) {
-  const auto written = fs::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::file_clock::to_sys(written).time_since_epoch());
-  const int64_t units = since1970.count() / 100 + int64_t(11644473600) * 10000000;
-  return units < 0 ? 0 : uint64_t(units);
-}
-
-struct PackFile {
-  fs::path path;
-  std::string name;  // relative, backslash-separated
-  std::string key;   // the name upper-cased, as the reader orders names
-  uint64_t size;
-};
+// Batches read ahead of the one being encoded.
+constexpr size_t kBatchesAhead = 2;
 
 // The zstd dictionary of an archive, trained on the start of every file: only as much of each is
 // read as the trainer takes.
-bool TrainDictionary(const std::vector<PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
+bool TrainDictionary(const std::vector<kvtool::PackFile>& files, std::vector<uint8_t>* dictionary, std::string* error) {
   const size_t take = BFW_ZstdSampleShare(files.size());
   std::vector<std::vector<uint8_t>> heads;
   uint64_t taken = 0;
-  for (const PackFile& file : files) {
+  for (const kvtool::PackFile& file : files) {
     if (taken >= BFW_ZSTD_SAMPLE_BUDGET) break;
     std::ifstream in(file.path, std::ios::binary);
     std::vector<uint8_t> head(take);
@@ -164,7 +124,7 @@ int Pack(const kvtool::Args& args) {
   const fs::path tempFull = fs::weakly_canonical(tempPath, ec);
 
   // The files, in the order the reader sorts names, so that the same tree gives the same bytes.
-  std::vector<PackFile> files;
+  std::vector<kvtool::PackFile> files;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     if (entry.is_directory(ec)) continue;
@@ -190,7 +150,7 @@ int Pack(const kvtool::Args& args) {
     files.push_back({entry.path(), name, UpperAscii(name), sizeError ? 0 : uint64_t(size)});
   }
   if (ec) return PackFail(kvtool::Join("cannot list '", root.string(), "': ", ec.message()));
-  std::sort(files.begin(), files.end(), [](const PackFile& a, const PackFile& b) {
+  std::sort(files.begin(), files.end(), [](const kvtool::PackFile& a, const kvtool::PackFile& b) {
     return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
                                         [](char x, char y) { return uint8_t(x) < uint8_t(y); });
   });
@@ -204,7 +164,8 @@ int Pack(const kvtool::Args& args) {
     if (!TrainDictionary(files, &options.zstdDictionary, &error)) return PackFail(error);
   }
 
-  FileSink sink(tempPath);
+  // The archive is written to a temporary file beside the output and renamed over it at the end.
+  kvtool::PackFileSink sink(tempPath);
   if (!sink.IsOpen()) return PackFail(kvtool::Join("cannot create '", tempPath.string(), "'"));
   auto abandon = [&](const std::string& message) {
     sink.Close();
@@ -215,46 +176,27 @@ int Pack(const kvtool::Args& args) {
   BFW_ArchiveWriter writer(&sink, options);
   if (writer.Begin() != W_OK) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   uint64_t inputBytes = 0;
-  std::vector<std::vector<uint8_t>> contents;
-  std::vector<BFW_File> batch;
-  uint64_t batchBytes = 0;
-  auto flush = [&]() -> std::string {
-    size_t failed = 0;
-    const W_Result result = writer.AddFiles(batch.data(), batch.size(), &failed);
-    std::string error;
-    if (result == W_ERR_PARAM && failed < batch.size())
-      error = kvtool::Join("'", batch[failed].info.name, "' cannot be stored under that name (too long, or with a character the archive cannot hold); rename it");
-    else if (result != W_OK)
-      error = failed < batch.size() ? kvtool::Join("cannot write '", batch[failed].info.name, "' into the archive")
-                                    : std::string("cannot write the archive");
-    batch.clear();
-    contents.clear();
-    batchBytes = 0;
-    return error;
-  };
+  // Files are read a batch ahead of the encoders, into batches that let the threads share the
+  // blocks of many small files while memory stays bounded.
   uint64_t totalBytes = 0;
-  for (const PackFile& file : files) totalBytes += file.size;
+  for (const kvtool::PackFile& file : files) totalBytes += file.size;
   kvtool::Progress progress(args.Who(), files.size(), totalBytes);
-  for (const PackFile& file : files) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!kvtool::ReadWholeFile(file.path.string(), &bytes, &error)) return abandon(error);
-    BFW_File item;
-    item.info.name = file.name;
-    item.info.lastWriteTime = FileTimeOf(file.path, ec);
-    if (ec) return abandon(kvtool::Join("cannot read the time of '", file.path.string(), "'"));
-    item.size = bytes.size();
-    progress.Add(1, bytes.size());
-    inputBytes += bytes.size();
-    batchBytes += bytes.size();
-    contents.push_back(std::move(bytes));  // the bytes stay where they are when `contents` grows
-    item.data = contents.back().data();
-    batch.push_back(std::move(item));
-    if (batchBytes >= kBatchBytes) {
-      if (const std::string failure = flush(); !failure.empty()) return abandon(failure);
-    }
+  kvtool::PackReader reader(files, kBatchBytes, kBatchesAhead);
+  for (kvtool::PackBatch batch; reader.Next(&batch);) {
+    if (!batch.error.empty()) return abandon(batch.error);
+    size_t failed = 0;
+    const W_Result result = writer.AddFiles(batch.files.data(), batch.files.size(), &failed);
+    if (result == W_ERR_PARAM && failed < batch.files.size())
+      return abandon(kvtool::Join("'", batch.files[failed].info.name,
+                                  "' cannot be stored under that name (too long, or with a character the archive "
+                                  "cannot hold); rename it"));
+    if (result != W_OK)
+      return abandon(failed < batch.files.size()
+                         ? kvtool::Join("cannot write '", batch.files[failed].info.name, "' into the archive")
+                         : std::string("cannot write the archive"));
+    progress.Add(batch.files.size(), batch.bytes);
+    inputBytes += batch.bytes;
   }
-  if (const std::string failure = flush(); !failure.empty()) return abandon(failure);
   if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   progress.Done();
   fs::rename(tempPath, outPath, ec);
