@@ -136,7 +136,7 @@ class Display:
             return
         read, write = os.pipe()
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size or '1024x768'}x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
