@@ -34,6 +34,12 @@ def key(*names):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
 
 
+def focus(window):
+    """Gives the window the keyboard focus. Without a window manager keys go wherever the X focus
+    is, and a window that has just come up does not always have it yet."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window.id], capture_output=True, timeout=10)
+
+
 def brightness(picture, x, y):
     """The sum of the red, green and blue of a pixel of the picture."""
     i = (y * picture.width + x) * 3
@@ -61,6 +67,7 @@ class KeyboardScenario(Scenario):
         self.step("the language dialog: Down to English, Enter")
         dialog = Window("Halvo-Installer", DIALOG_W)
         dialog.drawn()
+        focus(dialog)
         english = next(i for i, n in enumerate(self.texts.languages) if n.upper().endswith("\\ENG.TXT"))
         for _ in range(english):
             self.press(dialog, ["Down"], None, "the next language to be selected")
@@ -70,6 +77,7 @@ class KeyboardScenario(Scenario):
         self.step("the installer's window: Enter on Install")
         main_window = Window(self.texts[300], WINDOW_W)
         self.shot(main_window.drawn() and main_window.settled(), "k00-start")
+        focus(main_window)
         self.press(main_window, ["Return"], "k01-install")
         self.step("Enter: the license")
         self.press(main_window, ["Return"], None)
@@ -122,18 +130,20 @@ class KeyboardScenario(Scenario):
         key("Return")
         welcome = Window(WELCOME_TITLE, timeout=120)
         wait_for("the welcome message", lambda: (lambda p: p if p and p.colours() > 2 else None)(welcome.capture()), 30)
-        subprocess.run(["xdotool", "windowfocus", "--sync", welcome.id], capture_output=True, timeout=10)
+        focus(welcome)
         key("Return")
 
         self.step("the installed page: Enter is Exit")
         main_window = Window(self.texts[300], WINDOW_W)
         self.shot(main_window.changes(copied, PICTURE_FRAME, "the installed page"), "k13-installed")
+        focus(main_window)  # the focus went with the welcome program's window
         key("Return")
         self.finish()
 
     def uninstall(self):
         _, main_window = self.start_uninstaller()
         self.shot(main_window.drawn() and main_window.settled(), "k14-uninstaller")
+        focus(main_window)
         self.step("Enter on Uninstall, Space on the confirmation, Enter")
         self.press(main_window, ["Return"], "k15-confirm-empty")
         self.press(main_window, ["space"], "k15-confirm")

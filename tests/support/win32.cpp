@@ -133,6 +133,16 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
+// Waits for a started process to end and gives its exit code; closes its handles.
+int ExitCodeOf(const PROCESS_INFORMATION& info) {
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
 }  // namespace
 
 int RunProcess(const std::string& programPath, const std::vector<std::string>& args) {
@@ -146,14 +156,8 @@ int RunProcess(const std::string& programPath, const std::vector<std::string>& a
   if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info))
     return -1000;
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return static_cast<int>(code);
+  return ExitCodeOf(info);
 }
-
 
 int RunProcessToFile(const std::string& programPath, const std::vector<std::string>& args, const std::string& output) {
   const std::string program = Backslashed(programPath);
@@ -171,12 +175,7 @@ int RunProcessToFile(const std::string& programPath, const std::vector<std::stri
   const BOOL made = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
   CloseHandle(out);
   if (!made) return -1000;
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return static_cast<int>(code);
+  return ExitCodeOf(info);
 }
 
 ChildProcess::~ChildProcess() {
