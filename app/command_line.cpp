@@ -92,6 +92,7 @@ constexpr OptionRule kOptions[] = {
     {"DIR", nullptr, TakeDirectory, "=\"path\"  the installation directory (a full path, not a drive)"},
     {"LANG", nullptr, TakeLanguage, "=ID  the language, without asking"},
     {"NOICONS", &APP_Options::noIcons, nullptr, "makes no shortcuts"},
+    {"EXTRAS", &APP_Options::extras, nullptr, "an unattended run starts the extra programs as well"},
     {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
     {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},
     {"KEEPCONFIG", &APP_Options::keepConfig, nullptr, "the uninstaller keeps the configuration"},

@@ -3,6 +3,8 @@
 // of an installation, which keeps the player's configuration and saved games when asked.
 #pragma once
 
+#include <string>
+
 #include "platform/w_base.h"
 
 // The key of the Windows list of installed programs; the product's entry is text 401 below it.
@@ -45,8 +47,10 @@ int INST_TextIsSet(const char* text);
 // is (UninstallString) and quoted with /VERYSILENT for an unattended removal
 // (QuietUninstallString); its size is the sum of the recorded files in KB. Failures of single keys, links or copies are passed over;
 // the result is always 1. Files it copies into the installation directory are added to the
-// installation record.
-int INST_Register(const INST_Installation* installation);
+// installation record. The links are named by the language's wide texts (INST_LinkFileName, and
+// the Start-menu folder by INST_SafeFileName); *linksNotMade, when given, gets the names of the
+// links that still could not be made, separated by ", " (empty when every one was made).
+int INST_Register(const INST_Installation* installation, std::u16string* linksNotMade = nullptr);
 
 // Removes the Start-menu folder, the desktop link, the Uninstall entry, the product key (unless
 // the configuration is kept) and what the installation record lists below the directory of the
