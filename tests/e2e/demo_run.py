@@ -325,23 +325,36 @@ class Machine:
         self.env = dict(os.environ, KV_MESSAGE_LOG=os.path.join(scratch, "messages.txt"))
         self.env.setdefault("WINEDEBUG", "-all")
         self.winebin = shutil.which("wine64") or "/usr/lib/wine/wine64"
+        # A home of its own: natively no run may make Wine's default prefix (~/.wine) there, and
+        # Wine links the profile's Desktop to the home folder.
+        self.home = os.path.join(scratch, "home")
+        self.env["HOME"] = self.home
         if self.wine:
-            self.env["WINEPREFIX"] = os.path.join(scratch, "prefix")
+            self.prefix = os.path.join(scratch, "prefix")
+            self.env["WINEPREFIX"] = self.prefix
             self.drive_c = os.path.join(scratch, "prefix", "drive_c")
         else:
             self.env["KV_MACHINE"] = os.path.join(scratch, "machine")
             self.drive_c = os.path.join(scratch, "machine", "drive_c")
-            # The welcome program runs through Wine in the project's prefix.
-            cache = self.env.get("KV_CACHE", os.path.join(os.path.expanduser("~"), ".cache", "korvanta-setup"))
-            self.env.setdefault("WINEPREFIX", os.path.join(cache, "wine"))
+            # The program runs the welcome program in the machine's own prefix, whatever the
+            # environment names.
+            self.prefix = os.path.join(scratch, "machine", "wine")
+            self.env.pop("WINEPREFIX", None)
+        # The desktop's opener as Wine's browser finds it on the PATH: a stand-in that writes down
+        # what it was asked to open.
+        self.opened = os.path.join(scratch, "opened.txt")
+        bin_folder = os.path.join(scratch, "bin")
+        os.makedirs(bin_folder)
+        opener = os.path.join(bin_folder, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.opened}'\n")
+        os.chmod(opener, 0o755)
+        self.env["PATH"] = bin_folder + os.pathsep + self.env.get("PATH", "")
 
     def prepare(self):
+        os.makedirs(self.home)
         if not self.wine:
             return
-        # Wine links the profile's Desktop to the host's home folder; a folder of its own keeps the
-        # desktop link in the prefix.
-        self.env["HOME"] = os.path.join(self.scratch, "home")
-        os.makedirs(self.env["HOME"])
         self.wine_tool("wineboot", "-i", timeout=180)
         for desktop in glob.glob(os.path.join(self.drive_c, "users", "*", "Desktop")):
             if os.path.islink(desktop):
@@ -349,9 +362,20 @@ class Machine:
                 os.mkdir(desktop)
 
     def wine_tool(self, *args, timeout=60):
+        """A Wine program in the build's prefix: under Wine the run's, natively the machine's."""
         with open(os.path.join(self.scratch, "wine.log"), "ab") as out:
-            return subprocess.run([self.winebin, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=out, timeout=timeout)
+            return subprocess.run([self.winebin, *args], env=dict(self.env, WINEPREFIX=self.prefix),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=out, timeout=timeout)
+
+    def open_link(self, path):
+        """Opens a link file as the Windows shell does (`start`), in the build's Wine prefix; what
+        the desktop's opener was asked to open (the lines it got since), waited for."""
+        before = open(self.opened).read().splitlines() if os.path.exists(self.opened) else []
+        got = self.wine_tool("start", "/wait", "/unix", path, timeout=120)
+        if got.returncode != 0:
+            raise Failure(f"wine start {path} ended with {got.returncode}")
+        now = lambda: open(self.opened).read().splitlines()[len(before):] if os.path.exists(self.opened) else []
+        return wait_for(f"the opener to be called for {os.path.basename(path)}", lambda: now() or None, 60)
 
     def start(self, program, cwd, args=()):
         out = open(os.path.join(self.scratch, "program.log"), "ab")
@@ -380,8 +404,8 @@ class Machine:
         return read_regedit(os.path.join(self.scratch, "machine", "system.reg")).get(path.upper())
 
     def end_all(self, folder):
-        """Ends whatever still runs from the scratch folder (its name is unique), and a welcome
-        message left open by a failed run (natively it runs in the project's Wine prefix)."""
+        """Ends whatever still runs from the scratch folder (its name is unique), a welcome message
+        left open by a failed run, and the Wine server of the build's prefix."""
         subprocess.run(["pkill", "-KILL", "-f", folder], capture_output=True)
         found = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(WELCOME_TITLE)}$"], capture_output=True,
                                text=True)
@@ -389,9 +413,9 @@ class Machine:
             pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
             if pid.isdigit():
                 subprocess.run(["kill", "-KILL", pid], capture_output=True)
-        if self.wine:
-            subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=self.env,
-                           capture_output=True)
+        if os.path.isdir(self.prefix):
+            subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"],
+                           env=dict(self.env, WINEPREFIX=self.prefix), capture_output=True)
 
 
 def read_regedit(path):
@@ -420,6 +444,18 @@ def read_regedit(path):
             wide = len(data) > 1 and data[1] == 0
             current[name] = data.decode("utf-16-le" if wide else "latin-1", "replace")
     return keys
+
+
+def shortcuts_in(folder):
+    """The values of every Internet shortcut (.url) in a folder, by file name."""
+    shortcuts = {}
+    for path in glob.glob(os.path.join(folder, "*.url")):
+        with open(path, encoding="latin-1", newline="") as f:
+            lines = f.read().split("\r\n")
+        if lines[0] != "[InternetShortcut]":
+            raise Failure(f"{path} is no Internet shortcut: {lines[0]!r}")
+        shortcuts[os.path.basename(path)] = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+    return shortcuts
 
 
 def links_in(folder):
@@ -768,10 +804,12 @@ class Scenario:
         programs = os.path.join(self.profile_folder("AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"),
                                 t[405])
         on_desktop, in_menu = links_in(desktop), links_in(programs)
+        web = shortcuts_in(programs)
         main_program = directory + "\\" + t[400]
         want = [
-            ("desktop link", sorted(on_desktop), [t[401] + ".lnk"]),
-            ("Start-menu links", sorted(in_menu), sorted(t[s] + ".lnk" for s in (401, 408, 410, 414, 442))),
+            ("desktop link", sorted(on_desktop) + sorted(shortcuts_in(desktop)), [t[401] + ".lnk"]),
+            ("Start-menu links", sorted(in_menu), sorted(t[s] + ".lnk" for s in (401, 408, 414, 442))),
+            ("Start-menu address links", sorted(web), [t[410] + ".url"]),
         ]
         for where, links in (("desktop", on_desktop), ("Start menu", in_menu)):
             main = links.get(t[401] + ".lnk", {})
@@ -782,7 +820,8 @@ class Scenario:
         icon = lambda slot: directory + "\\" + t[slot].split("\\")[-1]
         want += [
             ("uninstaller link", link(408).get("Local path"), uninstaller),
-            ("web link icon", link(410).get("Icon location"), icon(411)),
+            ("web link address", web.get(t[410] + ".url", {}).get("URL"), t[409]),
+            ("web link icon", web.get(t[410] + ".url", {}).get("IconFile"), icon(411)),
             ("map editor link", link(414).get("Local path"), directory + "\\" + t[415]),
             ("map editor arguments", link(414).get("Command line arguments"), t[416]),
             ("map editor icon", link(414).get("Icon location"), icon(417)),
@@ -791,7 +830,28 @@ class Scenario:
             ("manual icon", link(442).get("Icon location"), icon(443)),
         ]
         self.expect(want)
-        log(f"  {len(on_desktop)} link on the desktop, {len(in_menu)} in the Start menu")
+        log(f"  {len(on_desktop)} link on the desktop, {len(in_menu) + len(web)} in the Start menu")
+
+        self.step("opening the address links as the shell does")
+        for name in sorted(web):
+            opened = self.machine.open_link(os.path.join(programs, name))
+            self.expect([(f"{name}: what the browser was asked to open", opened, [web[name]["URL"]])])
+        log(f"  {len(web)} address link opened the browser with its address")
+        if not self.machine.wine:
+            self.check_wine_prefix()
+
+    def check_wine_prefix(self):
+        """The welcome program ran in the machine's own Wine prefix, whose C: is the machine's
+        drive C:, and nothing made a prefix in the home folder."""
+        self.step("checking the machine's Wine prefix")
+        prefix = self.machine.prefix
+        drive = os.path.realpath(os.path.join(prefix, "dosdevices", "c:"))
+        self.expect([
+            ("the prefix's drive C:", drive, os.path.realpath(self.machine.drive_c)),
+            ("the prefix made by Wine", os.path.exists(os.path.join(prefix, "system.reg")), True),
+            ("a Wine prefix in the home folder", os.path.exists(os.path.join(self.machine.home, ".wine")), False),
+        ])
+        log(f"  the welcome program ran in {prefix}, on the machine's drive C:")
 
     def profile_folder(self, name):
         found = glob.glob(os.path.join(self.machine.drive_c, "users", "*", *name.split("\\")))
