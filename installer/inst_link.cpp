@@ -106,7 +106,8 @@ int INST_ProgramsLinkW(const W_WChar* linkFile, const W_WChar* folder, const cha
 int INST_CreateLink(const char* linkPath, const char* target, const char* description,
                     const char* workingDirectory, const char* iconLocation, int iconIndex,
                     const char* arguments) {
-  if (!linkPath || !target) return 0;
+  // A shell link holds a path; an address taken for one would lead to a made-up file.
+  if (!linkPath || !target || !IsPath(target)) return 0;
   const W_ShellLink link{target, description, workingDirectory, iconLocation, iconIndex, arguments};
   return W_CreateShellLink(linkPath, &link) == W_OK ? 1 : 0;
 }

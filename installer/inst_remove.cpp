@@ -203,12 +203,15 @@ const W_WChar* iWide(unsigned slot) {
   return text ? text : u"";
 }
 
-// The file name registration gives the link of a name slot (INST_LinkFileName): the web
+// The file names registration gives the link of a name slot (INST_LinkFileName): the web
 // addresses among the targets (texts 409 and 431, of the links 410 and 430) make Internet
-// shortcuts; the other links' targets are files.
-std::u16string iLinkFile(unsigned slot) {
+// shortcuts, and an older installer made shell links of the same names for them; the other
+// links' targets are files.
+std::vector<std::u16string> iLinkFiles(unsigned slot) {
   const char* target = slot == 410 ? iText(409) : slot == 430 ? iText(431) : "";
-  return INST_LinkFileName(iWide(slot), target);
+  std::vector<std::u16string> files{INST_LinkFileName(iWide(slot), target)};
+  if (INST_IsWebAddress(target)) files.push_back(INST_LinkFileName(iWide(slot), ""));
+  return files;
 }
 
 // The links registration makes in the Start-menu folder go, and the folder with them when
@@ -223,10 +226,9 @@ void iRemoveProgramLinks(const std::string& dir) {
   {
     const W_OwnedTree links(W_TreeOpenW((programs + (u"\\" + folder)).c_str()));
     if (!links) return;
-    for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u}) {
-      const std::u16string link = iLinkFile(slot);
-      if (!link.empty()) W_TreeRemoveW(links.get(), link.c_str(), W_TREE_REMOVE_FILE);
-    }
+    for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u})
+      for (const std::u16string& link : iLinkFiles(slot))
+        if (!link.empty()) W_TreeRemoveW(links.get(), link.c_str(), W_TREE_REMOVE_FILE);
   }
   // Without a record the folder is taken to be the installation's, as it always was.
   INST_Record record;

@@ -13,8 +13,12 @@ introduction (the license page must show, not the page after it), and once disk 
 Cancel during the copy asks first: No lets it go on, Yes stops it and removes what it made; the
 installation then starts again. Then the results are checked where a person would look: the installed files
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
-machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo). The
-installed uninstaller then removes the game, keeping the saved games but not the settings, and
+machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo, and the
+Internet shortcut's values), and each link started as the Windows shell starts it (`wine start`,
+natively in the machine's own prefix): the address link must ask a stand-in `xdg-open` on the
+PATH for its address, each shell link must make Wine ask for its target. Natively the welcome
+program must have run in the machine's own Wine prefix, and the scratch home must hold no
+`.wine`. The installed uninstaller then removes the game, keeping the saved games but not the settings, and
 only SAVES may remain. Last, the distribution is installed twice more without questions
 (/VERYSILENT, then /SILENT, each into a folder named with /DIR), checked the same way, and removed
 by the Uninstall entry's QuietUninstallString, once keeping the saved games and once not.
@@ -366,6 +370,46 @@ class Machine:
         with open(os.path.join(self.scratch, "wine.log"), "ab") as out:
             return subprocess.run([self.winebin, *args], env=dict(self.env, WINEPREFIX=self.prefix),
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=out, timeout=timeout)
+
+    def start_link(self, path):
+        """Starts a shell link as the Windows shell does (`start`, in the build's Wine prefix) and
+        gives the command line of the program it was resolved to, from Wine's trace of the process
+        it asked for (the demo's game programs are stand-ins that do not run). The start is then
+        ended, with everything it started, before a window can take the display."""
+        env = dict(self.env, WINEPREFIX=self.prefix, WINEDEBUG="-all,+process,+pid")
+        started = subprocess.Popen([self.winebin, "start", "/unix", path], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+        found = []
+
+        def read():
+            # Only what start.exe asks for counts: a Wine server started anew starts programs of
+            # its own meanwhile. Lines begin with the process and thread ids.
+            shell, creating = None, False
+            for line in started.stderr:
+                m = re.match(r"([0-9a-f]+):[0-9a-f]+:trace:process:CreateProcessInternalW (.*)$", line.rstrip("\n"))
+                if not m:
+                    continue
+                pid, what = m.groups()
+                command = re.match(r'app .* cmdline L"(.*)"$', what)
+                started_pid = re.match(r"started process pid ([0-9a-f]+)", what)
+                if command and shell is None and "start.exe" in command.group(1).lower():
+                    creating = True
+                elif started_pid and creating and shell is None:
+                    shell = started_pid.group(1)
+                elif command and pid == shell:
+                    found.append(re.sub(r"\\(.)", r"\1", command.group(1)))
+                    return
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        reader.join(60)
+        started.kill()
+        subprocess.run(["pkill", "-KILL", "-f", os.path.basename(self.scratch)], capture_output=True)
+        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
+        started.wait()
+        if not found:
+            raise Failure(f"wine start {path} asked for no program within 60 s")
+        return found[0]
 
     def open_link(self, path):
         """Opens a link file as the Windows shell does (`start`), in the build's Wine prefix; what
@@ -837,6 +881,21 @@ class Scenario:
             opened = self.machine.open_link(os.path.join(programs, name))
             self.expect([(f"{name}: what the browser was asked to open", opened, [web[name]["URL"]])])
         log(f"  {len(web)} address link opened the browser with its address")
+
+        self.step("starting the shell links as the shell does")
+        started = [
+            ("desktop link", os.path.join(desktop, t[401] + ".lnk"), f'"{main_program}"'),
+            ("Start-menu game link", os.path.join(programs, t[401] + ".lnk"), f'"{main_program}"'),
+            ("uninstaller link", os.path.join(programs, t[408] + ".lnk"), f'"{uninstaller}"'),
+            ("map editor link", os.path.join(programs, t[414] + ".lnk"), f'"{directory}\\{t[415]}" {t[416]}'),
+            # A document goes to the program that shows it, with the document's path.
+            ("manual link", os.path.join(programs, t[442] + ".lnk"), icon(441)),
+        ]
+        for what, path, expected in started:
+            command = self.machine.start_link(path)
+            if expected not in command:
+                raise Failure(f"{what}: the shell started {command!r}, not {expected!r}")
+        log(f"  {len(started)} shell links started their targets")
         if not self.machine.wine:
             self.check_wine_prefix()
 

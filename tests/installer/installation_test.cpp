@@ -605,6 +605,10 @@ TEST_F(Installation, LinksKeepTheLanguagesNamesAndRemovalFindsThem) {
   W_FileClose(file);
   EXPECT_EQ(std::string(bytes, got).rfind("[InternetShortcut]\r\nURL=https://www.halvorin.example/korvanta\r\n", 0), 0u);
 
+  // An older installer made a shell link of the web link's name: it goes too.
+  const std::u16string older = web.substr(0, web.size() - 4) + u".lnk";
+  const W_ShellLink oldLink{"C:\\Games\\web.htm", nullptr, nullptr, nullptr, 0, nullptr};
+  ASSERT_EQ(W_CreateShellLinkW(older.c_str(), &oldLink), W_OK);
   INST_Uninstall(&installation_, 0, 0);
   EXPECT_EQ(ListPrograms(safeFolder), std::vector<std::u16string>{});
   std::u16string path;
