@@ -404,9 +404,20 @@ class Machine:
         reader.start()
         reader.join(60)
         started.kill()
-        subprocess.run(["pkill", "-KILL", "-f", os.path.basename(self.scratch)], capture_output=True)
-        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
         started.wait()
+        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
+        # Wine runs a program that is not a Windows one (natively the installed uninstaller) from a
+        # process of its own, which may still come up after the start was ended: what this run
+        # started is ended until nothing has come up for a second.
+        quiet_since = None
+        for _ in range(200):
+            if self.end_started():
+                quiet_since = None
+            elif quiet_since is None:
+                quiet_since = time.monotonic()
+            elif time.monotonic() - quiet_since > 1:
+                break
+            time.sleep(0.05)
         if not found:
             raise Failure(f"wine start {path} asked for no program within 60 s")
         return found[0]
@@ -447,10 +458,30 @@ class Machine:
             return values
         return read_regedit(os.path.join(self.scratch, "machine", "system.reg")).get(path.upper())
 
+    def end_started(self):
+        """Ends every process this run started, known by the message log its environment names
+        (Wine gives a program's process its Windows path as its name); whether there was one.
+        A Wine server is left to end itself once its programs are gone (`wineserver -k`)."""
+        mark = ("KV_MESSAGE_LOG=" + self.env["KV_MESSAGE_LOG"]).encode()
+        ended = False
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == "wineserver":
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGKILL)
+                        ended = True
+            except OSError:
+                pass
+        return ended
+
     def end_all(self, folder):
         """Ends whatever still runs from the scratch folder (its name is unique), a welcome message
         left open by a failed run, and the Wine server of the build's prefix."""
         subprocess.run(["pkill", "-KILL", "-f", folder], capture_output=True)
+        self.end_started()
         found = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(WELCOME_TITLE)}$"], capture_output=True,
                                text=True)
         for window in found.stdout.split():
