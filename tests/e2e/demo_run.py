@@ -972,6 +972,9 @@ class Scenario:
         self.step("starting the installed uninstaller")
         uninstaller = self.machine.key(KEY_UNINSTALL + self.texts[401])["UninstallString"].strip('"')
         program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
+        # The pointer rests where the installer's Exit was clicked: out of the way, the uninstaller's
+        # first page shows no button under it, whenever its window learns where the pointer is.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
         self.process = self.machine.start(program, directory)
         return directory, Window(self.texts[300], WINDOW_W)
 
