@@ -21,6 +21,7 @@ struct INST_Frame {
   c_GUIB_Panel* background = nullptr;
   c_GUIB_Panel* stepColumn = nullptr;
   c_GUIB_Panel* pictureFrame = nullptr;
+  unsigned pictureSlot = 0;  // the slot naming the picture frame's picture, for the page preview
   c_GUIB_Label* caption = nullptr;
   c_GUIB_Button* next = nullptr;
   c_GUIB_Button* previous = nullptr;
@@ -46,6 +47,9 @@ struct APP_Options {
   bool keepSaves = false;     // an unattended removal keeps SAVES
   bool keepConfig = false;    // and CFG
   bool help = false;
+  bool verify = false;        // checks the installed files against the record, changes nothing
+  bool repair = false;        // copies again from the medium what is missing or changed
+  int scale = 0;              // the window's pixel scale, 0 for the screen's
 };
 
 // The process-wide application state; other parts of the shell read and write it.
@@ -66,6 +70,11 @@ struct APP_State {
   char programToRun[W_MAX_PATH] = "";
   // The uninstaller's installation: the folder its Uninstall entry names it in, or empty.
   char installDir[W_MAX_PATH] = "";
+  // Where the disks are looked for: the start directory, or for a repair run by the installed
+  // uninstaller the folder the installation came from (InstallSource). Ends in a backslash; disk
+  // names are written behind diskDirLength.
+  char diskDir[W_MAX_PATH] = "";
+  int diskDirLength = 0;
   int languageNumber = 0;
   int distributionCode = 0;
   const char* languageId = nullptr;
@@ -99,6 +108,8 @@ inline constexpr int APP_EXIT_COPY_FAILED = 3;
 inline constexpr int APP_EXIT_DISK_MISSING = 4;
 inline constexpr int APP_EXIT_NO_SPACE = 5;
 inline constexpr int APP_EXIT_BAD_COMMAND_LINE = 6;
+// /VERIFY found files missing or changed.
+inline constexpr int APP_EXIT_DAMAGED = 7;
 
 // True while the run asks nothing of anybody: /SILENT or /VERYSILENT.
 inline bool APP_Unattended() { return g_App.options.ui != APP_UI_NORMAL; }
@@ -116,6 +127,8 @@ int APP_ExitCode(int outcome);
 // The GUI library without a font of its own: the default font comes from the data archive
 // (mounted), and the program's layouts measure their lines from the environment's element size.
 bool APP_StartGui();
+// The GUI library's standard captions (OK, Cancel, free, Yes, No) in the loaded language.
+void APP_TranslateCaptions();
 
 // The shared entry behind WinMain and main: returns the process's exit code.
 int APP_Main(void* instance);
@@ -132,6 +145,11 @@ bool APP_ParseCommandLine(const char* commandLine);
 bool APP_ParseOptions(const char* commandLine, APP_Options* out, char* error, size_t capacity);
 // The options, one a line, for /HELP.
 const char* APP_OptionsHelp();
+
+// /VERIFY: checks the installation the Uninstall entry names against its record and prints one
+// line for each file missing or changed (standard output). The run's exit code: 0 all whole,
+// APP_EXIT_DAMAGED, or APP_EXIT_START_FAILED when there is nothing to check.
+int APP_VerifyInstallation();
 
 // Start-up; true when the system is ready for the GUI. On false everything it started is released.
 bool INST_Init(void* instance);

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/inst_language.h"
+#include "guib/widgets/guib_host_scale.h"
 #include "installer/inst_record.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
@@ -70,6 +71,13 @@ bool TakeDirectory(APP_Options* options, const std::string& value) {
   return true;
 }
 
+// One digit, 1 to the largest factor the windows show.
+bool TakeScale(APP_Options* options, const std::string& value) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > char('0' + GUIB_SCALE_MAX)) return false;
+  options->scale = value[0] - '0';
+  return true;
+}
+
 bool TakeLanguage(APP_Options* options, const std::string& value) {
   for (int row = 0; row < INST_LANGUAGE_COUNT; ++row)
     if (Upper(value) == INST_Languages[row].id) {
@@ -91,11 +99,14 @@ constexpr OptionRule kOptions[] = {
     {"VERYSILENT", nullptr, nullptr, "shows nothing and asks nothing"},
     {"DIR", nullptr, TakeDirectory, "=\"path\"  the installation directory (a full path, not a drive)"},
     {"LANG", nullptr, TakeLanguage, "=ID  the language, without asking"},
+    {"SCALE", nullptr, TakeScale, "=N  shows the window N times as large (1 to 4), whatever the screen's DPI"},
     {"NOICONS", &APP_Options::noIcons, nullptr, "makes no shortcuts"},
     {"EXTRAS", &APP_Options::extras, nullptr, "an unattended run starts the extra programs as well"},
     {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
     {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},
     {"KEEPCONFIG", &APP_Options::keepConfig, nullptr, "the uninstaller keeps the configuration"},
+    {"VERIFY", &APP_Options::verify, nullptr, "checks the installed files; names each missing or changed one"},
+    {"REPAIR", &APP_Options::repair, nullptr, "copies again what is missing or changed (from the medium)"},
     {"HELP", &APP_Options::help, nullptr, "lists the options"},
     {"?", &APP_Options::help, nullptr, "lists the options"},
 };
@@ -164,7 +175,7 @@ const char* APP_OptionsHelp() {
     }
     help +=
         "Exit codes: 0 done, 1 start-up failed, 2 cancelled, 3 copy failed, 4 a disk is missing, "
-        "5 not enough space, 6 bad command line.\n";
+        "5 not enough space, 6 bad command line, 7 files missing or changed (/VERIFY).\n";
     return help;
   }();
   return text.c_str();

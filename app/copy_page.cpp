@@ -63,11 +63,23 @@ c_INST_CopyPage::c_INST_CopyPage(const GUIB_WindowParams* params) : c_GUIB_Panel
 
   m_ProgressMutex = W_MutexCreate(0);
   m_StartedEvent = W_EventCreate(1);
-  m_DiskCount = std::max(1, g_Wizard.diskCount);
-  m_Disks = INST_DiskSet{g_App.startDir,      sizeof g_App.startDir, g_App.startDirLength, g_App.programPath,
-                         g_App.dataArchivePath, g_Wizard.targetDir,  1};
-  m_CurrentDisk = 1;
-  iStartDisk(1);
+  // A mending copy may need only some of the disks, and finds them where the wizard says.
+  m_DiskOrder = g_Wizard.mend.active ? g_Wizard.mend.disks : std::vector<int>{};
+  if (m_DiskOrder.empty())
+    for (int disk = 1; disk <= std::max(1, g_Wizard.diskCount); ++disk) m_DiskOrder.push_back(disk);
+  m_DiskCount = int(m_DiskOrder.size());
+  const bool elsewhere = g_App.diskDir[0] != 0;
+  m_Disks = INST_DiskSet{elsewhere ? g_App.diskDir : g_App.startDir,
+                         elsewhere ? sizeof g_App.diskDir : sizeof g_App.startDir,
+                         elsewhere ? g_App.diskDirLength : g_App.startDirLength,
+                         g_App.programPath,
+                         g_App.dataArchivePath,
+                         g_Wizard.targetDir,
+                         1,
+                         INST_MendPlan()};
+  m_DiskIndex = 0;
+  m_CurrentDisk = m_DiskOrder.front();
+  iStartDisk(m_CurrentDisk);
 }
 
 c_INST_CopyPage::~c_INST_CopyPage() {
@@ -108,16 +120,20 @@ void c_INST_CopyPage::iTick() {
   }
   m_FileBar->SetProgress(p.fileSize ? iPercent(double(p.fileDone) / p.fileSize) : 0, 0);
   m_OverallBar->SetProgress(
-      p.totalSize ? iPercent((double(p.totalDone) / p.totalSize + m_CurrentDisk - 1) / m_DiskCount) : 0, 0);
+      p.totalSize ? iPercent((double(p.totalDone) / p.totalSize + m_DiskIndex) / m_DiskCount) : 0, 0);
 
   if (p.state == INST_COPY_DONE) {
     INST_JoinCopyThread();
     iSetState(INST_COPY_JOINED);
-    if (m_CurrentDisk < m_DiskCount) {
+    if (m_DiskIndex + 1 < m_DiskCount) {
       W_MutexLock(m_ProgressMutex, W_INFINITE);
       m_Progress.totalDone = 0;
       W_MutexUnlock(m_ProgressMutex);
-      iStartDisk(++m_CurrentDisk);
+      m_CurrentDisk = m_DiskOrder[size_t(++m_DiskIndex)];
+      iStartDisk(m_CurrentDisk);
+    } else if (g_Wizard.mend.repairing) {
+      INST_FinishRepair();  // the installation stays registered as it was
+      iFinish(INST_NOTIFY_COPY_DONE);
     } else {
       INST_WizardInstallation installation;
       INST_GetInstallation(&installation);

@@ -82,12 +82,9 @@ c_INST_DirectoryPage::c_INST_DirectoryPage(const GUIB_WindowParams* params) : c_
   m_PathLabel = new c_GUIB_Label(&label);
   m_PathLabel->SetBgColour(GUIB_COL_SURFACE, m_BgColour[GUIB_COL_FIELD]);
   m_PathLabel->SetFont(font, 0);
-  char programFiles[W_MAX_PATH];
-  if (!INST_DefaultProgramFiles(programFiles, sizeof programFiles) || !SelectDirectory(programFiles)) {
-    m_InstallDir[0] = 0;
-    m_PathLabel->SetText(m_InstallDir);
-  }
-  m_Refused = false;
+  char proposed[W_MAX_PATH];
+  INST_ProposedDirectory(proposed);
+  SetTargetDirectory(proposed);
 
   GUIB_WindowParams browser = GUIB_MakeParams(this, m_Environment, 0, 2 * S - 2, W, H - 2 * S + 3);
   browser.handler = iPageHandler;
@@ -96,6 +93,11 @@ c_INST_DirectoryPage::c_INST_DirectoryPage(const GUIB_WindowParams* params) : c_
   m_Browser->ShowDrives(kNotFixed, GUIB_FB_FOLDERS);
   m_Browser->SetTreeFont(font, 0);
   font->Release();
+}
+
+void INST_ProposedDirectory(char* out) {
+  char programFiles[W_MAX_PATH];
+  if (!INST_DefaultProgramFiles(programFiles, sizeof programFiles) || !iInstallDirectory(programFiles, out)) out[0] = 0;
 }
 
 bool c_INST_DirectoryPage::GetTargetDirectory(char* out) const {

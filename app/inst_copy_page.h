@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "guib/widgets/guib_panel.h"
 #include "installer/inst_copy.h"
@@ -53,8 +54,10 @@ class c_INST_CopyPage : public c_GUIB_Panel {
   c_GUIB_ProgressBar* m_FileBar = nullptr;
   c_GUIB_Label* m_FileLabel = nullptr;
   c_GUIB_Label* m_StatusLine = nullptr;
-  int m_CurrentDisk = 1;
-  int m_DiskCount = 1;
+  int m_CurrentDisk = 1;  // the disk number being copied
+  int m_DiskCount = 1;    // disks this copy needs (m_DiskOrder)
+  int m_DiskIndex = 0;    // of m_CurrentDisk in m_DiskOrder
+  std::vector<int> m_DiskOrder;
   int m_MountedDisk = 0;  // the disk whose archive this page has mounted, 0 for none
   INST_DiskSet m_Disks{};
   W_Handle m_StartedEvent = 0;

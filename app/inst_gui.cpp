@@ -109,12 +109,18 @@ c_GUIB_Button* StepColumnButton(int32_t y, const char* text) {
 
 }  // namespace
 
+int32_t INST_WindowScale() {
+  if (g_App.options.scale > 0) return g_App.options.scale;
+  return c_GUIB_MasterWindow::ScreenScale(INST_WINDOW_WIDTH, INST_WINDOW_HEIGHT);
+}
+
 bool INST_InitGUI() {
   GUIB_WindowParams params =
       GUIB_MakeParams(nullptr, g_App.environment, 0, 0, INST_WINDOW_WIDTH, INST_WINDOW_HEIGHT);
   g_App.mainWindow = new c_GUIB_MasterWindow(&params);
   const GUIB_OutputParams output{GUIB_WS_POPUPWINDOW, 0, APP_WINDOW_CLASS, Text(300), nullptr,
                                  W_LoadIcon(g_App.instance, APP_ICON_RESOURCE)};
+  if (g_App.options.ui != APP_UI_VERY_SILENT) g_App.mainWindow->SetOutputScale(INST_WindowScale());
   // A very silent run drives the same widgets without a window.
   if (g_App.options.ui != APP_UI_VERY_SILENT && g_App.mainWindow->SetOutput(GUIB_OUTPUT_WINDOW, &output) != W_OK) {
     W_Report(W_TAG_INST, 0, "!INST_InitGUI: can't set output to a MasterWindow");
@@ -129,14 +135,17 @@ bool INST_InitGUI() {
 
 void INST_LoadGuiResources() {
   c_GUIB_Environment* env = g_App.environment;
-  // A picture that does not load leaves the bitmap as it was: its key gets the previous one.
-  auto* icon = new c_GUIB_Bitmap(kIconPictures[0].file);
-  env->SetImage(kIconPictures[0].key, icon);
-  for (size_t i = 1; i < std::size(kIconPictures); ++i) {
-    icon->LoadImage(kIconPictures[i].file);
-    env->SetImage(kIconPictures[i].key, icon);
+  // A run that shows nothing draws no icon. A picture that does not load leaves the bitmap as it
+  // was: its key gets the previous one.
+  if (g_App.options.ui != APP_UI_VERY_SILENT) {
+    auto* icon = new c_GUIB_Bitmap(kIconPictures[0].file);
+    env->SetImage(kIconPictures[0].key, icon);
+    for (size_t i = 1; i < std::size(kIconPictures); ++i) {
+      icon->LoadImage(kIconPictures[i].file);
+      env->SetImage(kIconPictures[i].key, icon);
+    }
+    icon->Release();
   }
-  icon->Release();
 
   char file[W_MAX_PATH];
   LanguageFile(file, "fnt");
@@ -149,9 +158,14 @@ void INST_LoadGuiResources() {
   g_App.menuFont = new c_GUIB_Font(BF_FileExists(file) ? file : "tahoma15.fnt");
 
   env->SetProperty(GUIB_EP_LOOK, GUIB_LOOK_FRAME);
+  // Without a window the timer paces nothing a person sees: every frame ticks, so that the copy's
+  // end is taken up the moment the main loop wakes for it.
+  if (g_App.options.ui == APP_UI_VERY_SILENT) env->SetProperty(GUIB_EP_TICK, 0);
 }
 
 void INST_BuildFrame() {
+  // Nothing of the frame would be seen in a run without a window.
+  if (g_App.options.ui == APP_UI_VERY_SILENT) return;
   INST_Frame& frame = g_App.frame;
   uintptr_t element = 16;
   g_App.environment->GetProperty(GUIB_EP_ELEMENT_SIZE, &element);
@@ -238,5 +252,6 @@ void INST_UpdateStepButtons(int phase) {
 
 void INST_SetPicture(unsigned slot) {
   if (!g_App.frame.pictureFrame) return;
+  g_App.frame.pictureSlot = slot;
   SetPanelPicture(g_App.frame.pictureFrame, 0, slot, GUIB_PM_CENTRE);
 }

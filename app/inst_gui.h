@@ -30,6 +30,10 @@ inline constexpr GUIB_Colour INST_STEP_HOVER = 0xFFF8F090;
 inline constexpr GUIB_Colour INST_STEP_DISABLED = 0xFF5A554A;
 inline constexpr GUIB_Colour INST_STEP_PRESSED = 0xFFFFFFFF;
 
+// The pixel scale of the program's windows: /SCALE's, else the one the screen's DPI asks for the
+// installer's window (the largest), so that the language dialog takes the same.
+int32_t INST_WindowScale();
+
 // What INST_InitGUI puts into the environment besides the window: the icon pictures under
 // their image keys, the language's font as the default font, the menu font into the application
 // state, and the look of new widgets.

@@ -151,3 +151,8 @@ class c_INST_DirectoryPage : public c_GUIB_Window {
   char m_InstallDir[W_MAX_PATH] = "";
   bool m_Refused = false;
 };
+
+// The installation directory the directory page proposes before anything is picked, in `out`
+// (W_MAX_PATH bytes): the Program Files folder and text 404; empty when there is no such folder
+// or the path does not fit.
+void INST_ProposedDirectory(char* out);

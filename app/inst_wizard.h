@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "guib/widgets/guib_window.h"
 #include "installer/inst_installation.h"
+#include "installer/inst_verify.h"
 #include "platform/w_base.h"
 
 class c_GUIB_Button;
@@ -31,6 +33,18 @@ inline constexpr int INST_PAGE_REMOVED = 18;
 inline constexpr int INST_NOTIFY_COPY_DONE = static_cast<int>(0x8000000Cu);
 inline constexpr int INST_NOTIFY_COPY_ERROR = static_cast<int>(0x8000000Du);
 inline constexpr int INST_NOTIFY_COPY_ABANDONED = static_cast<int>(0x8000000Eu);
+
+// A copy that mends what is there (inst_verify.h): a repair of the installed product, or an
+// installation that goes on where an earlier one stopped. Inactive for a plain installation.
+struct INST_Mend {
+  bool active = false;
+  bool repairing = false;  // nothing is registered afterwards, and nothing removed on failure
+  INST_Record record;      // what the record says is whole
+  INST_CopyPlan plan{};
+  std::vector<int> disks;  // the disks to copy, in order; empty: all of them
+  // A repair's files that the registration copied in from the medium (disk 0 in the record).
+  std::vector<std::string> registered;
+};
 
 // The wizard's state, kept beside the application state. The ints are bound to the check boxes
 // of the option pages, which write them as they are clicked.
@@ -58,6 +72,8 @@ struct INST_WizardState {
   int stopAction = 0;
   // The names of the links the registration could not make (INST_Register), or empty.
   std::u16string linksNotMade;
+  INST_Mend mend;
+  c_GUIB_Window* resumeQuestion = nullptr;  // open while the player is asked whether to go on
 };
 
 // What stopping the copy leads to once the player agreed: the cancelled page, or the end.
@@ -82,6 +98,7 @@ void INST_EndWizard();
 // wizard's link choices and the chosen language. `dir` holds the directory the record names.
 struct INST_WizardInstallation {
   char dir[W_MAX_PATH];
+  char medium[W_MAX_PATH];  // the start directory: where the disks came from
   INST_Installation record;
 };
 void INST_GetInstallation(INST_WizardInstallation* out);
@@ -90,7 +107,7 @@ void INST_GetInstallation(INST_WizardInstallation* out);
 // knows no reason. Valid until the next call.
 const W_WChar* INST_CopyFailureText();
 
-// What the end page (10) and an unattended run say when links could not be made: text 117
+// What the end page (10) and an unattended run say when links could not be made: text 95
 // (English when the language has none) and the links' names; empty when every link was made.
 // Valid until the next call.
 const W_WChar* INST_LinksNotMadeText();
@@ -100,6 +117,24 @@ const W_WChar* INST_LinksNotMadeText();
 // free space cannot be read, a message box says so and the result is false; false too while the
 // page refuses its pick.
 bool INST_CheckDiskSpace();
+
+// ---- Mending (mend.cpp) -----------------------------------------------------------------------
+// /REPAIR: checks the installed product and plans the copy of what is missing or changed from
+// the disks that hold it. INST_REPAIR_READY (the copy page may start), INST_REPAIR_DONE (whole,
+// or mended without the disks) or INST_REPAIR_IMPOSSIBLE (not installed, no record); the last two
+// have said so.
+inline constexpr int INST_REPAIR_READY = 0;
+inline constexpr int INST_REPAIR_DONE = 1;  // nothing (more) to copy from the disks
+inline constexpr int INST_REPAIR_IMPOSSIBLE = 2;
+int INST_PrepareRepair();
+// The end of a repair's copy: the registration's own files that need it are copied again.
+void INST_FinishRepair();
+// After the directory page: an installation into the chosen folder that stopped before its end
+// (its record lacks the end line, and there is no Uninstall entry) is gone on with: at once in an
+// unattended run, after asking the player (Yes / No) otherwise. A plain installation otherwise.
+void INST_OfferResume();
+// The plan of the copy page about to start, or null for a plain copy.
+const INST_CopyPlan* INST_MendPlan();
 
 // ---- By keyboard ------------------------------------------------------------------------------
 // The main window's keys: Enter presses the default button, Escape the Exit button; the focus

@@ -1,6 +1,7 @@
 // The language dialog: a small window of its own with a list of the candidate languages and the
 // buttons "Ok" and "Quit", shown before the installer's window exists.
 #include "app/app.h"
+#include "app/inst_gui.h"
 #include "app/inst_language.h"
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_label.h"
@@ -108,6 +109,7 @@ int GetLanguageDialog(int count, const int* rows) {
   const char* title = g_App.installerMode == APP_MODE_INSTALLER ? "Halvo-Installer" : "Halvo-Uninstaller";
   const GUIB_OutputParams output{GUIB_WS_POPUPWINDOW, 0, APP_WINDOW_CLASS, title, nullptr,
                                  W_LoadIcon(g_App.instance, APP_ICON_RESOURCE)};
+  dialog.window->SetOutputScale(INST_WindowScale());
   if (dialog.window->SetOutput(GUIB_OUTPUT_WINDOW, &output) != W_OK) {
     W_Report(W_TAG_INST, 0, "!GetLanguageDialog: can't set output to a MasterWindow");
     dialog.window->Release();

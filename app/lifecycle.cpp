@@ -7,6 +7,7 @@
 #include "guib/widgets/guib_captions.h"
 #include "guib/widgets/guib_environment.h"
 #include "guib/widgets/guib_master.h"
+#include "installer/inst_copy.h"
 #include "installer/inst_installation.h"
 #include "installer/inst_temp.h"
 #include "installer/inst_version.h"
@@ -45,6 +46,14 @@ void CloseInstanceMutex() {
 // One pass of the GUI. Returns false once there is no window left to drive.
 bool RunFrame() { return g_App.mainWindow && g_App.mainWindow->Update() != 0; }
 
+// Between frames: a run without a window has no input to wait for, only the copy, and goes on
+// the moment the copy's worker ends rather than at the end of its sleep.
+void WaitBetweenFrames() {
+  const W_Handle copy = INST_CopyThreadHandle();
+  if (g_App.options.ui == APP_UI_VERY_SILENT && copy) W_ThreadWait(copy, 10);
+  else W_WaitForInput(10);
+}
+
 // The text database reads its files through BigFile, from disk or from the mounted archives.
 constexpr ML_FileAccess kTextFiles{[](const char* name) -> W_Handle { return BF_Open(name, 0); }, BF_GetSize,
                                    BF_Read, BF_Close};
@@ -69,8 +78,9 @@ bool MountDataArchive() {
   return BF_LoadArchive(g_App.dataArchivePath, BF_MOUNT_NORMAL) == 0;
 }
 
-// The library's standard captions in the chosen language.
-void TranslateCaptions() {
+}  // namespace
+
+void APP_TranslateCaptions() {
   GUI_MultiLanguage::SetW(GUIB_CAPTION_OK, ML_GetStringW(12));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_CANCEL, ML_GetStringW(15));
   GUI_MultiLanguage::SetW(GUIB_CAPTION_FREE, ML_GetStringW(57));
@@ -78,6 +88,8 @@ void TranslateCaptions() {
   if (ML_IsSet(114)) GUI_MultiLanguage::SetW(GUIB_CAPTION_YES, ML_GetStringW(114));
   if (ML_IsSet(115)) GUI_MultiLanguage::SetW(GUIB_CAPTION_NO, ML_GetStringW(115));
 }
+
+namespace {
 
 // Texts that name something inside the installation directory must stay inside it; data that
 // says otherwise is not the product's, and nothing may be done with it.
@@ -166,7 +178,7 @@ bool INST_Init(void* instance) {
     ReleaseStart();
     return false;
   }
-  TranslateCaptions();
+  APP_TranslateCaptions();
   g_App.comStarted = W_ComInit() == W_OK;
   return true;
 }
@@ -211,6 +223,8 @@ int APP_Main(void* instance) {
     W_ShowUsage(APP_OptionsHelp(), "Setup");
     return APP_EXIT_OK;
   }
+  // A check asks nobody anything: it runs as unattended runs do.
+  if (g_App.options.verify) g_App.options.ui = APP_UI_VERY_SILENT;
   // An unattended run shows no system box: its messages go to standard error and the log.
   W_SetUnattended(APP_Unattended());
   if (RefuseSecondInstance()) return APP_ExitCode(APP_EXIT_START_FAILED);
@@ -223,6 +237,13 @@ int APP_Main(void* instance) {
     CloseInstanceMutex();
     return APP_ExitCode(g_App.outcome != APP_EXIT_OK ? g_App.outcome : APP_EXIT_START_FAILED);
   }
+  if (g_App.options.verify) {
+    const int checked = APP_VerifyInstallation();
+    INST_Exit();
+    W_SetCrashFilter(nullptr);
+    CloseInstanceMutex();
+    return APP_ExitCode(checked);
+  }
   if (!INST_InitGUI()) {
     INST_Exit();
     CloseInstanceMutex();
@@ -233,7 +254,7 @@ int APP_Main(void* instance) {
 
   while (g_App.running) {
     if (!RunFrame()) g_App.running = false;
-    W_WaitForInput(10);
+    if (g_App.running) WaitBetweenFrames();
   }
 
   INST_EndWizard();

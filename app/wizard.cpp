@@ -75,7 +75,9 @@ void iEnd(int outcome) {
 }
 
 // Removes what the installation made so far: a cancelled, abandoned or failed copy keeps nothing.
+// A repair's copy works in an installation that stays: what it mended so far stays with it.
 void iRemovePartialInstallation() {
+  if (g_Wizard.mend.repairing) return;
   INST_WizardInstallation installation;
   INST_GetInstallation(&installation);
   INST_Uninstall(&installation.record, 0, 0);
@@ -160,6 +162,7 @@ void iNext() {
       if (!INST_CheckDiskSpace()) break;
       INST_ShowPage(4);
       iSetProgramToRun();
+      INST_OfferResume();
       break;
     case 4: INST_ShowPage(g_Wizard.firstExtraPresent ? 6 : iAfterOptions()); break;
     case 6: INST_ShowPage(iAfterOptions()); break;
@@ -272,6 +275,14 @@ void iUninstallUnattended() {
   iEnd(APP_EXIT_OK);
 }
 
+// The window of an unattended copy shows its progress and nothing to press.
+void iShowProgressOnly() {
+  for (c_GUIB_Button* button : g_App.frame.stepButtons)
+    if (button) button->Show(0);
+  if (g_App.frame.next) g_App.frame.next->Show(0);
+  if (g_App.frame.previous) g_App.frame.previous->Show(0);
+}
+
 // The installation nobody watches: the pages' Next up to the copy page, with the choices the
 // command line made; the copy page's notifications end the run.
 void iInstallUnattended() {
@@ -283,11 +294,20 @@ void iInstallUnattended() {
   }
   // Only the space check holds a page back; it has said why.
   if (g_Wizard.currentPage != INST_PAGE_COPY) return iEnd(APP_EXIT_NO_SPACE);
-  // The window shows the copy's progress and nothing to press.
-  for (c_GUIB_Button* button : g_App.frame.stepButtons)
-    if (button) button->Show(0);
-  if (g_App.frame.next) g_App.frame.next->Show(0);
-  if (g_App.frame.previous) g_App.frame.previous->Show(0);
+  iShowProgressOnly();
+}
+
+// /REPAIR, with the window or without: straight to the copy of what is missing or changed, from
+// the medium or, for the installed uninstaller, from where the installation came.
+void iStartRepair() {
+  const int prepared = INST_PrepareRepair();
+  if (prepared != INST_REPAIR_READY) {
+    if (APP_Unattended()) iEnd(prepared == INST_REPAIR_DONE ? APP_EXIT_OK : APP_EXIT_START_FAILED);
+    return;
+  }
+  INST_UpdateStepButtons(INST_PHASE_INSTALLING);
+  INST_ShowPage(INST_PAGE_COPY);
+  if (APP_Unattended()) iShowProgressOnly();
 }
 
 // How an unattended copy ended: the wizard's own step on, then the run's end.
@@ -331,6 +351,7 @@ void INST_StartWizard() {
   INST_ShowPage(g_App.installerMode == APP_MODE_INSTALLER ? INST_PAGE_START : INST_PAGE_UNINSTALL_START);
   INST_UpdateStepButtons(INST_PHASE_START);
   INST_FocusShownPage();
+  if (g_App.options.repair) return iStartRepair();
   if (!APP_Unattended()) return;
   if (g_App.installerMode == APP_MODE_INSTALLER) iInstallUnattended();
   else iUninstallUnattended();
@@ -383,9 +404,10 @@ void INST_GetInstallation(INST_WizardInstallation* out) {
     // The uninstaller knows its installation by the folder its Uninstall entry names.
     W_StrCopyN(out->dir, sizeof out->dir, g_App.installDir);
   }
+  W_StrCopyN(out->medium, std::min(sizeof out->medium, size_t(g_App.startDirLength) + 1), g_App.startDir);
   out->record = INST_Installation{out->dir,           g_App.programToRun,     g_App.editionKey,
                                   g_Wizard.desktopLink, g_Wizard.programLinks, g_App.languageNumber,
-                                  g_App.distributionCode};
+                                  g_App.distributionCode, out->medium};
 }
 
 bool INST_CheckDiskSpace() {

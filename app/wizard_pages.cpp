@@ -10,6 +10,7 @@
 #include "app/inst_wizard.h"
 #include "guib/widgets/guib_button.h"
 #include "guib/widgets/guib_label.h"
+#include "guib/widgets/guib_master.h"
 #include "guib/widgets/guib_panel.h"
 #include "installer/inst_installation.h"
 #include "platform/w_string.h"
@@ -108,8 +109,10 @@ std::u16string iEmptyDiskReason(int disk) {
   return text + u": the disk is damaged.";
 }
 
-// Page 11's last line: the failed copy was taken back.
+// Page 11's last line: the failed copy was taken back; a failed repair leaves the installation
+// as it was, with what it mended so far.
 const W_WChar* iRemovedText() {
+  if (g_Wizard.mend.repairing) return u"The installation stays as it was, with the files mended so far.";
   return ML_IsSet(188) ? iTextW(188) : u"What the installation had copied has been removed again.";
 }
 
@@ -119,7 +122,7 @@ const W_WChar* INST_LinksNotMadeText() {
   // The page shows this text while it lives: the same words stay in the same place.
   static std::u16string text;
   if (g_Wizard.linksNotMade.empty()) return u"";
-  std::u16string now = ML_IsSet(117) ? iTextW(117) : u"These shortcuts could not be made:";
+  std::u16string now = ML_IsSet(95) ? iTextW(95) : u"These shortcuts could not be made:";
   now += u' ';
   now += g_Wizard.linksNotMade;
   if (now != text) text = std::move(now);
@@ -213,6 +216,35 @@ c_GUIB_Window* iBuild(int k, GUIB_WindowParams* params) {
   }
 }
 
+// Whether the run shows page k: an attended run every page, a silent one only the copy's
+// progress, a very silent one nothing.
+bool iShown(int k) {
+  switch (g_App.options.ui) {
+    case APP_UI_NORMAL: return true;
+    case APP_UI_SILENT: return k == INST_PAGE_COPY;
+    default: return false;
+  }
+}
+
+// A page the run does not show is passed over: nothing of it is built, loaded or drawn, and what
+// the wizard takes from it is set as the page sets it.
+void iPassOver(int k, GUIB_WindowParams* params) {
+  switch (k) {
+    case INST_PAGE_DIRECTORY:
+      if (g_App.options.dir[0]) W_StrCopyN(g_Wizard.targetDir, sizeof g_Wizard.targetDir, g_App.options.dir);
+      else INST_ProposedDirectory(g_Wizard.targetDir);
+      break;
+    case INST_PAGE_COPY:
+      // It drives the copy, so it is there, hidden: nothing of it is drawn.
+      if (!g_Wizard.pages[k]) g_Wizard.pages[k] = iBuild(k, params);
+      g_Wizard.pages[k]->Show(0);
+      break;
+    default:
+      iItems(k);  // what building its items sets (the second extra program's choice)
+      break;
+  }
+}
+
 void iSetButton(c_GUIB_Button* button, unsigned slot) {
   if (!button) return;
   button->Show(slot != kNone);
@@ -239,15 +271,20 @@ void INST_ShowPage(int k) {
   if (!iHoldsPage(k)) return;
 
   const GUIB_Rect& rect = k == 6 ? frame.tallPage : frame.normalPage;
-  GUIB_WindowParams params = GUIB_MakeParams(frame.background, g_App.environment, rect.left, rect.top,
+  // Without a frame (nothing is shown) the pages go straight below the window.
+  c_GUIB_Window* parent = frame.background;
+  if (!parent) parent = g_App.mainWindow;
+  GUIB_WindowParams params = GUIB_MakeParams(parent, g_App.environment, rect.left, rect.top,
                                              rect.right - rect.left, rect.bottom - rect.top);
   params.handler = INST_OnEvent;
-  if (frame.pictureFrame) frame.pictureFrame->Show(k != 6);
-
   if (k == INST_PAGE_REMOVED) {
     g_App.installed = false;
     INST_UpdateStepButtons(INST_PHASE_UNINSTALLED);
   }
+  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
+  if (!iShown(k)) return iPassOver(k, &params);
+
+  if (frame.pictureFrame) frame.pictureFrame->Show(k != 6);
   PageRow row = kPages[k];
   if (k == INST_PAGE_COPIED) {
     const CopiedLook look = iCopiedLook();
@@ -260,7 +297,6 @@ void INST_ShowPage(int k) {
   iSetButton(frame.previous, row.previous);
   if (frame.caption) frame.caption->SetText(row.caption != kNone ? iTextW(row.caption) : u"");
 
-  if (k == INST_PAGE_CANCELLED) INST_CloseCopyPage();
   if (c_GUIB_Window*& page = w.pages[k]) {
     if (!row.anew) {
       page->Show(1);

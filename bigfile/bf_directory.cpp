@@ -84,6 +84,61 @@ bool iSearch(const BF_Directory* dir, const char* name, uint32_t* index) {
   return iCompare(dir->sorted[lo], name) == 0;
 }
 
+
+// A pointer's sort record: 16 bytes of its name from where the names to sort start to differ,
+// in an order that compares as the bytes do, so that the sort reads its records one after
+// another and goes to the names themselves, scattered over the arena, only for records alike
+// in those bytes. Shuffled names then cost about what sorted ones do.
+struct SortRecord {
+  uint64_t high, low;
+  uint8_t* entry;
+};
+
+uint64_t iKeyAt(const char* name, size_t length, size_t from) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (from + i < length ? uint8_t(name[from + i]) : 0);
+  return key;
+}
+
+// Sorts the entries by name, stably, and keeps the first of each name. False without memory
+// for the records.
+bool iSortByName(std::vector<uint8_t*>* entries) {
+  if (entries->size() < 2) return true;
+  const char* first = BF_iEntryName((*entries)[0]);
+  size_t common = std::strlen(first);
+  for (const uint8_t* entry : *entries) {
+    const char* name = BF_iEntryName(entry);
+    size_t same = 0;
+    while (same < common && name[same] == first[same]) ++same;
+    common = same;
+  }
+  std::vector<SortRecord> records;
+  try {
+    records.reserve(entries->size());
+    for (uint8_t* entry : *entries) {
+      const char* name = BF_iEntryName(entry);
+      const size_t length = std::strlen(name);
+      records.push_back({iKeyAt(name, length, common), iKeyAt(name, length, common + 8), entry});
+    }
+    // Names hold no NUL: a name that ends inside the key has zeros there, and only a name that
+    // goes on past the key can differ from one of the same key later on.
+    const auto order = [common](const SortRecord& a, const SortRecord& b) {
+      if (a.high != b.high) return a.high < b.high ? -1 : 1;
+      if (a.low != b.low) return a.low < b.low ? -1 : 1;
+      if (!(a.low & 0xFF)) return 0;  // both end inside the key: the same name
+      return std::strcmp(BF_iEntryName(a.entry) + common + 16, BF_iEntryName(b.entry) + common + 16);
+    };
+    std::stable_sort(records.begin(), records.end(),
+                     [&order](const SortRecord& a, const SortRecord& b) { return order(a, b) < 0; });
+    entries->clear();
+    for (size_t i = 0; i < records.size(); ++i)
+      if (i == 0 || order(records[i - 1], records[i]) != 0) entries->push_back(records[i].entry);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int BF_CompareNames(const char* a, const char* b) {
@@ -174,15 +229,7 @@ W_Result BF_iAddArchiveEntries(BF_Directory* dir, const uint8_t* directory, cons
   const auto less = [](const uint8_t* a, const uint8_t* b) {
     return std::strcmp(BF_iEntryName(a), BF_iEntryName(b)) < 0;
   };
-  const auto equal = [](const uint8_t* a, const uint8_t* b) {
-    return std::strcmp(BF_iEntryName(a), BF_iEntryName(b)) == 0;
-  };
-  try {
-    std::stable_sort(fresh.begin(), fresh.end(), less);
-  } catch (const std::bad_alloc&) {
-    return refuse(BF_ERR_MEMORY);
-  }
-  fresh.erase(std::unique(fresh.begin(), fresh.end(), equal), fresh.end());
+  if (!iSortByName(&fresh)) return refuse(BF_ERR_MEMORY);
   if (fresh.empty()) return W_OK;
   if (!iGrowPointers(dir, size_t(dir->count) + fresh.size() + 2)) return refuse(BF_ERR_MEMORY);
 

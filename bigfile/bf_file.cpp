@@ -64,6 +64,7 @@ BF_FileRecord* iNewRecord() {
 }
 
 void iFreeRecord(BF_FileRecord* record) {
+  ZB_ReleaseDictionary(record->zstd);
   if (record->cache) W_Free(record->cache->buffer);
   W_Free(record->cache);
   W_Free(record);
@@ -118,6 +119,7 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   // The archive's size was checked against its header when it was mounted: asking the system
   // again for every file opened in it would cost a call each.
   record->archiveSize = archive->header.totalSize;
+  ZB_Dictionary* zstd = archive->zstd;  // the list keeps it while the archive is mounted
   W_Handle os = e.archive;
   BF_Handle handle = 0;
   if (own) {
@@ -145,6 +147,7 @@ BF_Handle iOpenArchived(const char* upperName, bool own) {
   record->lastWriteTime = e.lastWriteTime;
   record->flags = e.flags;
   record->checksummed = e.checksummed != 0;
+  record->zstd = ZB_RetainDictionary(zstd);
   return handle;
 }
 
@@ -195,13 +198,23 @@ BF_Handle iSearchOpen(const char* name, const char* upper, bool archivesAllowed,
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-// Expands one block's stream; it must give exactly its stated length.
-bool iExpand(uint8_t* out, uint32_t length, const uint8_t* stream, uint32_t compressed) {
+// Expands one block's stream with the file's codec; it must give exactly its stated length.
+bool iExpand(const BF_FileRecord* r, uint8_t* out, uint32_t length, const uint8_t* stream, uint32_t compressed) {
+  if (r->method == BF_STORE_ZSTD) {
+    if (!g_BF.zstd && !(g_BF.zstd = ZB_CreateDecoder())) return false;
+    return ZB_DecodeBlock(g_BF.zstd, r->zstd, out, length, stream, compressed);
+  }
   LZW_Decoder* decoder = LZW_CreateDecoder(out, length, stream, compressed);
   if (!decoder) return false;
   const bool ok = LZW_Decode(decoder) && LZW_GetProduced(decoder) == length;
   LZW_DestroyDecoder(decoder);
   return ok;
+}
+
+// Whether a block of c stream bytes can expand to u: a header claiming more is damaged, which
+// bounds what a reader allocates for it.
+bool iPlausible(const BF_FileRecord* r, uint32_t c, uint32_t u) {
+  return r->method == BF_STORE_ZSTD ? u <= BF_ZSTD_BLOCK_MAX : u <= BF_MaxBlockExpansion(c);
 }
 
 // A buffer of at least `bytes`, replaced by a larger one when needed.
@@ -276,11 +289,11 @@ uint32_t iReadBlocks(BF_FileRecord* r, uint8_t* dst, uint32_t n) {
         take = std::min(u - offset, n);
         std::memcpy(dst, cache->buffer + offset, take);
       } else {
-        if (u > BF_MaxBlockExpansion(c)) break;  // more than the stream can hold
+        if (!iPlausible(r, c, u)) break;  // more than the stream can hold
         if (!iEnsure(&compressed, &compressedCapacity, uint64_t(c) + kSlack)) break;
         if (BF_iReadFullAt(r->os, r->dataOffset + stream + BF_BLOCK_HEADER_SIZE, compressed, c) != c) break;
         if (offset == 0 && u <= n) {
-          if (!iExpand(dst, u, compressed, c)) break;
+          if (!iExpand(r, dst, u, compressed, c)) break;
           take = u;
         } else {
           if (!r->cache) {
@@ -291,7 +304,7 @@ uint32_t iReadBlocks(BF_FileRecord* r, uint8_t* dst, uint32_t n) {
           cache = r->cache;
           cache->length = 0;  // nothing cached until the block is in
           if (!iEnsure(&cache->buffer, &cache->capacity, uint64_t(u) + kSlack)) break;
-          if (!iExpand(cache->buffer, u, compressed, c)) break;
+          if (!iExpand(r, cache->buffer, u, compressed, c)) break;
           *cache = BF_BlockCache{start, stream, cache->buffer, u, cache->capacity};
           take = std::min(u - offset, n);
           std::memcpy(dst, cache->buffer + offset, take);
@@ -411,6 +424,9 @@ uint32_t BF_Read(BF_Handle file, void* buffer, uint32_t length) {
         count = BF_iReadFullAt(r->os, r->dataOffset + r->position, dst, length);
         BF_UnmaskContent(dst, count, r->size);
         break;
+      case BF_STORE_ZSTD:
+        if (!r->zstd) return 0;  // outside revision 2 an unknown method
+        [[fallthrough]];
       case BF_STORE_BLOCKS:
         count = iReadBlocks(r, dst, length);
         break;
@@ -430,13 +446,14 @@ int BF_ReadStoredBlock(BF_Handle file, void* stream, uint32_t capacity, uint32_t
   if (!pair) return 0;
   BF_FileRecord* r = pair->record;
   const uint64_t p = r->position;
-  if (r->method != BF_STORE_BLOCKS || p >= r->size) return 0;
+  const bool blocks = r->method == BF_STORE_BLOCKS || (r->method == BF_STORE_ZSTD && r->zstd);
+  if (!blocks || p >= r->size) return 0;
   uint64_t start = 0, at = 0;
   iWalkStart(r, p, &start, &at);
   uint32_t c = 0, u = 0;
   // Only a walk that stands on the position needs no skipping; anything else is BF_Read's.
-  if (start != p || !iReadBlockHeader(r, start, at, &c, &u) || u == 0 || u > BF_MaxBlockExpansion(c)) return 0;
-  *block = BF_StoredBlock{c, u};
+  if (start != p || !iReadBlockHeader(r, start, at, &c, &u) || u == 0 || !iPlausible(r, c, u)) return 0;
+  *block = BF_StoredBlock{c, u, r->method, r->zstd};
   if (u > maxExpanded || c > capacity) return 2;
   // The next block's header follows the stream: where it fits, it comes in the same read.
   const uint64_t streamAt = at + BF_BLOCK_HEADER_SIZE, nextAt = streamAt + c;

@@ -15,8 +15,26 @@ inline constexpr uint32_t BF_HEADER_SIZE = 52;
 inline constexpr uint32_t BF_VERSION_LETTERS = 0x52565100;
 inline constexpr uint32_t BF_VERSION_REV0 = BF_VERSION_LETTERS | 0x00;
 inline constexpr uint32_t BF_VERSION_REV1 = BF_VERSION_LETTERS | 0x01;
+// Revision 2, beyond the described two: a revision 1 archive whose entries may also use
+// BF_STORE_ZSTD, and whose directory ends in the archive's zstd dictionary:
+//
+//   revision 1 entries (masked, with their length words) | dictionary: D bytes | D: 4 bytes
+//
+// D is 0 when there is none, and at most BF_ZSTD_DICTIONARY_MAX; the header's directory size
+// covers all three parts. A BF_STORE_ZSTD file is a block chain laid out as a BF_STORE_BLOCKS one
+// (the same 12-byte block headers), each block's stream one zstd frame of the current format that
+// states its expanded size U (at most BF_ZSTD_BLOCK_MAX) and is made with the dictionary when
+// there is one. The files' CRC-32 are kept as in the other revisions. Readers of revisions 0 and
+// 1 refuse the version field, so they never misread such an archive.
+inline constexpr uint32_t BF_VERSION_REV2 = BF_VERSION_LETTERS | 0x02;
+// The largest block of a zstd chain. The size was measured (bench/bigfile/zstd_bench.cpp): with
+// the archive's dictionary, larger blocks shrink a game tree by well under 1%, while 64 KB
+// blocks are the copy's chunks, which its lanes then expand straight into place, and keep the
+// one-block cache of a random read small.
+inline constexpr uint32_t BF_ZSTD_BLOCK_MAX = 0x10000;
+inline constexpr uint32_t BF_ZSTD_DICTIONARY_MAX = 0x100000;
 
-// Fixed part of a directory entry before the name (revision 0, and a revision 1 body).
+// Fixed part of a directory entry before the name (revision 0, and a revision 1 or 2 body).
 inline constexpr uint32_t BF_ENTRY_FIXED_SIZE = 40;
 // Smallest entry: the fixed part and the name's terminator (plus the length word in revision 1).
 inline constexpr uint32_t BF_ENTRY_MIN_SIZE_REV0 = BF_ENTRY_FIXED_SIZE + 1;
@@ -133,8 +151,13 @@ W_Result BF_ParseHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, ui
 // Empty names pass: inserting them into the merged directory is what refuses them.
 W_Result BF_PrepareDirectory(uint8_t* directory, const BF_ArchiveHeader& header, uint64_t fileSize);
 
+// The zstd dictionary of a prepared revision 2 directory (*size 0 when there is none, and for
+// the other revisions).
+void BF_DirectoryDictionary(const uint8_t* directory, const BF_ArchiveHeader& header, const uint8_t** bytes,
+                            uint32_t* size);
+
 // Reads the entry at *cursor of a prepared directory and moves the cursor to the next entry.
-// In revision 1 a stored method 0 reads as BF_STORE_MASKED.
+// In revisions 1 and 2 a stored method 0 reads as BF_STORE_MASKED.
 void BF_ReadEntry(const uint8_t* directory, uint32_t revision, uint32_t* cursor, BF_EntryInfo* entry);
 
 // Fills the 40 fixed bytes of a plain entry (the writer's side of BF_ReadEntry).

@@ -6,6 +6,7 @@
 
 #include "bigfile/bf_format.h"
 #include "bigfile/bigfile.h"
+#include "bigfile/zstd/zstd_block.h"
 #include "platform/w_list.h"
 
 // ---- Merged directory ------------------------------------------------------------------------
@@ -78,6 +79,9 @@ struct BF_FileRecord {
   bool nextHeaderKnown;
   uint64_t nextHeaderAt;
   uint8_t nextHeader[BF_BLOCK_HEADER_SIZE];
+  // The dictionary of a revision 2 archive (a reference of the record's own), null elsewhere:
+  // only with it does BF_STORE_ZSTD read.
+  ZB_Dictionary* zstd;
 };
 
 struct BF_HandlePair {
@@ -98,6 +102,9 @@ struct BF_Archive {
   int mode;
   W_WChar* fullPath;  // upper-cased, owned
   BF_ArchiveHeader header;
+  // Beyond the described record: a revision 2 archive's zstd dictionary (possibly empty), loaded
+  // when its directory is first read; null for the other revisions.
+  ZB_Dictionary* zstd;
 };
 
 // ---- The state -------------------------------------------------------------------------------
@@ -123,6 +130,8 @@ struct BF_State {
   BF_HandleTable handles;
   BF_Handle nextArchiveHandle = BF_FIRST_ARCHIVE_HANDLE;
   W_List* mounts = nullptr;
+  // Expands BigFile's own zstd blocks; made at the first one.
+  ZB_Decoder* zstd = nullptr;
 };
 
 extern BF_State g_BF;

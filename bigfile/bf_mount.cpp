@@ -94,8 +94,20 @@ W_Result iReadHeader(W_Handle os, BF_ArchiveHeader* header) {
   return BF_ParseHeader(bytes, got, fileSize, g_BF.requiredVersion, header);
 }
 
+// A revision 2 archive's dictionary, loaded once, from its first directory read on. One that
+// does not load makes the archive damaged.
+W_Result iLoadDictionary(BF_Archive* archive, const uint8_t* directory, const BF_ArchiveHeader& header) {
+  if (BF_Revision(header) != 2 || archive->zstd) return W_OK;
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  BF_DirectoryDictionary(directory, header, &bytes, &size);
+  archive->zstd = ZB_LoadDictionary(bytes, size);
+  return archive->zstd ? W_OK : BF_ERR_FORMAT;
+}
+
 // Reads the archive's directory in one request and adds its entries to `dir`; all or nothing.
-W_Result iReadArchive(BF_Directory* dir, W_Handle os, BF_ArchiveHeader* header) {
+W_Result iReadArchive(BF_Directory* dir, BF_Archive* archive, BF_ArchiveHeader* header) {
+  const W_Handle os = archive->os;
   if (W_FileSeek(os, 0, W_SEEK_BEGIN) != 0) return BF_ERR_IO;
   W_Result result = iReadHeader(os, header);
   if (result != W_OK) return result;
@@ -112,6 +124,7 @@ W_Result iReadArchive(BF_Directory* dir, W_Handle os, BF_ArchiveHeader* header) 
     return BF_ERR_IO;
   }
   result = BF_PrepareDirectory(directory, *header, header->totalSize);
+  if (result == W_OK) result = iLoadDictionary(archive, directory, *header);
   if (result == W_OK) result = BF_iAddArchiveEntries(dir, directory, *header, os);
   W_Free(directory);
   return result;
@@ -122,6 +135,7 @@ int iFreeArchive(uintptr_t, uintptr_t data) {
   auto* archive = reinterpret_cast<BF_Archive*>(data);
   if (!archive) return 1;
   W_Free(archive->fullPath);
+  ZB_ReleaseDictionary(archive->zstd);
   if (archive->os) W_FileClose(archive->os);
   W_Free(archive);
   return 1;
@@ -150,7 +164,7 @@ int iOpenArchive(const W_WChar* path, int mode, BF_Archive** out) {
     W_FileClose(os);
     return BF_ERR_MEMORY;
   }
-  *archive = BF_Archive{os, 0, mode, fullPath, {}};
+  *archive = BF_Archive{os, 0, mode, fullPath, {}, nullptr};
   const W_Result result = iReadHeader(os, &archive->header);
   if (result != W_OK) {
     iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
@@ -196,7 +210,7 @@ W_Result iRebuildSpare(const std::vector<BF_Archive*>& order, std::vector<BF_Arc
     return BF_ERR_MEMORY;
   }
   for (size_t i = 0; i < order.size(); ++i)
-    if (const W_Result result = iReadArchive(&g_BF.spare, order[i]->os, &(*headers)[i]); result != W_OK)
+    if (const W_Result result = iReadArchive(&g_BF.spare, order[i], &(*headers)[i]); result != W_OK)
       return result;
   return W_OK;
 }
@@ -216,7 +230,7 @@ int iMountAtEnd(const W_WChar* path, int mode) {
     iFreeArchive(0, reinterpret_cast<uintptr_t>(archive));
     return BF_ERR_MEMORY;
   }
-  const W_Result result = iReadArchive(&g_BF.directory, archive->os, &archive->header);
+  const W_Result result = iReadArchive(&g_BF.directory, archive, &archive->header);
   if (result != W_OK) W_ListRelease(g_BF.mounts, archive->os);  // it leaves the list again
   return result;
 }
@@ -312,6 +326,8 @@ void BF_Exit() {
   W_ListDestroy(g_BF.mounts, 1, 0);
   g_BF.mounts = nullptr;
   g_BF.started = false;
+  ZB_DestroyDecoder(g_BF.zstd);
+  g_BF.zstd = nullptr;
   LZW_Exit();
   W_ModuleCheck(W_TAG_BIGFILE);
   W_Exit();

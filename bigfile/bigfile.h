@@ -18,6 +18,9 @@ inline constexpr W_Result BF_ERR_NOT_INIT = 0x1000000D;
 inline constexpr uint32_t BF_STORE_PLAIN = 0;
 inline constexpr uint32_t BF_STORE_BLOCKS = 1;
 inline constexpr uint32_t BF_STORE_MASKED = 2;
+// Beyond the described methods: a block chain whose streams are zstd frames, read in revision 2
+// archives only (bigfile/bf_format.h). Elsewhere it is an unknown method, which reads nothing.
+inline constexpr uint32_t BF_STORE_ZSTD = 3;
 
 // Mount modes of BF_LoadArchive.
 inline constexpr int BF_MOUNT_NORMAL = 0;
@@ -89,12 +92,23 @@ void BF_Close(BF_Handle file);        // an unknown handle is ignored
 // receives the CRC-32 (bigfile/bf_crc.h) its bytes must give when read whole. 0 for disk files,
 // files of other archives and unknown handles: there is nothing to check them against.
 int BF_GetChecksum(BF_Handle file, uint32_t* crc);
+struct ZB_Dictionary;
 // A block of a block-stored file as it lies in the archive, for a caller that expands it on a
-// thread of its own: LZW_Decode must give exactly `expanded` bytes from its stream.
+// thread of its own with BF_ExpandStoredBlock, which must give exactly `expanded` bytes.
 struct BF_StoredBlock {
   uint32_t compressed;  // bytes of its stream
   uint32_t expanded;
+  uint32_t method;      // BF_STORE_BLOCKS (an LZW stream) or BF_STORE_ZSTD (a zstd frame)
+  // The archive's zstd dictionary; it lives while the archive is mounted.
+  const ZB_Dictionary* dictionary;
 };
+// The decoders of both block codecs for one thread other than BigFile's (null when they cannot
+// be had), and the expansion of one stored block with them: 1 when the stream gave exactly the
+// block's bytes into `out` (room for `expanded` bytes), else 0.
+struct BF_BlockDecoder;
+BF_BlockDecoder* BF_CreateBlockDecoder();
+void BF_DestroyBlockDecoder(BF_BlockDecoder* decoder);
+int BF_ExpandStoredBlock(BF_BlockDecoder* decoder, const BF_StoredBlock& block, const void* stream, void* out);
 // Reads the stream of the block at the file's position into `stream`, when the position stands
 // at a block's start, the block expands to at most maxExpanded bytes and its stream fits
 // `capacity`: 1, *block describes it and the position moves past it. 2 when the block is over

@@ -13,5 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Libraries that Debian does not package for MinGW are built by scripts/setup.sh into the cache.
 if(DEFINED ENV{KV_CACHE})
-  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{KV_CACHE}/${KV_MINGW_BUILD}/gtest" "$ENV{KV_CACHE}/${KV_MINGW_BUILD}/libjpeg")
+  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{KV_CACHE}/${KV_MINGW_BUILD}/gtest" "$ENV{KV_CACHE}/${KV_MINGW_BUILD}/libjpeg"
+       "$ENV{KV_CACHE}/${KV_MINGW_BUILD}/libzstd")
 endif()

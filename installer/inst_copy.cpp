@@ -244,7 +244,8 @@ int INST_StartDiskCopy(INST_DiskSet* disks, int disk, INST_CopyProgress* progres
                          &progress->totalDone,
                          &progress->failure,
                          disk,
-                         list ? nullptr : &refusal};
+                         list ? nullptr : &refusal,
+                         disks->plan};
   INST_JoinCopyThread();
   W_EventSet(startedEvent, 0);
   g_copyThread = W_ThreadCreate(INST_CopyThread, &params);

@@ -1,10 +1,10 @@
 // Installer engine: the copy of the distribution disks. Each disk is one archive beside the
 // installer (disk01.cbf, disk02.cbf, ...) whose top-level directory of the same name (disk01)
 // holds the product's files in their installed tree. One worker thread per disk reads them in
-// chunks of up to 64 KB; behind it two lanes expand and check them and put them, in order, into
-// the installation directory, so that reading, expanding and writing overlap; progress is
-// published under a mutex and the copy page polls it. Disk 1 also carries the running program
-// (the uninstaller) and the data archive.
+// chunks of up to 64 KB; behind it two lanes (three from four processors on) expand and check
+// them and put them, in order, into the installation directory, so that reading, expanding and
+// writing overlap; progress is published under a mutex and the copy page polls it. Disk 1 also
+// carries the running program (the uninstaller) and the data archive.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include "platform/w_base.h"
 #include "platform/w_list.h"
 
+struct INST_CopyPlan;
 struct INST_RecordWriter;
 
 // Worker states.
@@ -100,6 +101,9 @@ struct INST_CopyParams {
   int32_t* failure;
   int32_t diskNumber;           // disk 1 starts the installation record anew, later disks add to it
   const INST_Refusal* refusal;  // or null: the disk was refused, nothing is copied
+  // Or null: every file is copied. With a plan (inst_verify.h) only those it asks for, and the
+  // record is added to on every disk. It must outlive the worker.
+  const INST_CopyPlan* plan = nullptr;
 };
 
 // Set to 1 by the wizard to stop the worker; cleared by the worker when it starts. Read afresh
@@ -119,6 +123,7 @@ struct INST_DiskSet {
   const char* dataArchivePath;  // the temporary copy of setup.cbf
   const char* installDir;
   int mountedCount;
+  const INST_CopyPlan* plan = nullptr;  // handed to each disk's worker (INST_CopyParams::plan)
 };
 
 // The number in text 309, or 1 when it holds none.

@@ -9,6 +9,7 @@
 #include "installer/inst_copy.h"
 #include "installer/inst_installation.h"
 #include "installer/inst_record.h"
+#include "installer/inst_verify.h"
 #include "installer/inst_write_behind.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -74,7 +75,8 @@ class iCopyWorker {
     // Everything below it is made from its handle, never through a link.
     root_ = std::make_unique<W_OwnedTree>(W_TreeOpen(prefix_));
     if (!*root_) return Fail(prefix_, IsLink(prefix_) ? INST_COPY_FAIL_LINK : INST_COPY_FAIL_TARGET);
-    const bool fresh = p_.diskNumber == 1;
+    // A mending copy adds to the record of what is there.
+    const bool fresh = p_.diskNumber == 1 && !p_.plan;
     const bool rootOwned = made > 0 || (fresh && INST_HoldsOnlyKeptFolders(prefix_));
     char parents[16];
     W_Format(parents, sizeof parents, "P %d", made - 1);
@@ -150,6 +152,10 @@ class iCopyWorker {
     // The checksum is taken on the bytes as they pass, so a damaged medium costs no second read.
     uint32_t expected = 0;
     const bool checked = BF_GetChecksum(source, &expected) != 0;
+    if (p_.plan && !PlanCopies(item, checked ? &expected : nullptr)) {
+      BF_Close(source);
+      return INST_COPY_FAIL_NONE;
+    }
     uint32_t remaining = item.size;
     int32_t failure = INST_COPY_FAIL_NONE;
     // An empty file goes over as one chunk of no bytes: its target is made all the same.
@@ -182,9 +188,11 @@ class iCopyWorker {
       chunk->bytes = bytes;
       chunk->item = &item;
       chunk->opens = first;
-      // Lanes busy expanding keep both processors busy already, and making the target in the
-      // write turn overlaps the other lane's expanding; bytes read here leave them idle.
-      chunk->target = first && chunk->blocks == 0 ? MakeNewTarget(item) : 0;
+      // Made here, in file order, a target's making overlaps the write turn's writing of the
+      // files before it. That pays for a file of one chunk, which costs more to make than to
+      // expand, and for one whose bytes were read here, which left the lanes idle; a larger
+      // file's making is left to the write turn, where it overlaps the lanes' expanding.
+      chunk->target = first && (chunk->blocks == 0 || remaining == 0) ? MakeNewTarget(item) : 0;
       chunk->closes = remaining == 0;
       chunk->checked = checked;
       chunk->expected = expected;
@@ -193,6 +201,16 @@ class iCopyWorker {
     }
     BF_Close(source);
     return failure;
+  }
+
+  // Whether the plan wants the item; one it leaves counts as copied. The running program is
+  // never its own target: a repair started from the installation leaves its uninstaller be.
+  bool PlanCopies(const INST_FileItem& item, const uint32_t* checksum) {
+    char target[W_MAX_PATH];
+    const bool itself = INST_iTargetPath(target, prefix_, item) && INST_RecordKey(target) == INST_RecordKey(item.srcName);
+    if (!itself && INST_PlanCopies(*p_.plan, root_->get(), item, checksum)) return true;
+    Publish([&] { *p_.totalDone += item.size; });
+    return false;
   }
 
   INST_CopyParams p_;

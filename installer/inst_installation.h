@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/w_base.h"
 
@@ -14,7 +15,10 @@ inline constexpr const char* INST_UNINSTALL_KEY = "Software\\Microsoft\\Windows\
 // tools read. Registration writes them all, removal deletes them with the entry.
 inline constexpr const char* INST_UNINSTALL_VALUES[] = {
     "DisplayName",  "UninstallString", "QuietUninstallString", "InstallLocation", "DisplayIcon",
-    "DisplayVersion", "Publisher",     "EstimatedSize",        "NoModify",        "NoRepair"};
+    "DisplayVersion", "Publisher",     "EstimatedSize",        "NoModify",        "NoRepair",
+    "ModifyPath",   "InstallSource"};
+// The uninstaller's option that mends the installation from the medium (ModifyPath).
+inline constexpr const char* INST_REPAIR_OPTION = "/REPAIR";
 // The publisher the entry names when text 403 is not set.
 inline constexpr const char* INST_DEFAULT_PUBLISHER = "Halvorin";
 
@@ -27,6 +31,9 @@ struct INST_Installation {
   int programLinks;         // links in the Start menu were chosen
   int languageNumber;       // the chosen language
   int distributionCode;     // the chosen language's distribution code, 0 for none
+  // The folder the disks were installed from (ending in a backslash), or null: the Uninstall
+  // entry names it (InstallSource), where a repair looks for the disks.
+  const char* mediumDir = nullptr;
 };
 
 // The canonical form of an installation directory (absolute on a drive, "." and ".." resolved,
@@ -43,14 +50,21 @@ unsigned INST_UnsafeNameText();
 // 0 for a null or empty text and for "NONE" in any letter case, else 1.
 int INST_TextIsSet(const char* text);
 
-// Registers the finished installation. The Uninstall entry names the uninstaller twice: as it
-// is (UninstallString) and quoted with /VERYSILENT for an unattended removal
-// (QuietUninstallString); its size is the sum of the recorded files in KB. Failures of single keys, links or copies are passed over;
-// the result is always 1. Files it copies into the installation directory are added to the
-// installation record. The links are named by the language's wide texts (INST_LinkFileName, and
-// the Start-menu folder by INST_SafeFileName); *linksNotMade, when given, gets the names of the
-// links that still could not be made, separated by ", " (empty when every one was made).
+// Registers the finished installation. The Uninstall entry names the uninstaller three times: as
+// it is (UninstallString), quoted with /VERYSILENT for an unattended removal
+// (QuietUninstallString) and quoted with /REPAIR for mending (ModifyPath, with NoRepair 0); its
+// size is the sum of the recorded files in KB. Failures of single keys, links or copies are
+// passed over; the result is always 1. Files it copies into the installation directory are added
+// to the installation record with their sums, and the record's end line closes it. The links are
+// named by the language's wide texts (INST_LinkFileName, and the Start-menu folder by
+// INST_SafeFileName); *linksNotMade, when given, gets the names of the links that still could not
+// be made, separated by ", " (empty when every one was made).
 int INST_Register(const INST_Installation* installation, std::u16string* linksNotMade = nullptr);
+
+// A repair's part of the registration: copies again from the medium those of the files the
+// registration copies in (the links' icons and the fourth link's file) that `names` (relative to
+// the installation directory) lists, recording them as the registration does.
+void INST_RepairRegisteredCopies(const INST_Installation* installation, const std::vector<std::string>& names);
 
 // Removes the Start-menu folder, the desktop link, the Uninstall entry, the product key (unless
 // the configuration is kept) and what the installation record lists below the directory of the

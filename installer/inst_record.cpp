@@ -49,6 +49,36 @@ bool iRecordPath(char* path, const char* installDir) {
   return W_Format(path + length, W_MAX_PATH - length, "%s%s", separator, INST_RECORD_NAME) >= 0;
 }
 
+// A decimal number of at most `digits` digits at text[at...] up to a blank; at moves past the blank.
+bool iNumberField(const std::string& text, size_t& at, int base, int digits, uint64_t* out) {
+  uint64_t value = 0;
+  int count = 0;
+  for (; at < text.size() && text[at] != ' '; ++at, ++count) {
+    const char c = text[at];
+    int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0 || count == digits) return false;
+    value = value * uint64_t(base) + uint64_t(digit);
+  }
+  if (count == 0 || at == text.size()) return false;
+  ++at;
+  *out = value;
+  return true;
+}
+
+// "C disk size crc name"; false when it does not read.
+bool iParseSum(const std::string& line, INST_FileSum* out) {
+  size_t at = 2;
+  uint64_t disk = 0, size = 0, crc = 0;
+  if (!iNumberField(line, at, 10, 2, &disk) || !iNumberField(line, at, 10, 20, &size) ||
+      !iNumberField(line, at, 16, 8, &crc))
+    return false;
+  out->name = line.substr(at);
+  out->disk = int(disk);
+  out->size = size;
+  out->crc = uint32_t(crc);
+  return out->name.find('\0') == std::string::npos && INST_IsSafeName(out->name.c_str());
+}
+
 bool iWriteText(W_Handle file, const char* text) {
   return W_FileWrite(file, text, static_cast<uint32_t>(std::strlen(text))) == W_OK;
 }
@@ -82,6 +112,13 @@ bool INST_ParseRecord(const uint8_t* bytes, size_t size, INST_Record* out) {
     if (first) {
       if (line != kHeader) return false;
       first = false;
+    } else if (line == "V 2") {
+      out->version = 2;
+    } else if (line == "E") {
+      out->ended = true;
+    } else if (line.size() > 2 && line.compare(0, 2, "C ") == 0) {
+      INST_FileSum sum;
+      if (iParseSum(line, &sum)) out->sums[INST_RecordKey(sum.name.c_str())] = sum;
     } else if (line == "R") {
       out->rootMade = true;
     } else if (line == "S") {
@@ -98,13 +135,20 @@ bool INST_ParseRecord(const uint8_t* bytes, size_t size, INST_Record* out) {
   return !first;
 }
 
-int INST_ReadRecord(const char* installDir, INST_Record* out) {
-  *out = INST_Record{};
-  char path[W_MAX_PATH];
-  if (!installDir || !iRecordPath(path, installDir)) return INST_RECORD_MISSING;
-  if (W_GetFileAttributes(path) == W_INVALID_ATTRIBUTES) return INST_RECORD_MISSING;
-  const W_Handle file = W_FileOpen(path, W_ACCESS_READ, W_OPEN_SEQUENTIAL);
-  if (!file) return INST_RECORD_DAMAGED;
+std::string INST_RecordKey(const char* name) {
+  std::string key = name ? name : "";
+  for (char& c : key) c = iUpper(c);
+  return key;
+}
+
+const INST_FileSum* INST_FindSum(const INST_Record& record, const char* name) {
+  const auto found = record.sums.find(INST_RecordKey(name));
+  return found == record.sums.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+int iReadRecordFile(W_Handle file, INST_Record* out) {
   const uint64_t size = W_FileGetSize(file);
   std::string bytes;
   bool ok = size != W_INVALID_SIZE && size <= INST_RECORD_MAX_BYTES;
@@ -120,6 +164,25 @@ int INST_ReadRecord(const char* installDir, INST_Record* out) {
     return INST_RECORD_DAMAGED;
   }
   return INST_RECORD_READ;
+}
+
+}  // namespace
+
+int INST_ReadRecord(const char* installDir, INST_Record* out) {
+  *out = INST_Record{};
+  char path[W_MAX_PATH];
+  if (!installDir || !iRecordPath(path, installDir)) return INST_RECORD_MISSING;
+  if (W_GetFileAttributes(path) == W_INVALID_ATTRIBUTES) return INST_RECORD_MISSING;
+  const W_Handle file = W_FileOpen(path, W_ACCESS_READ, W_OPEN_SEQUENTIAL);
+  return file ? iReadRecordFile(file, out) : INST_RECORD_DAMAGED;
+}
+
+int INST_ReadRecordIn(W_Handle tree, INST_Record* out) {
+  *out = INST_Record{};
+  const int kind = W_TreeKind(tree, INST_RECORD_NAME);
+  if (kind == W_TREE_NOTHING) return INST_RECORD_MISSING;
+  const W_Handle file = kind == W_TREE_FILE ? W_TreeOpenFile(tree, INST_RECORD_NAME, W_ACCESS_READ) : 0;
+  return file ? iReadRecordFile(file, out) : INST_RECORD_DAMAGED;
 }
 
 bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fresh) {
@@ -138,7 +201,7 @@ bool INST_RecordOpen(INST_RecordWriter* writer, const char* installDir, bool fre
   if (!writer->file) writer->file = W_TreeCreateFile(tree, INST_RECORD_NAME, 0);
   W_TreeClose(tree);
   if (!writer->file || (fresh || W_FileGetSize(writer->file) == 0 ? !iWriteText(writer->file, kHeader) ||
-                                                                     !iWriteText(writer->file, "\r\n")
+                                                                     !iWriteText(writer->file, "\r\nV 2\r\n")
                                                                    : false)) {
     INST_RecordClose(writer);
     return false;
@@ -166,13 +229,22 @@ bool INST_RecordAdd(INST_RecordWriter* writer, char kind, const char* path) {
 
 bool INST_RecordNote(INST_RecordWriter* writer, const char* line) {
   if (!writer->file || !line) return false;
-  char ended[W_MAX_PATH + 16];
+  char ended[W_MAX_PATH + 64];
   if (W_Format(ended, sizeof ended, "%s\r\n", line) < 0) return false;
   W_MutexLock(writer->lock, W_INFINITE);
   const bool written = iWriteText(writer->file, ended);
   W_MutexUnlock(writer->lock);
   return written;
 }
+
+bool INST_RecordSum(INST_RecordWriter* writer, const char* relative, int disk, uint64_t size, uint32_t crc) {
+  char line[W_MAX_PATH + 48];
+  return relative && *relative && disk >= 0 && disk <= INST_RECORD_MAX_DISK &&
+         W_Format(line, sizeof line, "C %d %llu %08x %s", disk, static_cast<unsigned long long>(size), crc, relative) >= 0 &&
+         INST_RecordNote(writer, line);
+}
+
+bool INST_RecordEnd(INST_RecordWriter* writer) { return INST_RecordNote(writer, "E"); }
 
 void INST_RecordClose(INST_RecordWriter* writer) {
   if (writer->file) W_FileClose(writer->file);

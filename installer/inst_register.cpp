@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "installer/inst_installation.h"
 #include "installer/inst_link_name.h"
 #include "installer/inst_record.h"
 #include "installer/inst_temp.h"
+#include "installer/inst_verify.h"
 #include "installer/inst_version.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
@@ -60,7 +62,10 @@ class iRegistration {
     W_RegSetString(entry, "DisplayVersion", version.patchName ? version.patchName : version.mainName);
     W_RegSetString(entry, "Publisher", ML_IsSet(403) ? iText(403) : INST_DEFAULT_PUBLISHER);
     W_RegSetDword(entry, "NoModify", 1);
-    W_RegSetDword(entry, "NoRepair", 1);
+    // Mending: the uninstaller copies again from the medium what is missing or changed.
+    W_RegSetDword(entry, "NoRepair", 0);
+    W_RegSetString(entry, "ModifyPath", ("\"" + uninstaller + "\" " + INST_REPAIR_OPTION).c_str());
+    if (in_.mediumDir && *in_.mediumDir) W_RegSetString(entry, "InstallSource", in_.mediumDir);
     W_RegCloseKey(entry);
   }
 
@@ -70,11 +75,10 @@ class iRegistration {
     INST_Record record;
     if (!in_.installDir || INST_ReadRecord(in_.installDir, &record) != INST_RECORD_READ) return;
     uint64_t bytes = 0;
+    // Looked at below the directory's handle, so a link standing in a file's place counts nothing.
     for (const std::string& file : record.files) {
-      if (const W_Handle handle = W_FileOpen((dir_ + file).c_str(), W_ACCESS_READ, 0)) {
-        bytes += W_FileGetSize(handle);
-        W_FileClose(handle);
-      }
+      uint64_t size = 0;
+      if (W_TreeFileSize(root_.get(), file.c_str(), &size) == W_OK) bytes += size;
     }
     const W_Handle entry = W_RegOpenKey(EntryKey().c_str());
     if (!entry) return;
@@ -110,6 +114,32 @@ class iRegistration {
       const std::string icon = INST_TextIsSet(iText(443)) ? CopyIn(iText(443)) : std::string();
       const std::string copy = CopyIn(iText(441));
       Link(442, copy.c_str(), iText(440), nullptr, icon.c_str(), nullptr);
+    }
+  }
+
+  // The installation is complete: the record says so last, so that a record without that line
+  // tells of a copy that stopped.
+  void EndRecord() {
+    INST_Record existing;
+    if (!in_.installDir || INST_ReadRecord(in_.installDir, &existing) != INST_RECORD_READ) return;
+    INST_RecordWriter writer;
+    if (INST_RecordOpen(&writer, in_.installDir, false)) INST_RecordEnd(&writer);
+    INST_RecordClose(&writer);
+  }
+
+  // The files the registration copies in from the medium (texts 411, 417, 433, 441, 443) whose
+  // names `names` lists, copied again.
+  void CopyAgain(const std::vector<std::string>& names) {
+    for (const unsigned slot : {411u, 417u, 433u, 441u, 443u}) {
+      const char* source = iText(slot);
+      if (!INST_TextIsSet(source)) continue;
+      const char* slash = std::strrchr(source, '\\');
+      const std::string name = INST_RecordKey(slash ? slash + 1 : source);
+      for (const std::string& wanted : names)
+        if (INST_RecordKey(wanted.c_str()) == name) {
+          CopyIn(source);
+          break;
+        }
     }
   }
 
@@ -183,7 +213,11 @@ class iRegistration {
     const char* slash = std::strrchr(source, '\\');
     const char* name = slash ? slash + 1 : source;
     if (!INST_IsSafeName(name)) return {};
-    if (INST_CopyFileBelow(root_.get(), name, source)) INST_RecordAddBelow(&record_, 'F', name);
+    if (INST_CopyFileBelow(root_.get(), name, source) && INST_RecordAddBelow(&record_, 'F', name)) {
+      uint64_t size = 0;
+      uint32_t crc = 0;
+      if (INST_SumFile(root_.get(), name, &size, &crc)) INST_RecordSum(&record_, name, 0, size, crc);
+    }
     return dir_ + name;
   }
 
@@ -206,9 +240,17 @@ int INST_TextIsSet(const char* text) {
   return W_StrCompare(upper, "NONE") == W_CMP_EQUAL ? 0 : 1;
 }
 
+void INST_RepairRegisteredCopies(const INST_Installation* installation, const std::vector<std::string>& names) {
+  if (!installation || names.empty()) return;
+  iRegistration registration(*installation, nullptr);
+  registration.CopyAgain(names);
+}
+
 int INST_Register(const INST_Installation* installation, std::u16string* linksNotMade) {
   if (linksNotMade) linksNotMade->clear();
   if (!installation) return 1;
+  // Every key and value of the registration is stored at once, at its end.
+  W_RegTransaction transaction;
   iRegistration registration(*installation, linksNotMade);
   registration.UninstallEntry();
   if (installation->desktopLink) registration.DesktopLink();
@@ -216,5 +258,6 @@ int INST_Register(const INST_Installation* installation, std::u16string* linksNo
   registration.EstimatedSize();
   registration.ProductKey();
   registration.VersionRecord();
+  registration.EndRecord();
   return 1;
 }

@@ -10,8 +10,10 @@
 // need waking only for new chunks and for the end.
 #include "installer/inst_write_behind.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "bigfile/bf_crc.h"
-#include "bigfile/lzw/lzw.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
@@ -36,14 +38,21 @@ int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter*
   return INST_COPY_FAIL_NONE;
 }
 
+uint32_t INST_iWriteLanes(uint64_t diskBytes) {
+  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
+  const uint64_t work = 1 + diskBytes / INST_WRITE_LANE_BYTES;
+  return std::clamp<uint32_t>(uint32_t(std::min<uint64_t>(processors > 1 ? processors - 1 : 0, work)),
+                              INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);
+}
+
 INST_iWriteBehind::INST_iWriteBehind(const INST_CopyParams& params, W_Handle root, INST_RecordWriter* record)
-    : params_(params), root_(root), record_(record) {}
+    : params_(params), root_(root), record_(record), laneCount_(INST_iWriteLanes(*params.totalSize)) {}
 
 INST_iWriteBehind::~INST_iWriteBehind() {
   Finish();
   W_Free(buffers_);
-  for (Lane& lane : lanes_) {
-    LZW_DestroyDecoder(lane.decoder);
+  for (Lane& lane : Lanes()) {
+    BF_DestroyBlockDecoder(lane.decoder);
     if (lane.ready) W_EventClose(lane.ready);
   }
   if (freed_) W_EventClose(freed_);
@@ -60,15 +69,15 @@ bool INST_iWriteBehind::Start() {
     slots_[i].data = buffers_ + i * kSlotBytes;
     slots_[i].packed = slots_[i].data + INST_COPY_CHUNK;
   }
-  // The shared decoder's busy flag is not meant for threads: each lane has a decoder of its own.
-  for (Lane& lane : lanes_) {
+  // BigFile's own decoders are not meant for threads: each lane has decoders of its own.
+  for (Lane& lane : Lanes()) {
     lane.owner = this;
-    lane.decoder = LZW_CreateOwnDecoder();
+    lane.decoder = BF_CreateBlockDecoder();
     lane.ready = W_EventCreate(0);
     if (!lane.decoder || !lane.ready) return false;
   }
   // Lanes started before one that failed find nothing to do and end in Finish.
-  for (Lane& lane : lanes_)
+  for (Lane& lane : Lanes())
     if (!(lane.thread = W_ThreadCreate(iLaneThread, &lane))) return false;
   running_ = true;
   return true;
@@ -95,7 +104,7 @@ INST_iChunk* INST_iWriteBehind::Acquire() {
 void INST_iWriteBehind::Submit() {
   W_MutexLock(lock_, W_INFINITE);
   ++submitted_;
-  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes();
+  if (submitted_ - claimed_ >= INST_WRITE_BATCH) WakeLanes(submitted_ - claimed_);
   W_MutexUnlock(lock_);
 }
 
@@ -105,7 +114,7 @@ int32_t INST_iWriteBehind::Finish() {
   closing_ = true;
   WakeLanes();
   W_MutexUnlock(lock_);
-  for (Lane& lane : lanes_) {
+  for (Lane& lane : Lanes()) {
     if (!lane.thread) continue;
     W_ThreadWait(lane.thread, W_INFINITE);
     W_ThreadClose(lane.thread);
@@ -118,10 +127,20 @@ int32_t INST_iWriteBehind::Finish() {
 
 // ---- The lanes -------------------------------------------------------------------------------
 
-// Under lock_.
-void INST_iWriteBehind::WakeLanes() {
-  for (Lane& lane : lanes_)
-    if (lane.asleep) W_EventSet(lane.ready, 1);
+// Under lock_: the sleeping lanes, or only as many as `waiting` chunks keep busy (one for every
+// half batch of them): lanes beyond the work would only take turns at the lock.
+void INST_iWriteBehind::WakeLanes(uint32_t waiting) {
+  uint32_t awake = 0;
+  for (const Lane& lane : Lanes())
+    if (!lane.asleep) ++awake;
+  const uint32_t wanted = waiting / (INST_WRITE_BATCH / 2);
+  for (Lane& lane : Lanes()) {
+    if (awake >= wanted) return;
+    if (!lane.asleep) continue;
+    lane.asleep = false;
+    ++awake;
+    W_EventSet(lane.ready, 1);
+  }
 }
 
 // Under lock_: nobody writes and the next chunk to write is expanded.
@@ -195,21 +214,21 @@ void INST_iWriteBehind::WriteInTurn() {
 
 // Expands the chunk's streams straight into its bytes and takes their checksum while they are at
 // hand; a block that does not give exactly its length fails the chunk.
-void INST_iWriteBehind::Expand(INST_iChunk& chunk, LZW_Decoder* decoder) {
+void INST_iWriteBehind::Expand(INST_iChunk& chunk, BF_BlockDecoder* decoder) {
   if (chunk.failure != INST_COPY_FAIL_NONE) return;
   uint8_t* out = chunk.data;
   const uint8_t* stream = chunk.packed;
   for (uint32_t i = 0; i < chunk.blocks; ++i) {
     const BF_StoredBlock& block = chunk.block[i];
-    LZW_BindDecoder(decoder, out, block.expanded, stream, block.compressed);
-    if (!LZW_Decode(decoder) || LZW_GetProduced(decoder) != block.expanded) {
+    if (!BF_ExpandStoredBlock(decoder, block, stream, out)) {
       chunk.failure = INST_COPY_FAIL_READ;
       return;
     }
     out += block.expanded;
     stream += block.compressed;
   }
-  if (chunk.checked) chunk.crc = BF_Crc32(0, chunk.data, chunk.bytes);
+  // Always taken: the record keeps every file's checksum, for checking the installation later.
+  chunk.crc = BF_Crc32(0, chunk.data, chunk.bytes);
 }
 
 // ---- The write turn --------------------------------------------------------------------------
@@ -235,16 +254,22 @@ void INST_iWriteBehind::Write(INST_iChunk& chunk) {
     *params_.totalDone += chunk.bytes;
     *params_.fileDone += chunk.bytes;
   });
-  if (chunk.closes) CloseTarget(false);
+  if (!chunk.closes) return;
+  // Whole now: the record says so, with what a later check compares it with.
+  if (!INST_RecordSum(record_, targetName_, params_.diskNumber, chunk.item->size, crc_)) {
+    Fail(chunk, INST_COPY_FAIL_WRITE);
+    return;
+  }
+  CloseTarget(false);
 }
 
-// Joins the chunks' checksums in file order; a file whose bytes do not give its own fails at its
-// last chunk.
+// Joins the chunks' checksums in file order; a file whose bytes do not give the disk's own
+// fails at its last chunk.
 void INST_iWriteBehind::Check(INST_iChunk& chunk) {
   if (chunk.opens) crc_ = 0;
-  if (chunk.failure != INST_COPY_FAIL_NONE || !chunk.checked) return;
+  if (chunk.failure != INST_COPY_FAIL_NONE) return;
   crc_ = BF_Crc32Combine(crc_, chunk.crc, chunk.bytes);
-  if (chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
+  if (chunk.checked && chunk.closes && crc_ != chunk.expected) chunk.failure = INST_COPY_FAIL_CHECKSUM;
 }
 
 // The file did not arrive whole: it is not left looking installed, and the copy ends naming it.

@@ -16,12 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "bigfile/bigfile.h"
 #include "installer/inst_copy.h"
 
 struct INST_RecordWriter;
-struct LZW_Decoder;
 
 // Buffers in the ring, and how many a sleeping side lets pass before it is woken: sleeping lanes
 // wait until this many chunks are ready for them, the worker until this many came free. Handing
@@ -31,11 +31,17 @@ struct LZW_Decoder;
 // more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
-// Lanes behind the worker. Two keep two processors busy with expanding and writing while the
-// worker's reads, mostly waiting on the system, fit in between.
-inline constexpr uint32_t INST_WRITE_LANES = 2;
-// Room for the block streams of one chunk: a stream of valid codes takes at most 17 bits a byte,
-// so any block that fits a chunk fits here. Larger ones are read and expanded by the worker.
+// Lanes behind the worker: one for each processor but the worker's and for every 4 MB of the
+// disk (a lane costs a thread and a decoder to start), two at least (they keep two processors
+// busy with expanding and writing while the worker's reads, mostly waiting on the system, fit in
+// between) and eight at most, past which the one write turn holds them up.
+inline constexpr uint32_t INST_WRITE_LANES_MIN = 2;
+inline constexpr uint32_t INST_WRITE_LANES_MAX = 8;
+inline constexpr uint64_t INST_WRITE_LANE_BYTES = 4 << 20;
+uint32_t INST_iWriteLanes(uint64_t diskBytes);
+// Room for the block streams of one chunk: a stream of valid LZW codes takes at most 17 bits a
+// byte, so any block that fits a chunk fits here (a zstd frame of a chunk's bytes takes far
+// less). Larger ones are read and expanded by the worker.
 inline constexpr uint32_t INST_COPY_PACKED = INST_COPY_CHUNK / 8 * 17 + 64;
 // Block streams one chunk carries at most; a chunk of smaller blocks ends early.
 inline constexpr uint32_t INST_CHUNK_BLOCKS = 64;
@@ -55,7 +61,7 @@ struct INST_iChunk {
   bool closes;                // its last: close the target once these bytes are in
   bool checked;               // the file's bytes must give `expected` (bigfile/bf_crc.h)
   uint32_t expected;
-  uint32_t crc;               // of this chunk's bytes alone, once expanded (when checked)
+  uint32_t crc;               // of this chunk's bytes alone, once expanded
   // INST_COPY_FAIL_READ or _CHECKSUM when the file did not arrive whole: its target goes and
   // these bytes are not written.
   int32_t failure;
@@ -94,7 +100,7 @@ class INST_iWriteBehind {
  private:
   struct Lane {
     INST_iWriteBehind* owner;
-    LZW_Decoder* decoder;
+    BF_BlockDecoder* decoder;
     W_Handle thread, ready;  // ready: wakes the lane, set under lock_
     bool asleep;             // under lock_
   };
@@ -102,8 +108,8 @@ class INST_iWriteBehind {
   void RunLane(Lane& lane);
   void WriteInTurn();
   bool WriteTurnFree() const;
-  void WakeLanes();
-  void Expand(INST_iChunk& chunk, LZW_Decoder* decoder);
+  void WakeLanes(uint32_t waiting = UINT32_MAX);
+  void Expand(INST_iChunk& chunk, BF_BlockDecoder* decoder);
   void Write(INST_iChunk& chunk);
   void Check(INST_iChunk& chunk);
   bool Adopt(const INST_iChunk& chunk);
@@ -118,7 +124,10 @@ class INST_iWriteBehind {
   INST_RecordWriter* record_;
   uint8_t* buffers_ = nullptr;
   INST_iChunk slots_[INST_WRITE_SLOTS] = {};
-  Lane lanes_[INST_WRITE_LANES] = {};
+  std::span<Lane> Lanes() { return {lanes_, laneCount_}; }
+
+  Lane lanes_[INST_WRITE_LANES_MAX] = {};
+  uint32_t laneCount_;
   W_Handle lock_ = 0, freed_ = 0;
   // Under lock_, counted from the start (slot = count % INST_WRITE_SLOTS), never decreasing and
   // in this order: chunks written (or passed over after a stop), taken by a lane, handed on by the

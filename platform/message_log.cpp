@@ -70,3 +70,9 @@ int W_iFirstButton(uint32_t flags) {
   constexpr uint32_t kButtonsMask = 0xF;
   return (flags & kButtonsMask) == W_MB_YESNO ? W_IDYES : W_IDOK;
 }
+
+void W_PrintLine(const char* text) {
+  std::fputs(text ? text : "", stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}

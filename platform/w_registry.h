@@ -27,3 +27,21 @@ W_Result W_RegGetValue(W_Handle key, const char* name, void* buffer, uint32_t bu
 // The size in bytes of the value's data (a REG_SZ counts its terminator); written only on W_OK.
 W_Result W_RegGetValueSize(W_Handle key, const char* name, uint32_t* size);
 W_Result W_RegDeleteValue(W_Handle key, const char* name);
+
+// Makes the registry changes of the calling thread between the two calls one change: stored
+// together at the end, as a whole or not at all (a crash in between leaves the registry as it
+// was), and unseen by other processes until then, which wait for it. Pairs nest; only the
+// outermost end stores. The end gives W_OK, or W_ERR_GENERAL when the changes could not be
+// stored. Where the system registry is the store (Windows), each change is stored at once as
+// ever, and the pair does nothing.
+void W_RegBeginTransaction();
+W_Result W_RegEndTransaction();
+
+// Holds a registry transaction for as long as it lives.
+class W_RegTransaction {
+ public:
+  W_RegTransaction() { W_RegBeginTransaction(); }
+  ~W_RegTransaction() { W_RegEndTransaction(); }
+  W_RegTransaction(const W_RegTransaction&) = delete;
+  W_RegTransaction& operator=(const W_RegTransaction&) = delete;
+};

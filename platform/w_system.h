@@ -36,6 +36,8 @@ void W_SetUnattended(int unattended);
 // A text for whoever started the program, such as the list of its options: standard output on
 // Linux, a message box (W_MessageBox) on Windows.
 void W_ShowUsage(const char* text, const char* caption);
+// One line of a report to standard output, on both platforms (a run from a script reads it).
+void W_PrintLine(const char* text);
 
 // Finds a top-level window of the class, enables it, raises it and activates it.
 // Returns 1 if there was one, 0 otherwise.

@@ -26,6 +26,10 @@ inline constexpr int W_TREE_FOLDER = 2;
 inline constexpr int W_TREE_LINK = 3;  // a link, to a file or a folder
 int W_TreeKind(W_Handle tree, const char* relative);
 
+// The size of the file at `relative` below the tree, looked at without following it: W_OK, or
+// W_ERR_NOFILE when no file stands there (nothing, a folder or a link).
+W_Result W_TreeFileSize(W_Handle tree, const char* relative, uint64_t* size);
+
 // ---- Making -----------------------------------------------------------------------------------
 // Makes the folder `relative` below the tree; the folders on its way must be there. W_OK when
 // made; W_ERR_GENERAL otherwise, with *alreadyExists (if given) 1 when a folder (not a link)

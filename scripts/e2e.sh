@@ -8,6 +8,9 @@
 #   --keep                   keep the run's scratch folder (program, machine or prefix, logs)
 #   --keyboard               the same with the keyboard alone (tests/e2e/keyboard_run.py); its
 #                            pictures go to build/<build>/artefacts/e2e-keys/
+#   --zstd                   the demo packed with zstd blocks (KV_DEMO_METHOD=zstd)
+#   --scale                  the windows at /SCALE=1, 2 and 3 on an Xvfb of their own
+#                            (tests/e2e/scale_run.py); pictures in build/<build>/artefacts/e2e-scale/
 # The pictures of the pages go to build/<build>/artefacts/e2e/. With DISPLAY set the run uses that
 # display (it moves the pointer there); without one it starts an Xvfb of its own.
 set -euo pipefail
@@ -21,7 +24,9 @@ for arg in "$@"; do
     --wine) wine=1 ;;
     --keep) extra+=(--keep) ;;
     --keyboard) script=keyboard_run.py out=e2e-keys ;;
-    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard]" >&2; exit 2 ;;
+    --zstd) export KV_DEMO_METHOD=zstd ;;
+    --scale) script=scale_run.py out=e2e-scale ;;
+    *) echo "usage: scripts/e2e.sh [--wine] [--keep] [--keyboard|--scale] [--zstd]" >&2; exit 2 ;;
   esac
 done
 

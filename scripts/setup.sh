@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the builds and tests need on a Debian bookworm machine, as root.
 # Idempotent and quiet: packages are installed only when missing, and the Windows builds of
-# libjpeg-turbo and GoogleTest are made once into the cache folder and reused after that.
+# libjpeg-turbo, libzstd and GoogleTest are made once into the cache folder and reused after that.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -12,8 +12,8 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine64 xvfb xauth xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
-  fonts-dejavu-core liblnk-utils imagemagick python3
+  libjpeg62-turbo-dev libjpeg-turbo-progs libzstd-dev zstd libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
+  fonts-dejavu-core liblnk-utils imagemagick python3 libtomlplusplus-dev
   clang libclang-rt-14-dev
 )
 
@@ -30,20 +30,30 @@ fi
 
 mkdir -p "$KV_CACHE"
 
+# Fetches Debian's source package $1 once into $KV_CACHE/src/$1. Where the newest version's
+# files cannot be had (a security update the mirror does not carry), an older one is taken.
+fetch_source() {
+  local package=$1 src="$KV_CACHE/src/$1"
+  [[ -d "$src" ]] && return
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/kv-deb-src.sources
+    apt-get update -qq
+  fi
+  local get="$KV_CACHE/src/get-$package" version
+  for version in "" $(apt-cache showsrc "$package" | awk '/^Version:/ {print "=" $2}'); do
+    rm -rf "$get" && mkdir -p "$get"
+    (cd "$get" && apt-get source -qq "$package$version" >/dev/null 2>&1) && break
+  done
+  mv "$(find "$get" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -1)" "$src"
+  rm -rf "$get"
+}
+
 # Debian ships no MinGW build of libjpeg: build it from Debian's own source package.
 build_libjpeg() {
   local arch=$1 prefix="$KV_CACHE/$1/libjpeg"
   [[ -f "$prefix/lib/libjpeg.a" ]] && return
   local src="$KV_CACHE/src/libjpeg-turbo"
-  if [[ ! -d "$src" ]]; then
-    if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/kv-deb-src.sources
-      apt-get update -qq
-    fi
-    mkdir -p "$KV_CACHE/src/get" && (cd "$KV_CACHE/src/get" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
-    mv "$(find "$KV_CACHE/src/get" -maxdepth 1 -mindepth 1 -type d -name 'libjpeg-turbo-*' | head -1)" "$src"
-    rm -rf "$KV_CACHE/src/get"
-  fi
+  fetch_source libjpeg-turbo
   echo "setup: building libjpeg-turbo for $arch"
   cmake -S "$src" -B "$KV_CACHE/build/$arch/libjpeg" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -51,6 +61,22 @@ build_libjpeg() {
     -DWITH_TURBOJPEG=0 >/dev/null
   cmake --build "$KV_CACHE/build/$arch/libjpeg" >/dev/null
   cmake --install "$KV_CACHE/build/$arch/libjpeg" >/dev/null
+}
+
+# Nor of libzstd, the second block codec of the archives: the static library alone, without
+# the decoder of the format's old (pre-1.0) frames, which no archive holds.
+build_libzstd() {
+  local arch=$1 prefix="$KV_CACHE/$1/libzstd"
+  [[ -f "$prefix/lib/libzstd.a" ]] && return
+  fetch_source libzstd
+  echo "setup: building libzstd for $arch"
+  cmake -S "$KV_CACHE/src/libzstd/build/cmake" -B "$KV_CACHE/build/$arch/libzstd" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$here/../cmake/$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_LEGACY_SUPPORT=OFF \
+    -DZSTD_MULTITHREAD_SUPPORT=OFF >/dev/null
+  cmake --build "$KV_CACHE/build/$arch/libzstd" >/dev/null
+  cmake --install "$KV_CACHE/build/$arch/libzstd" >/dev/null
 }
 
 # GoogleTest for the Windows targets, from the sources Debian installs in /usr/src/googletest.
@@ -67,6 +93,7 @@ build_gtest() {
 
 for arch in mingw64 mingw32; do
   build_libjpeg "$arch"
+  build_libzstd "$arch"
   build_gtest "$arch"
 done
 

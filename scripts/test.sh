@@ -9,9 +9,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 status=0
 log=$(mktemp)
-# A display of our own for the tests that open real windows (native X11 and Wine's).
+# A display of our own for the tests that open real windows (native X11 and Wine's). Without
+# -noreset the server resets whenever its last client leaves, and a test connecting meanwhile
+# finds no display.
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'rm -f "$log"; kill "$xvfb_pid" 2>/dev/null || true' EXIT
 export DISPLAY=$display

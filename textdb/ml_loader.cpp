@@ -52,6 +52,7 @@ struct Parser {
   int slot = 0;
   bool haveSlot = false;
   uint8_t inComment = 0;
+  int commentLine = 0;  // where the open comment began
 
   // Completes the error text with the line number and hands it on. Returns whether to go on.
   bool Fail() {
@@ -82,8 +83,25 @@ struct Parser {
   }
 };
 
+// The first "//" or "/*" of a line outside comments, when it is the "//" of "scheme://": the
+// comment rule cuts the line there. A text that means an address writes its slashes as "\\/".
+const W_WChar* AddressSlashes(const W_WChar* text) {
+  for (const W_WChar* p = text; p[0] && p[1]; ++p) {
+    if (p[0] != '/' || (p[1] != '/' && p[1] != '*')) continue;
+    const bool scheme = p[1] == '/' && p - text >= 2 && p[-1] == ':' &&
+                        ((p[-2] >= 'a' && p[-2] <= 'z') || (p[-2] >= 'A' && p[-2] <= 'Z'));
+    return scheme ? p : nullptr;
+  }
+  return nullptr;
+}
+
 bool Parser::Line(W_WChar* text) {
+  const bool wasInComment = inComment != 0;
+  const W_WChar* slashes = wasInComment || !observer ? nullptr : AddressSlashes(text);
+  const ptrdiff_t cutAt = slashes ? slashes - text : -1;
   W_WStripComments(text, text, &inComment);
+  if (!wasInComment && inComment) commentLine = line;
+  if (observer && cutAt >= 0 && !inComment && W_WStrLen(text) <= cutAt) observer->OnAddressCut(line);
   // A line that ends inside a comment is dropped whole, also what stood before the "/*".
   if (inComment) return true;
   W_WChar* token = SkipWhite(text);
@@ -169,6 +187,7 @@ bool Parse(W_WChar* text, int count, const W_WChar* language, ML_ParseObserver* 
     if (!parser.Line(text + start)) return false;
     start = end + 1;
   }
+  if (parser.inComment && observer) observer->OnUnclosedComment(parser.commentLine);
   return parser.errors == 0;
 }
 

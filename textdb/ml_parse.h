@@ -24,6 +24,11 @@ class ML_ParseObserver {
     (void)line;
     (void)word;
   }
+  // The file ends inside a comment that "/*" opened on `line`: every line from there on was
+  // passed over.
+  virtual void OnUnclosedComment(int line) { (void)line; }
+  // A "//" right after a scheme's colon ("https://") began a comment that cut the line there.
+  virtual void OnAddressCut(int line) { (void)line; }
 };
 
 // Decodes a file's bytes as the loader does (UTF-16LE with or without mark, else 8-bit) and

@@ -1,8 +1,14 @@
 // The copy engine: installing a generated disk (the mixed data of the LZW benchmark cut into a
-// tree of a few thousand files) from its archive into a folder, the way the copy page does it.
+// tree of a few thousand files) from its archive into a folder, the way the copy page does it;
+// and checking such an installation against its record (/VERIFY) against `cat` of its files.
 // The block-stored disk is measured against the LZW decoder alone expanding the same blocks from
 // memory, the plain-stored disk against `cp -r` of the expanded tree, and both against writing
 // the expanded files from memory through the same platform layer (the floor of the target side).
+//
+// The zstd disk (revision 2, level 3, with the dictionary kvtool trains) is measured against
+// `tar --zstd -xf` of the same tree packed by `tar --zstd` at the same level; its counter
+// size_vs_tar is the archive's size against that tarball's. Run the executable under
+// `taskset -c 0,1` for the two-processor figure.
 //
 // KV_BENCH_INSTALL_MB sets the disk's size (default 200). The generated files are kept in the
 // temporary folder between runs.
@@ -25,6 +31,7 @@
 #include "bigfile/lzw/lzw.h"
 #include "bigfile/writer/bf_writer.h"
 #include "installer/inst_copy.h"
+#include "installer/inst_verify.h"
 #include "platform/w_file.h"
 #include "platform/w_tree.h"
 #include "platform/w_sync.h"
@@ -87,7 +94,7 @@ struct Fixture {
   size_t total = DiskBytes();
   fs::path dir = fs::temp_directory_path() / ("kv-bench-install-" + std::to_string(total >> 20));
   fs::path blocks = dir / "blocks", unchecked = dir / "unchecked", plain = dir / "plain", tree = dir / "tree",
-           target = dir / "target";
+           target = dir / "target", zstd = dir / "zstd", tarball = dir / "tree.tar.zst";
   std::vector<FileSpec> files;
   std::vector<uint8_t> data, archive;
   std::vector<Span> spans;
@@ -114,6 +121,11 @@ struct Fixture {
       }
       std::ofstream(ready) << data.size();
     }
+    if (!fs::exists(zstd / "disk01.cbf")) WriteZstd();
+    if (!fs::exists(tarball)) {
+      const std::string command = "tar --zstd -cf '" + tarball.string() + "' -C '" + tree.string() + "' disk01";
+      if (std::system(command.c_str()) != 0) fs::remove(tarball);
+    }
     archive.resize(fs::file_size(blocks / "disk01.cbf"));
     std::ifstream(blocks / "disk01.cbf", std::ios::binary)
         .read(reinterpret_cast<char*>(archive.data()), std::streamsize(archive.size()));
@@ -136,11 +148,14 @@ struct Fixture {
   }
 
   void Write(const fs::path& start, uint32_t method, uint32_t revision, bool checksums = true) {
-    BFW_MemorySink sink;
     BFW_Options options;
     options.revision = revision;
     options.method = method;
     options.checksums = checksums;
+    Write(start, options);
+  }
+  void Write(const fs::path& start, const BFW_Options& options) {
+    BFW_MemorySink sink;
     BFW_ArchiveWriter writer(&sink, options);
     writer.Begin();
     for (const FileSpec& f : files) {
@@ -150,6 +165,19 @@ struct Fixture {
     }
     writer.Finish();
     WriteBytes(start / "disk01.cbf", sink.bytes.data(), sink.bytes.size());
+  }
+
+  // As kvtool packs it: the dictionary trained on the files in the archive's order.
+  void WriteZstd() {
+    std::vector<BFW_Input> inputs;
+    for (const FileSpec& f : files) inputs.push_back({data.data() + f.offset, f.size});
+    BFW_Options options;
+    options.revision = 2;
+    options.method = BF_STORE_ZSTD;
+    options.zstdDictionary = BFW_TrainZstdDictionary(inputs);
+    Write(zstd, options);
+    WriteBytes(zstd / "setup.exe", data.data(), 1 << 20);
+    WriteBytes(zstd / "setup.cbf", data.data(), 1 << 16);
   }
 
   // The stored files follow the header in the order they were added: a chain of blocks each,
@@ -242,6 +270,22 @@ void BM_Anchor_cp(benchmark::State& state) {
 }
 BENCHMARK(BM_Anchor_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a player would run instead: the tree out of its zstd tarball (tar and zstd, two processes).
+void BM_Anchor_tarzstd(benchmark::State& state) {
+  Fixture& f = Data();
+  const std::string command = "mkdir -p '" + f.target.string() + "' && tar --zstd -xf '" + f.tarball.string() +
+                              "' -C '" + f.target.string() + "'";
+  CpuTime cpu;  // tar's and zstd's own time are their processes', not counted here
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("tar failed");
+    state.PauseTiming();
+    fs::remove_all(f.target);
+    state.ResumeTiming();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_tarzstd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The target side alone: the same files written from memory in 64 KB pieces.
 void BM_Anchor_write(benchmark::State& state) {
   Fixture& f = Data();
@@ -298,11 +342,72 @@ void Install(benchmark::State& state, const fs::path& start) {
 }
 void BM_InstallBlocks(benchmark::State& state) { Install(state, Data().blocks); }
 void BM_InstallPlain(benchmark::State& state) { Install(state, Data().plain); }
+void BM_InstallZstd(benchmark::State& state) {
+  Install(state, Data().zstd);
+  state.counters["size_vs_tar"] = double(fs::file_size(Data().zstd / "disk01.cbf")) / double(fs::file_size(Data().tarball));
+}
 // The same blocks from an archive without checksums: the difference is what checking costs.
 void BM_InstallBlocksUnchecked(benchmark::State& state) { Install(state, Data().unchecked); }
 BENCHMARK(BM_InstallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InstallBlocksUnchecked)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InstallPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InstallZstd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An installation of the block-stored disk kept for the check's benchmarks, made once.
+const fs::path& VerifiedTree() {
+  static const fs::path tree = [] {
+    Fixture& f = Data();
+    const fs::path dir = f.dir / "verified";
+    fs::remove_all(dir);
+    char startDir[W_MAX_PATH];
+    const std::string startText = HostToWindows(f.blocks) + "\\";
+    std::strcpy(startDir, startText.c_str());
+    const std::string program = startText + "setup.exe", archive = startText + "setup.cbf";
+    const std::string installDir = HostToWindows(dir);
+    W_SetCurrentDirectory(startText.c_str());
+    const W_Handle mutex = W_MutexCreate(0), started = W_EventCreate(0);
+    INST_CopyProgress progress{};
+    INST_DiskSet disks{startDir, sizeof startDir, int(startText.size()), program.c_str(), archive.c_str(),
+                       installDir.c_str(), 1};
+    INST_StartDiskCopy(&disks, 1, &progress, started, mutex);
+    INST_JoinCopyThread();
+    BF_UnloadArchive(startDir);
+    W_MutexClose(mutex);
+    W_EventClose(started);
+    return progress.state == INST_COPY_DONE ? dir : fs::path();
+  }();
+  return tree;
+}
+
+// Reading every installed file once, as `cat` of the tree to /dev/null does.
+void BM_Anchor_cat(benchmark::State& state) {
+  Fixture& f = Data();
+  const fs::path& tree = VerifiedTree();
+  if (tree.empty()) return state.SkipWithError("install failed");
+  const std::string command = "find '" + tree.string() + "' -type f -exec cat {} + > /dev/null";
+  CpuTime cpu;  // cat's own time is its process's
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Anchor_cat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// /VERIFY's work: every recorded file opened below the installation's handle, read and summed.
+void BM_Verify(benchmark::State& state) {
+  Fixture& f = Data();
+  const fs::path& tree = VerifiedTree();
+  if (tree.empty()) return state.SkipWithError("install failed");
+  const std::string installDir = HostToWindows(tree);
+  std::vector<INST_Damage> damage;
+  CpuTime cpu;
+  for (auto _ : state) {
+    cpu.Start();
+    if (INST_VerifyInstallation(installDir.c_str(), &damage) != INST_VERIFY_WHOLE) state.SkipWithError("not whole");
+    cpu.Stop();
+  }
+  Finish(state, f, cpu);
+}
+BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

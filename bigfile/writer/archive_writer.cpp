@@ -1,5 +1,5 @@
 // The archive writer: header first (written again at the end), each file's stored bytes in the
-// order given, then the directory. Each entry's reserved word holds the file's CRC-32 and the
+// order given, then the directory (in revision 2 with the zstd dictionary at its end). Each entry's reserved word holds the file's CRC-32 and the
 // header's reserved bytes the marker that says so (bf_format.h), unless checksums are off.
 #include <algorithm>
 #include <cstring>
@@ -34,15 +34,31 @@ W_Result BFW_ArchiveWriter::iAppend(const uint8_t* bytes, size_t count) {
   return W_OK;
 }
 
+namespace {
+
+bool iCompresses(uint32_t method) { return method == BF_STORE_BLOCKS || method == BF_STORE_ZSTD; }
+
+}  // namespace
+
 W_Result BFW_ArchiveWriter::Begin() {
   if (!m_sink || m_begun) return W_ERR_PARAM;
-  if (m_options.revision > 1 || m_options.blockLimit == 0) return W_ERR_PARAM;
-  if (m_options.method > BF_STORE_MASKED) return W_ERR_PARAM;
-  // A revision 1 reader turns every plain entry into a masked one.
-  if (m_options.revision == 1 && m_options.method == BF_STORE_PLAIN) return W_ERR_PARAM;
+  if (m_options.revision > 2 || m_options.blockLimit == 0) return W_ERR_PARAM;
+  if (m_options.method > BF_STORE_ZSTD) return W_ERR_PARAM;
+  // A revision 1 or 2 reader turns every plain entry into a masked one.
+  if (m_options.revision != 0 && m_options.method == BF_STORE_PLAIN) return W_ERR_PARAM;
+  // zstd blocks and the dictionary exist in revision 2 only.
+  if ((m_options.method == BF_STORE_ZSTD || !m_options.zstdDictionary.empty()) && m_options.revision != 2)
+    return W_ERR_PARAM;
+  if (m_options.zstdDictionary.size() > BF_ZSTD_DICTIONARY_MAX) return W_ERR_PARAM;
   if (m_options.method == BF_STORE_BLOCKS) {
     m_encoder = BFW_CreateEncoder();
     if (!m_encoder) return W_ERR_MEMORY;
+    m_blocks = BFW_MakeLzwBlockEncoder(m_encoder);
+    if (!m_blocks) return W_ERR_MEMORY;
+  } else if (m_options.method == BF_STORE_ZSTD) {
+    if (m_options.blockLimit > BF_ZSTD_BLOCK_MAX) return W_ERR_PARAM;
+    m_blocks = BFW_MakeZstdBlockEncoder(m_options.zstdLevel, m_options.zstdDictionary);
+    if (!m_blocks) return W_ERR_PARAM;
   }
   m_begun = true;
   const uint8_t placeholder[BF_HEADER_SIZE] = {};
@@ -98,7 +114,7 @@ W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_
     const std::string& name = files[i].info.name;
     upper[i] = iUpper(name);
     if (name.empty() || name.find('\0') != std::string::npos ||
-        (m_options.revision == 1 && name.size() > BF_NAME_MAX_REV1) || m_names.count(upper[i]) ||
+        (m_options.revision != 0 && name.size() > BF_NAME_MAX_REV1) || m_names.count(upper[i]) ||
         !batch.insert(upper[i]).second) {
       *failedAt = i;
       return W_ERR_PARAM;
@@ -111,12 +127,12 @@ W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_
   }
   if (count > UINT32_MAX - m_entryCount) return BF_ERR_FORMAT;
 
-  std::vector<std::vector<uint8_t>> chains(m_options.method == BF_STORE_BLOCKS ? count : 0);
+  std::vector<std::vector<uint8_t>> chains(iCompresses(m_options.method) ? count : 0);
   std::vector<uint32_t> crcs(count, 0);
-  if (m_options.method == BF_STORE_BLOCKS) {
+  if (iCompresses(m_options.method)) {
     std::vector<BFW_Input> inputs(count);
     for (size_t i = 0; i < count; ++i) inputs[i] = {files[i].data, files[i].size};
-    const W_Result result = BFW_EncodeChains(m_encoder, inputs.data(), count, m_options.blockLimit,
+    const W_Result result = BFW_EncodeChains(m_blocks.get(), inputs.data(), count, m_options.blockLimit,
                                              m_options.threads, chains.data(), crcs.data());
     if (result != W_OK) return result;
   } else {
@@ -145,7 +161,7 @@ W_Result BFW_ArchiveWriter::iStoreFile(const BFW_File& file, std::string upperNa
   entry.method = m_options.method;
 
   W_Result result = W_OK;
-  if (entry.method == BF_STORE_BLOCKS) {
+  if (iCompresses(entry.method)) {
     if (chain->size() < file.size) {
       result = iAppend(chain->data(), chain->size());
     } else {
@@ -165,14 +181,14 @@ W_Result BFW_ArchiveWriter::iStoreFile(const BFW_File& file, std::string upperNa
   // The directory entry: 40 fixed bytes and the name; revision 1 adds the length word and masks.
   const size_t bodySize = BF_ENTRY_MIN_SIZE_REV0 + name.size();
   const size_t at = m_directory.size();
-  const size_t lengthBytes = m_options.revision == 1 ? 2 : 0;
+  const size_t lengthBytes = m_options.revision != 0 ? 2 : 0;
   if (at + lengthBytes + bodySize > UINT32_MAX) return BF_ERR_FORMAT;
   m_directory.resize(at + lengthBytes + bodySize);
   uint8_t* body = m_directory.data() + at + lengthBytes;
   BF_EncodeEntryFixed(entry, body);
   std::memcpy(body + BF_ENTRY_FIXED_SIZE, name.data(), name.size());
   body[BF_ENTRY_FIXED_SIZE + name.size()] = 0;
-  if (m_options.revision == 1) {
+  if (m_options.revision != 0) {
     const uint16_t length = static_cast<uint16_t>(bodySize);
     BF_PutU16(m_directory.data() + at, length);
     BF_MaskEntry(body, bodySize, length);
@@ -188,12 +204,24 @@ W_Result BFW_ArchiveWriter::Finish() {
   m_finished = true;
   BF_ArchiveHeader header{};
   header.magic = BF_ARCHIVE_MAGIC;
-  header.version = m_options.revision == 0 ? BF_VERSION_REV0 : BF_VERSION_REV1;
+  header.version = BF_VERSION_LETTERS | m_options.revision;
   header.entryCount = m_entryCount;
   header.directoryOffset = m_written;
-  header.directorySize = static_cast<uint32_t>(m_directory.size());
   header.orderKey = m_options.orderKey;
   if (m_options.checksums) BF_SetChecksumMarker(&header);
+  if (m_options.revision == 2) {
+    const std::vector<uint8_t>& dictionary = m_options.zstdDictionary;
+    uint8_t length[4];
+    BF_PutU32(length, static_cast<uint32_t>(dictionary.size()));
+    if (m_directory.size() + dictionary.size() + sizeof length > UINT32_MAX) return BF_ERR_FORMAT;
+    try {
+      m_directory.insert(m_directory.end(), dictionary.begin(), dictionary.end());
+      m_directory.insert(m_directory.end(), length, length + sizeof length);
+    } catch (const std::bad_alloc&) {
+      return W_ERR_MEMORY;
+    }
+  }
+  header.directorySize = static_cast<uint32_t>(m_directory.size());
   const W_Result result = iAppend(m_directory.data(), m_directory.size());
   if (result != W_OK) return result;
   header.totalSize = m_written;

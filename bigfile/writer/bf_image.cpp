@@ -20,6 +20,13 @@ W_Result BFW_OpenImage(const uint8_t* bytes, size_t size, BFW_Image* image) {
     std::vector<BF_EntryInfo> entries(header.entryCount);
     uint32_t cursor = 0;
     for (auto& entry : entries) BF_ReadEntry(directory.data(), BF_Revision(header), &cursor, &entry);
+    if (BF_Revision(header) == 2) {
+      const uint8_t* dictionary = nullptr;
+      uint32_t dictionarySize = 0;
+      BF_DirectoryDictionary(directory.data(), header, &dictionary, &dictionarySize);
+      image->zstd.reset(ZB_LoadDictionary(dictionary, dictionarySize), ZB_ReleaseDictionary);
+      if (!image->zstd) return BF_ERR_FORMAT;
+    }
     image->header = header;
     image->directory = std::move(directory);
     image->entries = std::move(entries);
@@ -30,7 +37,25 @@ W_Result BFW_OpenImage(const uint8_t* bytes, size_t size, BFW_Image* image) {
   return W_OK;
 }
 
-W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& entry, const BFW_PieceFn& piece) {
+namespace {
+
+struct DecoderFree {
+  void operator()(ZB_Decoder* decoder) const { ZB_DestroyDecoder(decoder); }
+};
+
+// One block's stream into exactly `length` bytes, by the entry's codec.
+bool iDecode(uint32_t method, const ZB_Dictionary* zstd, ZB_Decoder* zstdDecoder, uint8_t* out, uint32_t length,
+             const uint8_t* stream, uint32_t compressed) {
+  if (method == BF_STORE_ZSTD) return ZB_DecodeBlock(zstdDecoder, zstd, out, length, stream, compressed);
+  LZW_Decoder* decoder = LZW_CreateDecoder(out, length, stream, compressed);
+  if (!decoder) return false;
+  const bool ok = LZW_Decode(decoder) && LZW_GetProduced(decoder) == length;
+  LZW_DestroyDecoder(decoder);
+  return ok;
+}
+
+W_Result iExpandFile(const uint8_t* bytes, size_t size, const ZB_Dictionary* zstd, const BF_EntryInfo& entry,
+                     const BFW_PieceFn& piece) {
   if (entry.dataOffset > size) return BF_ERR_FORMAT;
   const uint8_t* data = bytes + entry.dataOffset;
   const uint64_t available = size - entry.dataOffset;
@@ -52,7 +77,11 @@ W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& e
     }
     return W_OK;
   }
-  if (entry.method != BF_STORE_BLOCKS) return BF_ERR_FORMAT;
+  const bool isZstd = entry.method == BF_STORE_ZSTD && zstd;
+  if (entry.method != BF_STORE_BLOCKS && !isZstd) return BF_ERR_FORMAT;
+  std::unique_ptr<ZB_Decoder, DecoderFree> zstdDecoder(isZstd ? ZB_CreateDecoder() : nullptr);
+  if (isZstd && !zstdDecoder) return W_ERR_MEMORY;
+  const uint64_t blockMax = isZstd ? BF_ZSTD_BLOCK_MAX : UINT64_MAX;
 
   // Walk the chain's headers first, so that nothing is decoded from a chain that does not hold.
   uint64_t at = 0, expanded = 0;
@@ -62,7 +91,9 @@ W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& e
     const uint32_t compressed = BF_GetU32(block + 4), length = BF_GetU32(block + 8);
     if (BF_GetU32(block) != BF_BLOCK_MAGIC || compressed > available - at - BF_BLOCK_HEADER_SIZE)
       return BF_ERR_FORMAT;
-    if (length == 0 || length > entry.size - expanded || length > BF_MaxBlockExpansion(compressed)) return BF_ERR_FORMAT;
+    if (length == 0 || length > entry.size - expanded || length > blockMax ||
+        (!isZstd && length > BF_MaxBlockExpansion(compressed)))
+      return BF_ERR_FORMAT;
     expanded += length;
     at += BF_BLOCK_HEADER_SIZE + uint64_t(compressed);
   }
@@ -77,14 +108,23 @@ W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& e
     } catch (const std::bad_alloc&) {
       return W_ERR_MEMORY;
     }
-    LZW_Decoder* decoder = LZW_CreateDecoder(buffer.data(), length, block + BF_BLOCK_HEADER_SIZE, compressed);
-    if (!decoder) return W_ERR_MEMORY;
-    const bool ok = LZW_Decode(decoder) && LZW_GetProduced(decoder) == length;
-    LZW_DestroyDecoder(decoder);
-    if (!ok) return BF_ERR_FORMAT;
+    if (!iDecode(entry.method, zstd, zstdDecoder.get(), buffer.data(), length, block + BF_BLOCK_HEADER_SIZE,
+                 compressed))
+      return BF_ERR_FORMAT;
     if (!piece(buffer.data(), length)) return BF_ERR_IO;
     expanded += length;
     at += BF_BLOCK_HEADER_SIZE + uint64_t(compressed);
   }
   return W_OK;
+}
+
+}  // namespace
+
+W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BF_EntryInfo& entry, const BFW_PieceFn& piece) {
+  return iExpandFile(bytes, size, nullptr, entry, piece);
+}
+
+W_Result BFW_ExpandFile(const uint8_t* bytes, size_t size, const BFW_Image& image, const BF_EntryInfo& entry,
+                        const BFW_PieceFn& piece) {
+  return iExpandFile(bytes, size, image.zstd.get(), entry, piece);
 }

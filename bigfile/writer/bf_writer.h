@@ -1,6 +1,6 @@
-// Writing cbf archives: the LZW encoder that makes block streams the setup program's decoder
-// expands, and the archive writer (revisions 0 and 1; plain, block and masked storage; the
-// files' checksums).
+// Writing cbf archives: the LZW and zstd encoders that make block streams the setup program's
+// decoders expand, and the archive writer (revisions 0, 1 and 2; plain, block, masked and zstd
+// storage; the files' checksums).
 #pragma once
 
 #include <cstddef>
@@ -39,12 +39,57 @@ struct BFW_Input {
   size_t size;
 };
 
+// ---- Block encoders --------------------------------------------------------------------------
+// The codec that makes one block's stream, chosen by the archive's method: LZW for
+// BF_STORE_BLOCKS, zstd for BF_STORE_ZSTD. Everything around the blocks (chains, threads, the
+// archive) is the same for both.
+class BFW_BlockEncoder {
+ public:
+  virtual ~BFW_BlockEncoder() = default;
+  // Encodes the longest prefix of input, at most limit bytes, that one block carries and appends
+  // its stream to *out; *consumed receives the prefix's length.
+  virtual W_Result EncodeBlock(const uint8_t* input, size_t size, size_t limit, std::vector<uint8_t>* out,
+                               size_t* consumed) = 0;
+  // A new encoder of the same codec and settings, for another thread; null without memory.
+  virtual std::unique_ptr<BFW_BlockEncoder> Another() const = 0;
+};
+
+// LZW blocks through `encoder` (not owned), or through an encoder of its own when it is null.
+std::unique_ptr<BFW_BlockEncoder> BFW_MakeLzwBlockEncoder(BFW_LzwEncoder* encoder = nullptr);
+
+// zstd blocks (bigfile/bf_format.h, revision 2): every block whole up to the limit, one frame
+// stating its size, at `level`, with the dictionary when it is not empty. Null when the level or
+// the dictionary is not accepted (or without memory).
+inline constexpr int BFW_ZSTD_DEFAULT_LEVEL = 3;
+std::unique_ptr<BFW_BlockEncoder> BFW_MakeZstdBlockEncoder(int level, const std::vector<uint8_t>& dictionary);
+// The levels BFW_MakeZstdBlockEncoder accepts.
+int BFW_ZstdMaxLevel();
+
+// A zstd dictionary trained on an archive's files, in archive order: the start of each, an
+// equal share of what the trainer is best given (BFW_ZstdSampleShare), sized to a 32nd of the
+// samples up to BFW_ZSTD_DICTIONARY_SIZE; empty when they are too few to train one. Files that
+// are small and alike (texts, tables) then compress as well as they would in one stream, while
+// every block stays a frame of its own. The same files give the same dictionary.
+inline constexpr uint32_t BFW_ZSTD_DICTIONARY_SIZE = 0x40000;
+std::vector<uint8_t> BFW_TrainZstdDictionary(const std::vector<BFW_Input>& files);
+// The bytes from the start of each of `count` files that the trainer takes, until it has
+// BFW_ZSTD_SAMPLE_BUDGET: inputs longer than that may be cut to it beforehand, and files past the
+// budget left out (kvtool reads no more).
+inline constexpr uint64_t BFW_ZSTD_SAMPLE_BUDGET = 100 * uint64_t(BFW_ZSTD_DICTIONARY_SIZE);
+size_t BFW_ZstdSampleShare(size_t count);
+
 // Appends to chains[i] the block chain of inputs[i], byte for byte what BFW_EncodeBlocks makes
 // of it, encoding blocks on `threads` threads (0 and 1: the caller's only, with `encoder`; more
 // threads get encoders of their own). With crcs, crcs[i] receives the CRC-32 of inputs[i],
 // taken on the same threads.
+W_Result BFW_EncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                          unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs);
+// The same with LZW blocks.
 W_Result BFW_EncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                           unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs);
+// BFW_EncodeBlocks with any codec.
+W_Result BFW_EncodeBlocks(BFW_BlockEncoder* encoder, const uint8_t* input, size_t size, uint32_t blockLimit,
+                          std::vector<uint8_t>* out);
 
 // ---- Archive writer --------------------------------------------------------------------------
 // Where an archive's bytes go: appended in order, and the header written over its place at the
@@ -66,9 +111,14 @@ class BFW_MemorySink : public BFW_Sink {
 
 struct BFW_Options {
   uint32_t revision = 1;
-  // BF_STORE_BLOCKS compresses, and stores a file that does not shrink plain (revision 0) or
-  // masked (revision 1). BF_STORE_PLAIN is a revision 0 method only.
+  // BF_STORE_BLOCKS and BF_STORE_ZSTD compress, and store a file that does not shrink plain
+  // (revision 0) or masked (revisions 1 and 2). BF_STORE_PLAIN is a revision 0 method only,
+  // BF_STORE_ZSTD a revision 2 one, with blocks of at most BF_ZSTD_BLOCK_MAX.
   uint32_t method = BF_STORE_BLOCKS;
+  // BF_STORE_ZSTD: the level, and the archive's dictionary (none when empty; at most
+  // BF_ZSTD_DICTIONARY_MAX bytes), which revision 2 stores at the directory's end.
+  int zstdLevel = BFW_ZSTD_DEFAULT_LEVEL;
+  std::vector<uint8_t> zstdDictionary;
   uint64_t orderKey = 0;
   uint32_t blockLimit = BFW_DEFAULT_BLOCK_LIMIT;
   // Store each file's CRC-32 in its entry and mark the archive as carrying them.
@@ -123,6 +173,7 @@ class BFW_ArchiveWriter {
   BFW_Sink* m_sink;
   BFW_Options m_options;
   BFW_LzwEncoder* m_encoder = nullptr;
+  std::unique_ptr<BFW_BlockEncoder> m_blocks;  // the method's codec, over m_encoder for LZW
   uint64_t m_written = 0;
   uint32_t m_entryCount = 0;
   std::vector<uint8_t> m_directory;

@@ -136,7 +136,43 @@ W_Result BFW_EncodeStream(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
   return W_OK;
 }
 
+namespace {
+
+class LzwBlockEncoder : public BFW_BlockEncoder {
+ public:
+  LzwBlockEncoder(BFW_LzwEncoder* encoder, bool owned) : m_encoder(encoder), m_owned(owned) {}
+  ~LzwBlockEncoder() override {
+    if (m_owned) BFW_DestroyEncoder(m_encoder);
+  }
+  W_Result EncodeBlock(const uint8_t* input, size_t size, size_t limit, std::vector<uint8_t>* out,
+                       size_t* consumed) override {
+    return BFW_EncodeStream(m_encoder, input, size, limit, out, consumed);
+  }
+  std::unique_ptr<BFW_BlockEncoder> Another() const override { return BFW_MakeLzwBlockEncoder(); }
+
+ private:
+  BFW_LzwEncoder* m_encoder;
+  bool m_owned;
+};
+
+}  // namespace
+
+std::unique_ptr<BFW_BlockEncoder> BFW_MakeLzwBlockEncoder(BFW_LzwEncoder* encoder) {
+  const bool owned = encoder == nullptr;
+  if (owned && !(encoder = BFW_CreateEncoder())) return nullptr;
+  auto* made = new (std::nothrow) LzwBlockEncoder(encoder, owned);
+  if (!made && owned) BFW_DestroyEncoder(encoder);
+  return std::unique_ptr<BFW_BlockEncoder>(made);
+}
+
 W_Result BFW_EncodeBlocks(BFW_LzwEncoder* encoder, const uint8_t* input, size_t size, uint32_t blockLimit,
+                          std::vector<uint8_t>* out) {
+  if (!encoder) return W_ERR_PARAM;
+  const std::unique_ptr<BFW_BlockEncoder> blocks = BFW_MakeLzwBlockEncoder(encoder);
+  return blocks ? BFW_EncodeBlocks(blocks.get(), input, size, blockLimit, out) : W_ERR_MEMORY;
+}
+
+W_Result BFW_EncodeBlocks(BFW_BlockEncoder* encoder, const uint8_t* input, size_t size, uint32_t blockLimit,
                           std::vector<uint8_t>* out) {
   if (!encoder || !out || blockLimit == 0 || (size > 0 && !input)) return W_ERR_PARAM;
   size_t done = 0;
@@ -148,7 +184,7 @@ W_Result BFW_EncodeBlocks(BFW_LzwEncoder* encoder, const uint8_t* input, size_t 
       return W_ERR_MEMORY;
     }
     size_t consumed = 0;
-    const W_Result result = BFW_EncodeStream(encoder, input + done, size - done, blockLimit, out, &consumed);
+    const W_Result result = encoder->EncodeBlock(input + done, size - done, blockLimit, out, &consumed);
     if (result != W_OK) return result;
     uint8_t* header = out->data() + headerAt;
     BF_PutU32(header + 0, BF_BLOCK_MAGIC);

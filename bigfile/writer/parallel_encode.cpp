@@ -1,10 +1,13 @@
 // Block chains encoded on several threads. Where a block starts depends on how much the blocks
-// before it consumed, and a block consumes its whole limit unless its dictionary fills first.
+// before it consumed, and an LZW block consumes its whole limit unless its dictionary fills first
+// (a zstd block always does).
 // So every block is encoded at the place it starts if all blocks before it are full, all at
 // once; the blocks are then taken in order while each starts where the one before it ended.
 // The first block that does not (its predecessor ended early) and those after it are encoded
-// again, the same way, from where the chain really stands. A stream depends only on its input,
-// its start and the limit, so the chains are exactly the ones one thread makes.
+// again from where the chain really stands: by one thread straight through, the rest of that
+// chain being one task beside the others' blocks, since data whose blocks end early (it does not
+// compress) would miss again at every guess. A stream depends only on its input, its start and
+// the limit, so the chains are exactly the ones one thread makes.
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -22,24 +25,20 @@ struct Task {
   size_t input;
   size_t start;  // where the block starts if it is used, or where the input's CRC is taken
   bool crc;
-  std::vector<uint8_t> stream;
+  std::vector<uint8_t> stream;  // for the rest of a chain: its blocks, headers and all
   size_t consumed = 0;
+  bool rest = false;  // the chain from `start` to the input's end
 };
-
-struct EncoderDeleter {
-  void operator()(BFW_LzwEncoder* encoder) const { BFW_DestroyEncoder(encoder); }
-};
-using EncoderPtr = std::unique_ptr<BFW_LzwEncoder, EncoderDeleter>;
 
 // Runs the tasks on `threads` threads: the caller's with its encoder, the others with encoders
 // of their own. The first failure stops the work and is returned.
 W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t blockLimit, unsigned threads,
-                   BFW_LzwEncoder* callerEncoder, uint32_t* crcs) {
+                   BFW_BlockEncoder* callerEncoder, uint32_t* crcs) {
   std::atomic<size_t> next{0};
   std::atomic<W_Result> failure{W_OK};
-  auto work = [&](BFW_LzwEncoder* given) {
-    EncoderPtr own;
-    BFW_LzwEncoder* encoder = given;
+  auto work = [&](BFW_BlockEncoder* given) {
+    std::unique_ptr<BFW_BlockEncoder> own;
+    BFW_BlockEncoder* encoder = given;
     // Streams are encoded into one buffer that keeps its pages, and copied out at their size:
     // a fresh worst-case buffer for every block costs more in page faults than the copy.
     std::vector<uint8_t> scratch;
@@ -51,14 +50,18 @@ W_Result iRunTasks(std::vector<Task>& tasks, const BFW_Input* inputs, uint32_t b
         continue;
       }
       if (!encoder) {
-        own.reset(BFW_CreateEncoder());
+        own = callerEncoder->Another();
         encoder = own.get();
       }
       W_Result result = W_ERR_MEMORY;
       scratch.clear();
-      if (encoder)
-        result = BFW_EncodeStream(encoder, input.data + task.start, input.size - task.start, blockLimit, &scratch,
-                                  &task.consumed);
+      if (encoder && task.rest) {
+        result = BFW_EncodeBlocks(encoder, input.data + task.start, input.size - task.start, blockLimit, &scratch);
+        task.consumed = input.size - task.start;
+      } else if (encoder) {
+        result = encoder->EncodeBlock(input.data + task.start, input.size - task.start, blockLimit, &scratch,
+                                      &task.consumed);
+      }
       if (result == W_OK) {
         try {
           task.stream.assign(scratch.begin(), scratch.end());
@@ -102,37 +105,49 @@ W_Result iAppendBlock(std::vector<uint8_t>* chain, const Task& task) {
   return W_OK;
 }
 
-W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+W_Result iEncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                        unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   std::vector<size_t> done(count, 0);  // input bytes each chain holds so far
-  // An input that had a block end early is guessed only as far ahead as there are threads, so
-  // that data whose blocks keep ending early costs no more than encoding it on one thread.
-  std::vector<bool> missed(count, false);
+  std::vector<bool> missed(count, false);  // a guessed block of the input started wrong
   bool first = true;
   for (;;) {
     std::vector<Task> tasks;
     for (size_t i = 0; i < count; ++i) {
       if (first && crcs) tasks.push_back(Task{i, 0, true, {}});
-      size_t ahead = missed[i] ? threads : SIZE_MAX;
-      for (size_t start = done[i]; start < inputs[i].size && ahead > 0; start += blockLimit, --ahead) {
+      if (done[i] >= inputs[i].size) continue;
+      if (missed[i]) {
+        Task rest{i, done[i], false, {}};
+        rest.rest = true;
+        tasks.push_back(std::move(rest));
+        continue;
+      }
+      for (size_t start = done[i]; start < inputs[i].size; start += blockLimit) {
         tasks.push_back(Task{i, start, false, {}});
         if (inputs[i].size - start <= blockLimit) break;
       }
     }
     first = false;
     if (tasks.empty()) return W_OK;
+    // The rest of a chain takes longest: started first, it ends with the others.
+    std::stable_partition(tasks.begin(), tasks.end(), [](const Task& task) { return task.rest; });
     const W_Result result = iRunTasks(tasks, inputs, blockLimit, threads, encoder, crcs);
     if (result != W_OK) return result;
-    size_t skipFrom = SIZE_MAX;  // the input whose later blocks missed their start
+    std::vector<bool> stopped(count, false);  // a block of the input started wrong this round
     for (const Task& task : tasks) {
-      if (task.crc) continue;
-      if (task.input == skipFrom) continue;
+      if (task.crc || stopped[task.input]) continue;
       if (task.start != done[task.input]) {
-        skipFrom = task.input;
+        stopped[task.input] = true;
         missed[task.input] = true;
         continue;
       }
-      if (const W_Result appended = iAppendBlock(&chains[task.input], task); appended != W_OK) return appended;
+      try {
+        if (task.rest)
+          chains[task.input].insert(chains[task.input].end(), task.stream.begin(), task.stream.end());
+      } catch (const std::bad_alloc&) {
+        return W_ERR_MEMORY;
+      }
+      if (!task.rest)
+        if (const W_Result appended = iAppendBlock(&chains[task.input], task); appended != W_OK) return appended;
       done[task.input] += task.consumed;
     }
   }
@@ -141,6 +156,13 @@ W_Result iEncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t 
 }  // namespace
 
 W_Result BFW_EncodeChains(BFW_LzwEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
+                          unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
+  if (!encoder) return W_ERR_PARAM;
+  const std::unique_ptr<BFW_BlockEncoder> blocks = BFW_MakeLzwBlockEncoder(encoder);
+  return blocks ? BFW_EncodeChains(blocks.get(), inputs, count, blockLimit, threads, chains, crcs) : W_ERR_MEMORY;
+}
+
+W_Result BFW_EncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                           unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   if (!encoder || (count > 0 && (!inputs || !chains)) || blockLimit == 0) return W_ERR_PARAM;
   for (size_t i = 0; i < count; ++i)

@@ -1,6 +1,10 @@
 // The desktop host's edge to the window system, implemented once per backend
 // (guib/widgets/win32, guib/widgets/posix). Everything else of the host is portable.
 //
+// The window may show the surface scaled (guib_host_scale.h): then every position it delivers,
+// damage included, is already mapped back onto the surface, and presenting takes surface
+// coordinates.
+//
 // A backend window delivers its input to the host as Win32-shaped messages through
 // c_GUIB_MasterWindow::HandleWindowMessage (GUIB_WM_* codes, Win32 wParam and lParam layouts,
 // virtual-key codes, and for GUIB_WM_MOUSEWHEEL the cursor in screen coordinates), closing as
@@ -20,12 +24,18 @@ struct GUIB_OutputParams;
 struct GUIB_HostWindow;
 
 // Registers the class (an existing class of that name is used as it is) and creates a top-level
-// window whose client area is width x height, centred on the screen, titled and styled from
-// params (defaults without them), shown without being activated. GUIB_ERR_WINDOW on failure,
-// with nothing left registered.
+// window whose client area is width x height times the scale, centred on the screen, titled and
+// styled from params (defaults without them), shown without being activated. Scale 0 takes the
+// factor the screen's DPI asks for, as far as the window fits on the screen. GUIB_ERR_WINDOW on
+// failure, with nothing left registered.
 W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className,
                           const GUIB_OutputParams* params, int32_t width, int32_t height,
-                          GUIB_HostWindow** out);
+                          int32_t scale, GUIB_HostWindow** out);
+// The factor the screen's DPI asks for, lowered until a client area of width x height fits on
+// the screen; 1 without a screen.
+int32_t GUIB_iHostScreenScale(int32_t width, int32_t height);
+// The factor the window shows the surface at (1 for null).
+int32_t GUIB_iHostScale(const GUIB_HostWindow* window);
 // Destroys the window and unregisters its class. Null does nothing.
 void GUIB_iHostDestroy(GUIB_HostWindow* window);
 // Copies the part rect of the surface into the window's client area at (x + rect.left,
@@ -36,7 +46,7 @@ void GUIB_iHostPresent(GUIB_HostWindow* window, const c_GUIB_Bitmap* surface, in
 void GUIB_iHostPump(GUIB_HostWindow* window);
 // Keeps (1) or gives back (0) every mouse event of the display while a button is held.
 void GUIB_iHostCapture(GUIB_HostWindow* window, int capture);
-// Turns a screen position into client coordinates of the window.
+// Turns a screen position into client coordinates of the window, on the surface.
 void GUIB_iHostScreenToClient(GUIB_HostWindow* window, int32_t* x, int32_t* y);
 // The window system's handle of the window (an HWND, an X window id), for the callers that
 // hide it or wait on it.

@@ -111,6 +111,15 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
   // goes first. W_ERR_BADCODE for another mode, GUIB_ERR_WINDOW (mode 0 then) on failure.
   W_Result SetOutput(int mode, const GUIB_OutputParams* params);
   int GetOutputMode() const { return m_OutputMode; }
+  // The pixel scale of the windows SetOutput makes from now on: each surface pixel shown as
+  // scale x scale window pixels, input mapped back (1 to GUIB_SCALE_MAX); 0 takes the factor the
+  // screen's DPI asks for. 1 by default. The surface keeps the host's size.
+  void SetOutputScale(int32_t scale) { m_ScaleWanted = scale; }
+  // The factor the window shows the surface at; 1 without a window.
+  int32_t GetOutputScale() const;
+  // The factor the screen's DPI asks for a window of width x height (as far as it fits), so
+  // that a program can give all its windows the factor of its largest one.
+  static int32_t ScreenScale(int32_t width, int32_t height);
   // The window's handle (HWND on Win32), or null without a window.
   void* GetWindowHandle() const;
   // Hides the window (0), or shows it again in front of the others and active (1). Nothing
@@ -191,6 +200,7 @@ class c_GUIB_MasterWindow : public c_GUIB_Window {
 
   GUIB_HostWindow* m_Window = nullptr;
   int32_t m_OutputMode = GUIB_OUTPUT_NONE;
+  int32_t m_ScaleWanted = 1;
   int32_t m_LastMouseX = -1;
   int32_t m_LastMouseY = -1;
   uint32_t m_TickStart = 0;

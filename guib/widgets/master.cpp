@@ -50,7 +50,7 @@ W_Result c_GUIB_MasterWindow::SetOutput(int mode, const GUIB_OutputParams* param
   if (!m_ClassName) return GUIB_ERR_WINDOW;
   W_StrCopy(m_ClassName, name);
 
-  const W_Result r = GUIB_iHostCreate(this, m_ClassName, params, m_Rect.right, m_Rect.bottom, &m_Window);
+  const W_Result r = GUIB_iHostCreate(this, m_ClassName, params, m_Rect.right, m_Rect.bottom, m_ScaleWanted, &m_Window);
   if (r != W_OK) {
     m_Window = nullptr;
     delete[] m_ClassName;
@@ -68,6 +68,10 @@ void c_GUIB_MasterWindow::iRemoveOutput() {
   m_ClassName = nullptr;
   m_OutputMode = GUIB_OUTPUT_NONE;
 }
+
+int32_t c_GUIB_MasterWindow::GetOutputScale() const { return GUIB_iHostScale(m_Window); }
+
+int32_t c_GUIB_MasterWindow::ScreenScale(int32_t width, int32_t height) { return GUIB_iHostScreenScale(width, height); }
 
 void* c_GUIB_MasterWindow::GetWindowHandle() const { return m_Window ? GUIB_iHostHandle(m_Window) : nullptr; }
 
@@ -169,7 +173,8 @@ int c_GUIB_MasterWindow::Update() {
   uintptr_t tick = 0;
   m_Environment->GetProperty(GUIB_EP_TICK, &tick);
   if (uint32_t(m_TickStart + uint32_t(tick)) < now) Broadcast(GUIB_MSG_TICK, now, 0, GUIB_BM_ALL);
-  Broadcast(GUIB_MSG_UPDATE, now, 0, 0);
+  // A hidden widget is drawn once it shows, as it stays dirty until then.
+  Broadcast(GUIB_MSG_UPDATE, now, 0, GUIB_BM_SKIP_HIDDEN);
   iUpdateFocusFrame();
   iRecompose();
   if (m_Window) GUIB_iHostPump(m_Window);

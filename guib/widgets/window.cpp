@@ -90,6 +90,9 @@ c_GUIB_Window::c_GUIB_Window(const GUIB_WindowParams* params)
       m_Objects[slot] = reinterpret_cast<c_GUIB_Font*>(font);  // the reference of GetProperty
   }
   if (params->handler) AddHandler(params->handler, params->handlerData);
+  // A modal widget takes the pointer at once: the widget behind it that was hovered is drawn
+  // plain from the box's first frame on, whether or not the pointer moves before that frame.
+  if ((m_Flags & GUIB_WF_MODAL) && m_Parent) SendToParent(GUIB_MSG_HOVER, 0, 0);
 }
 
 c_GUIB_Window::~c_GUIB_Window() {

@@ -46,6 +46,8 @@ int c_GUIB_Window::DispatchMouse(int event, const int32_t* point, uint32_t butto
     const bool hit = GUIB_PointInRect(&c, p[0], p[1]) && HitTest(p[0], p[1]);
     if (!hit) {
       if (!(m_Flags & GUIB_WF_MODAL)) return 0;
+      // The pointer is over nothing that takes it: neither the box's own widgets nor any behind.
+      if (event == GUIB_ME_MOVE) SendToParent(GUIB_MSG_HOVER, 0, 0);
       if (iIsPress(event) || event == GUIB_ME_LDBLCLK) OnMouse(GUIB_ME_OUTSIDE, p, buttons, clip);
       return 1;
     }

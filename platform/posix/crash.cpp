@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "platform/posix/registry_store.h"
 #include "platform/posix/signal_stack.h"
 #include "platform/w_crash.h"
 
@@ -49,6 +50,8 @@ void OnFault(int signal, siginfo_t* info, void*) {
   alarm(10);
   const W_CrashFilterFunc filter = g_filter.load();
   if (filter) {
+    // A registry transaction the fault broke off would keep the crash record from the file.
+    kv_posix::RegAbandonTransaction();
     const W_CrashInfo crash{ExceptionCode(signal, info)};
     filter(&crash);
   }

@@ -88,11 +88,18 @@ Names* Listed(const std::string& folder, const Stamp& stamp, DIR* dir) {
   return &names;
 }
 
+// Under g_lock: the kept names of the folder while they are still valid, or null.
+Names* Kept(const std::string& key, const Stamp& stamp) {
+  auto it = g_folders.find(key);
+  if (it == g_folders.end()) return nullptr;
+  return it->second.stamp == stamp ? &it->second : nullptr;
+}
+
 // Under g_lock: the kept names of the folder when they are still valid, else a new listing.
 template <typename OpenListing>
 bool Match(const std::string& key, const Stamp& stamp, OpenListing open, const std::string& name, std::string* found) {
-  auto it = g_folders.find(key);
-  Names* names = it != g_folders.end() && it->second.stamp == stamp ? &it->second : Listed(key, stamp, open());
+  Names* names = Kept(key, stamp);
+  if (!names) names = Listed(key, stamp, open());
   if (!names) return false;
   names->used = ++g_uses;
   const auto match = names->byFolded.find(Folded(name));
@@ -122,8 +129,17 @@ bool MatchInOpenFolder(int folderFd, const std::string& name, std::string* found
   std::lock_guard guard(g_lock);
   return Match(KeyOf(stamp), stamp, open, name, found);
 }
-
-
+bool MatchInKeptOpenFolder(int folderFd, const std::string& name, std::string* found) {
+  Stamp stamp;
+  if (!StampOfOpen(folderFd, &stamp)) return false;
+  std::lock_guard guard(g_lock);
+  Names* names = Kept(KeyOf(stamp), stamp);
+  if (!names) return false;
+  names->used = ++g_uses;
+  const auto match = names->byFolded.find(Folded(name));
+  *found = match == names->byFolded.end() ? std::string() : match->second;
+  return true;
+}
 
 bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::string* found) {
   {

@@ -20,6 +20,9 @@ bool MatchInKeptFolder(const std::string& folder, const std::string& name, std::
 
 // MatchInFolder for a folder open as `folderFd`, kept by its identity rather than by a path.
 bool MatchInOpenFolder(int folderFd, const std::string& name, std::string* found);
+// MatchInOpenFolder for a folder whose names are kept already; false, without listing it, for any
+// other. One fstat() of the folder tells whether they are still valid.
+bool MatchInKeptOpenFolder(int folderFd, const std::string& name, std::string* found);
 // Forgets the kept names of an open folder: they named an entry that is not there, so the folder
 // changed within the clock tick of their last check.
 void ForgetOpenFolder(int folderFd);

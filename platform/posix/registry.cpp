@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/posix/handle.h"
 #include "platform/posix/machine.h"
@@ -50,6 +52,7 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
@@ -129,6 +132,34 @@ ParsedRegistry& Cache() {
 
 std::shared_ptr<KeyObject> KeyOf(W_Handle key) { return Find<KeyObject>(key); }
 
+// The open transaction of the process (W_RegBeginTransaction): the registry as read when it
+// began, under the lock it holds until its end, with the changes made since.
+struct Transaction {
+  std::mutex lock;  // guards owner and depth
+  std::thread::id owner;
+  int depth = 0;
+  std::unique_ptr<FileLock> fileLock;
+  std::string text;  // the file as it was at the start
+  bool damaged = false, changed = false;
+  RegHive hive;
+  // Set by the crash filter: the transaction is given up and its lock let go, so that the crash
+  // record reaches the file.
+  std::atomic<bool> abandoned{false};
+  std::atomic<int> lockFd{-1};
+};
+
+Transaction& Open() {
+  static Transaction* transaction = new Transaction;  // never destroyed, as the cache
+  return *transaction;
+}
+
+// The transaction when the calling thread holds one, else null.
+Transaction* Held() {
+  Transaction& t = Open();
+  std::lock_guard guard(t.lock);
+  return t.depth > 0 && t.owner == std::this_thread::get_id() && !t.abandoned ? &t : nullptr;
+}
+
 // Runs a change on the values of an open key.
 W_Result OnValues(W_Handle handle, bool write,
                   const std::function<W_Result(RegKey& key, bool* changed)>& change) {
@@ -172,6 +203,12 @@ W_Handle OpenKey(const char* path, bool create) {
 
 W_Result RegTransact(bool write,
                      const std::function<W_Result(RegHive& hive, bool* changed)>& change) {
+  if (Transaction* t = Held()) {
+    bool changed = false;
+    const W_Result result = change(t->hive, &changed);
+    t->changed = t->changed || changed;
+    return result;
+  }
   const std::string folder = MachineFolder();
   const std::string file = folder + "/system.reg";
   FileLock lock(folder + "/system.reg.lock", write);
@@ -218,9 +255,67 @@ W_Result RegTransact(bool write,
   return W_OK;
 }
 
+void RegAbandonTransaction() {
+  Transaction& t = Open();
+  t.abandoned = true;
+  const int fd = t.lockFd.exchange(-1);
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace kv_posix
 
 using namespace kv_posix;
+
+void W_RegBeginTransaction() {
+  Transaction& t = Open();
+  {
+    std::lock_guard guard(t.lock);
+    if (t.depth > 0 && t.owner == std::this_thread::get_id()) {
+      ++t.depth;
+      return;
+    }
+  }
+  const std::string folder = MachineFolder();
+  auto fileLock = std::make_unique<FileLock>(folder + "/system.reg.lock", true);
+  std::string text;
+  bool missing = false;
+  // Without the lock or the file, the changes go one by one, as without a transaction.
+  if (!fileLock->Held() || !ReadWhole(folder + "/system.reg", &text, &missing)) return;
+  std::lock_guard guard(t.lock);
+  t.damaged = RegParse(text, &t.hive, nullptr) != W_OK;
+  t.text = std::move(text);
+  t.changed = false;
+  t.lockFd = fileLock->Fd();
+  t.fileLock = std::move(fileLock);
+  t.owner = std::this_thread::get_id();
+  t.depth = 1;
+}
+
+W_Result W_RegEndTransaction() {
+  Transaction* held = Held();
+  if (!held) return W_OK;
+  Transaction& t = *held;
+  {
+    std::lock_guard guard(t.lock);
+    if (--t.depth > 0) return W_OK;
+  }
+  W_Result result = W_OK;
+  if (t.changed) {
+    const std::string folder = MachineFolder();
+    const std::string file = folder + "/system.reg";
+    // The part of a damaged file that could not be read would be lost by the rewrite: keep it.
+    if (t.damaged && !Store(folder + "/system.reg.damaged", t.text)) {
+      result = W_ERR_GENERAL;
+    } else {
+      if (!Store(file, RegFormat(t.hive))) result = W_ERR_GENERAL;
+    }
+  }
+  t.lockFd = -1;
+  t.fileLock.reset();  // lets the lock go
+  t.hive.Clear();
+  t.text.clear();
+  return result;
+}
 
 W_Handle W_RegCreateKey(const char* path) { return OpenKey(path, true); }
 

@@ -2,19 +2,23 @@
 // (F_OFD_SETLK), which belong to one open() each: two handles of one process clash just as two
 // processes do, and a handle's marks vanish when it is closed or its process dies.
 //
-// Six bytes far past any file data carry the marks. A handle holds a shared lock on
-//   kBase + b      for each access bit b it uses (read, write, delete), and on
-//   kBase + 3 + b  for each bit b it does not share.
-// A new open clashes when it wants an access some handle does not share (a lock on kBase + 3 + b)
-// or refuses to share an access some handle uses (a lock on kBase + b); F_OFD_GETLK with a write
-// lock finds another handle's shared lock and never our own. A delete is an access to deletion
-// that shares everything. Only shared locks are taken, so read-only descriptors can mark too.
+// Six bytes far past any file data carry the marks. A handle holds a shared lock on the access
+// byte of each access it uses (read, write, delete), and on the refusal byte of each access it
+// does not share. A new open clashes when it wants an access some handle does not share (a lock
+// on that refusal byte) or refuses to share an access some handle uses (a lock on that access
+// byte); F_OFD_GETLK with a write lock finds another handle's shared lock and never our own. A
+// delete is an access to deletion that shares everything. Only shared locks are taken, so
+// read-only descriptors can mark too. The bytes are ordered so that what a writer, a reader and a
+// deleter mark, and what they look for, are each one run of bytes: one call each.
 //
-// An opener marks first and checks after, so two clashing openers can never both get through.
-// So that they do not both give up either, marking and checking run under an exclusive flock()
-// of the file (flock locks are separate from fcntl locks). Under that gate the opener also makes
-// sure that its descriptor is still the file the name names: a delete may have unlinked it
-// between open() and the gate.
+// Every opener and deleter marks first and checks after, so of two that clash at least one sees
+// the other. The common open, which meets nobody, ends there: open, mark, check, and a look at
+// the descriptor that shows it still has its name. Whoever sees a clash, or finds its file
+// unnamed, decides again under an exclusive flock() of the file (flock locks are separate from
+// fcntl locks), and only there refuses, dropping its marks before it lets the gate go: so of two
+// clashing openers one always gets through, never both, and never neither. Deleters decide
+// under the gate too, unlinking before they let it go; an opener that saw a deleter's mark
+// therefore looks at its name only after the unlink, and opens again.
 #include "platform/posix/share.h"
 
 #include <fcntl.h>
@@ -32,12 +36,22 @@ namespace {
 
 constexpr off_t kBase = std::numeric_limits<off_t>::max() - 16;
 constexpr int kBits = 3;
+constexpr int kBytes = 2 * kBits;
 
-// Marks as a mask over the six bytes: bit i stands for the byte kBase + i, the access bytes
-// first, then the refusal bytes.
-constexpr uint32_t kAllBits = (1u << kBits) - 1;
-uint32_t AccessBytes(uint32_t bits) { return bits & kAllBits; }
-uint32_t RefusalBytes(uint32_t bits) { return (bits & kAllBits) << kBits; }
+// Marks as a mask over the six bytes: bit i stands for the byte kBase + i. By access bit (read,
+// write, delete), the byte that says a handle uses it, and the one that says a handle refuses
+// it to others. In this order a writer (reads and writes, shares reading) marks bytes 0 to 3 and
+// looks at 2 to 5; a reader marks 0 and 1 and looks at 4 and 5.
+constexpr int kAccessByte[kBits] = {0, 2, 5};
+constexpr int kRefusalByte[kBits] = {4, 3, 1};
+uint32_t BytesOf(uint32_t bits, const int (&byte)[kBits]) {
+  uint32_t mask = 0;
+  for (int b = 0; b < kBits; ++b)
+    if (bits >> b & 1) mask |= 1u << byte[b];
+  return mask;
+}
+uint32_t AccessBytes(uint32_t bits) { return BytesOf(bits, kAccessByte); }
+uint32_t RefusalBytes(uint32_t bits) { return BytesOf(bits, kRefusalByte); }
 
 struct flock ByteLock(short type, off_t at, off_t length) {
   struct flock lock {};
@@ -51,13 +65,13 @@ struct flock ByteLock(short type, off_t at, off_t length) {
 // Calls `step` with each run of adjacent bytes of the mask, so that neighbours take one call.
 template <typename Step>
 int ForEachRun(uint32_t mask, Step step) {
-  for (int i = 0; i < 2 * kBits;) {
+  for (int i = 0; i < kBytes;) {
     if (!(mask >> i & 1)) {
       ++i;
       continue;
     }
     int end = i;
-    while (end < 2 * kBits && (mask >> end & 1)) ++end;
+    while (end < kBytes && (mask >> end & 1)) ++end;
     if (const int result = step(kBase + i, off_t(end - i))) return result;
     i = end;
   }
@@ -105,10 +119,15 @@ bool SameFile(int fd, int dirFd, const std::string& name, bool follow, struct st
          byName.st_dev == st->st_dev && byName.st_ino == st->st_ino;
 }
 
-// Holds the exclusive flock() that orders the checks of all openers of one file. Others hold it
-// only for a few system calls, so it is waited for a short while only: where flock() is missing,
-// or is emulated with byte-range locks that clash with the marks (NFS), the opener goes on
-// without it, and marking before checking still keeps two clashing openers from both passing.
+// SameFile for a file this open has just made (O_CREAT with O_EXCL): its only name can have gone
+// only by an unlink, which leaves it with no name at all. One call instead of two.
+bool StillNamed(int fd, struct stat* st) { return fstat(fd, st) == 0 && st->st_nlink > 0; }
+
+// Holds the exclusive flock() under which openers and deleters of one file decide after a clash.
+// Others hold it only for a few system calls, so it is waited for a short while only: where
+// flock() is missing, or is emulated with byte-range locks that clash with the marks (NFS), the
+// opener goes on without it, and marking before checking still keeps two clashing openers from
+// both passing.
 class Gate {
  public:
   static constexpr int kWaits = 250;
@@ -130,15 +149,17 @@ class Gate {
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
 
+  // Closes the descriptor, which drops its marks and the gate at once; -1 with errno `error`.
+  int Refuse(int fd, int error) {
+    close(fd);
+    fd_ = -1;  // the number may be another thread's by now
+    errno = error;
+    return -1;
+  }
+
  private:
   int fd_;
 };
-
-int Refuse(int fd, int error) {
-  close(fd);
-  errno = error;
-  return -1;
-}
 
 // A name that keeps being replaced under the opener is given up after this many tries.
 constexpr int kTries = 8;
@@ -154,24 +175,47 @@ constexpr int kTries = 8;
   return fd;
 }();
 
+// An open descriptor that agrees with the others, its file emptied when asked: fd, or -1.
+int Admit(int fd, const struct stat& st, bool truncate) {
+  // An empty file is left alone: truncating one only makes some file systems (ext4) write the
+  // new data out on close, as they do for a file replaced by truncation.
+  if (truncate && st.st_size > 0 && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 int OpenSharedIn(int dirFd, const std::string& name, bool follow, int flags, mode_t createMode, ShareMode mode,
                  bool truncate) {
+  const bool creates = (flags & O_CREAT) && (flags & O_EXCL);
   for (int attempt = 0; attempt < kTries; ++attempt) {
     const int fd = openat(dirFd, name.c_str(), flags | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW), createMode);
     if (fd < 0) return -1;
-    Gate gate(fd);
-    struct stat st;
-    if (!SameFile(fd, dirFd, name, follow, &st)) {
-      close(fd);
-      continue;
-    }
     const int marked = MarkAll(fd, mode);
-    if (marked != 0 && !LocksUnsupported(marked)) return Refuse(fd, EBUSY);
-    if (marked == 0 && Clashes(fd, mode)) return Refuse(fd, EBUSY);
-    // An empty file is left alone: truncating one only makes some file systems (ext4) write the
-    // new data out on close, as they do for a file replaced by truncation.
-    if (truncate && st.st_size > 0 && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
-    return fd;
+    const bool marks = marked == 0;
+    if (!marks && !LocksUnsupported(marked)) {
+      close(fd);
+      errno = EBUSY;
+      return -1;
+    }
+    struct stat st;
+    const auto named = [&] { return creates ? StillNamed(fd, &st) : SameFile(fd, dirFd, name, follow, &st); };
+    if (!(marks && Clashes(fd, mode)) && named()) return Admit(fd, st, truncate);
+    // A clash, or a name gone meanwhile: decided again under the gate, where a deleter that was
+    // seen has finished. Once admitted, the marks keep others from the file: it is emptied
+    // outside the gate, as on the way without it.
+    {
+      Gate gate(fd);
+      if (!SameFile(fd, dirFd, name, follow, &st)) {
+        gate.Refuse(fd, 0);
+        continue;
+      }
+      if (marks && Clashes(fd, mode)) return gate.Refuse(fd, EBUSY);
+    }
+    return Admit(fd, st, truncate);
   }
   errno = EBUSY;
   return -1;
@@ -196,10 +240,13 @@ int UnlinkSharedAt(int dirFd, const std::string& name) {
   if (fd < 0) return unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno;
   int result = 0;
   {
+    // Marked before it looks, as an opener is, and decided under the gate.
     Gate gate(fd);
     const ShareMode deletion{kShareDelete, kShareAll};
+    const int marked = MarkAll(fd, deletion);
     struct stat st;
-    if (!SameFile(fd, dirFd, name, false, &st) || Clashes(fd, deletion))
+    if ((marked != 0 && !LocksUnsupported(marked)) || !SameFile(fd, dirFd, name, false, &st) ||
+        (marked == 0 && Clashes(fd, deletion)))
       result = EBUSY;
     else if (unlinkat(dirFd, name.c_str(), 0) != 0)
       result = errno;

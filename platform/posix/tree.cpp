@@ -156,6 +156,16 @@ int W_TreeKind(W_Handle tree, const char* relative) {
   return KindAt(place.folder->get(), place.entry);
 }
 
+W_Result W_TreeFileSize(W_Handle tree, const char* relative, uint64_t* size) {
+  const auto t = Find<TreeObject>(tree);
+  Place place;
+  if (!t || !size || !relative || !*relative || !Locate(*t, relative, &place) || place.entry.empty() ||
+      !S_ISREG(place.st.st_mode))
+    return W_ERR_NOFILE;
+  *size = static_cast<uint64_t>(place.st.st_size);
+  return W_OK;
+}
+
 W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char* const* keep, int keepCount) {
   const auto t = Find<TreeObject>(tree);
   if (!t || !relative) return W_ERR_PARAM;

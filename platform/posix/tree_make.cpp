@@ -25,9 +25,9 @@ bool IsWritableFile(int folderFd, const std::string& entry) {
 }
 
 // The place of a name below the tree that is to be made or opened; false for the tree itself.
-bool PlaceOf(W_Handle tree, const char* relative, Place* place) {
+bool PlaceOf(W_Handle tree, const char* relative, Place* place, bool toMake = false) {
   const auto t = Find<TreeObject>(tree);
-  return t && relative && *relative && Locate(*t, relative, place);
+  return t && relative && *relative && Locate(*t, relative, place, toMake);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ bool PlaceOf(W_Handle tree, const char* relative, Place* place) {
 W_Result W_TreeMakeFolder(W_Handle tree, const char* relative, int* alreadyExists) {
   if (alreadyExists) *alreadyExists = 0;
   Place place;
-  if (!PlaceOf(tree, relative, &place)) return W_ERR_GENERAL;
+  if (!PlaceOf(tree, relative, &place, true)) return W_ERR_GENERAL;
   const int folder = place.folder->get();
   const std::string& name = place.entry.empty() ? place.wanted : place.entry;
   if (place.entry.empty() && mkdirat(folder, name.c_str(), 0755) == 0) {
@@ -48,7 +48,7 @@ W_Result W_TreeMakeFolder(W_Handle tree, const char* relative, int* alreadyExist
 
 W_Handle W_TreeCreateFile(W_Handle tree, const char* relative, int onlyNew) {
   Place place;
-  if (!PlaceOf(tree, relative, &place)) return 0;
+  if (!PlaceOf(tree, relative, &place, true)) return 0;
   const int folder = place.folder->get();
   // A writer lets others only read the file meanwhile.
   const ShareMode mode{kShareRead | kShareWrite, kShareRead};

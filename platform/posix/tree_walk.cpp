@@ -23,15 +23,24 @@ std::string Upper(std::string text) {
 }
 
 // The entry of the folder that `part` names: the exact name when it is there, else one alike but
-// for ASCII case. Empty when there is none.
-std::string EntryOf(int folderFd, const std::string& part) {
-  struct stat st;
-  if (fstatat(folderFd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return part;
+// for ASCII case. Empty when there is none. For a name about to be made, a folder whose names are
+// kept is asked only them, for one fstat() that shows they still hold, as W_FileCreate does
+// (HostPathToMake): the making itself then refuses a name that is there after all.
+std::string EntryOf(int folderFd, const std::string& part, bool toMake, struct stat* st = nullptr) {
+  struct stat own;
+  if (!st) st = &own;
   std::string found;
-  if (!MatchInOpenFolder(folderFd, part, &found)) return {};
-  if (found.empty() || fstatat(folderFd, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return found;
+  if (!toMake || !MatchInKeptOpenFolder(folderFd, part, &found)) {
+    if (fstatat(folderFd, part.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return part;
+    if (!MatchInOpenFolder(folderFd, part, &found)) return {};
+  }
+  if (found.empty() || fstatat(folderFd, found.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return found;
+  // The kept names are older than the folder's times can tell.
   ForgetOpenFolder(folderFd);
-  return MatchInOpenFolder(folderFd, part, &found) ? found : std::string();
+  return MatchInOpenFolder(folderFd, part, &found) && !found.empty() &&
+                 fstatat(folderFd, found.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0
+             ? found
+             : std::string();
 }
 
 // A relative name's components; false when one is empty, "." or "..", or holds a character
@@ -66,7 +75,7 @@ SharedFd WalkTo(TreeObject& tree, const std::vector<std::string>& parts, size_t 
   }
   if (!folder) folder = tree.folder;
   for (size_t i = known; i < count; ++i) {
-    const std::string entry = EntryOf(folder->get(), parts[i]);
+    const std::string entry = EntryOf(folder->get(), parts[i], false);
     if (entry.empty()) return nullptr;
     auto next = std::make_shared<const UniqueFd>(OpenFolderAt(folder->get(), entry));
     if (!*next) return nullptr;
@@ -88,7 +97,7 @@ void TreeObject::Forget() {
   walked.clear();
 }
 
-bool Locate(TreeObject& tree, const char* relative, Place* out) {
+bool Locate(TreeObject& tree, const char* relative, Place* out, bool toMake) {
   std::vector<std::string> parts;
   if (!SplitRelative(relative, &parts)) return false;
   if (parts.empty()) {
@@ -100,7 +109,7 @@ bool Locate(TreeObject& tree, const char* relative, Place* out) {
   out->folder = WalkTo(tree, parts, parts.size() - 1);
   if (!out->folder) return false;
   out->wanted = parts.back();
-  out->entry = EntryOf(out->folder->get(), parts.back());
+  out->entry = EntryOf(out->folder->get(), parts.back(), toMake, &out->st);
   return true;
 }
 

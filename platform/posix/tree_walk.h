@@ -3,6 +3,8 @@
 // link on the way ends the walk instead of leading it elsewhere.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,10 +58,13 @@ struct Place {
   SharedFd folder;
   std::string entry;
   std::string wanted;  // the last component as asked for, for an entry yet to be made
+  struct stat st {};   // the entry as it was found (lstat), when there is one
 };
 
 // False when the name is unusable, or the way to its folder is missing or passes a link.
-bool Locate(TreeObject& tree, const char* relative, Place* out);
+// `toMake`: the entry is about to be made when it is not there, and the making refuses one that
+// is (O_EXCL), so its absence may be taken from the folder's kept names.
+bool Locate(TreeObject& tree, const char* relative, Place* out, bool toMake = false);
 
 int OpenFolderAt(int dirFd, const std::string& name);
 // The names of a folder, "." and ".." left out; false when it cannot be listed.

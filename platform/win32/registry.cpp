@@ -114,3 +114,8 @@ W_Result W_RegGetValueSize(W_Handle key, const char* name, uint32_t* size) {
 W_Result W_RegDeleteValue(W_Handle key, const char* name) {
   return RegDeleteValueA(ToKey(key), name) == ERROR_SUCCESS ? W_OK : W_ERR_GENERAL;
 }
+
+// Windows stores each change itself, at once.
+void W_RegBeginTransaction() {}
+
+W_Result W_RegEndTransaction() { return W_OK; }

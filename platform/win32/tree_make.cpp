@@ -112,3 +112,12 @@ W_Handle W_TreeOpenFile(W_Handle tree, const char* relative, uint32_t access) {
   if (!IsPlainFile(place, file.get(), access & W_ACCESS_WRITE)) return Failed(STATUS_ACCESS_DENIED, W_Handle{0});
   return ToFile(std::move(file));
 }
+
+W_Result W_TreeFileSize(W_Handle tree, const char* relative, uint64_t* size) {
+  // Opened for its attributes alone, which no share mode of another handle refuses.
+  const W_Handle file = size ? W_TreeOpenFile(tree, relative, 0) : 0;
+  if (!file) return W_ERR_NOFILE;
+  *size = W_FileGetSize(file);
+  W_FileClose(file);
+  return *size == W_INVALID_SIZE ? W_ERR_NOFILE : W_OK;
+}

@@ -135,10 +135,30 @@ TEST(CommandLine, RefusesBadOptionsNamingThem) {
   EXPECT_EQ(std::string(options.dir), longest);
 }
 
+TEST(CommandLine, ScaleTakesAWholeFactorFromOneToFour) {
+  const struct {
+    const char* line;
+    int scale;
+  } taken[] = {{"setup.exe", 0}, {"setup.exe /SCALE=1", 1}, {"setup.exe -scale=2", 2}, {"setup.exe /SCALE=4", 4}};
+  for (const auto& c : taken) {
+    APP_Options options;
+    char error[256] = "";
+    ASSERT_TRUE(APP_ParseOptions(c.line, &options, error, sizeof error)) << c.line << ": " << error;
+    EXPECT_EQ(options.scale, c.scale) << c.line;
+  }
+  for (const char* value : {"0", "5", "22", "2x", "-1", " 2"}) {
+    APP_Options options;
+    char error[256] = "";
+    const std::string line = std::string("setup.exe \"/SCALE=") + value + "\"";
+    EXPECT_FALSE(APP_ParseOptions(line.c_str(), &options, error, sizeof error)) << line;
+    EXPECT_EQ(std::string(error), "/SCALE=\"" + std::string(value) + "\" is refused.") << line;
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndTheExitCodes) {
   const std::string help = APP_OptionsHelp();
   for (const char* option : {"/SILENT", "/VERYSILENT", "/DIR=", "/LANG=", "/NOICONS", "/EXTRAS", "/NOEXTRAS", "/KEEPSAVES",
-                             "/KEEPCONFIG", "/HELP", "/?", "GER", "6 bad command line"})
+                             "/KEEPCONFIG", "/HELP", "/?", "/SCALE=", "GER", "6 bad command line"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

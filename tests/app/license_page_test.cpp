@@ -15,7 +15,7 @@
 #include "guib/widgets/guib_scrollbar.h"
 #include "tests/app/shell_fixture.h"
 #include "textdb/ml_text.h"
-#include "tests/app/widget_place.h"
+#include "tools/pages/widget_place.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ TEST_F(LicensePage, ALongTextScrollsToItsEndByWheelArrowsAndThumb) {
 
   // The wheel over the text.
   int32_t textX = 0, textY = 0;
-  apptest::RootPosition(page_->GetTextPanel(), &textX, &textY);
+  kvpages::RootPosition(page_->GetTextPanel(), &textX, &textY);
   const auto wheel = [&](int32_t notches) { Mouse(GUIB_ME_WHEEL, textX + 20, textY + 20, notches); };
   wheel(-1);
   EXPECT_EQ(ShownRow(), kLine);
@@ -235,7 +235,7 @@ TEST_F(LicensePage, ALongTextScrollsToItsEndByWheelArrowsAndThumb) {
 
   // The down arrow, one line per click, until the end.
   c_GUIB_Button* down = bar->GetSecondArrow();
-  apptest::RootPosition(down, &x, &y);
+  kvpages::RootPosition(down, &x, &y);
   int32_t last = -2;
   for (int i = 0; i < 200 && ShownRow() != last; ++i) {
     last = ShownRow();
@@ -248,7 +248,7 @@ TEST_F(LicensePage, ALongTextScrollsToItsEndByWheelArrowsAndThumb) {
   ASSERT_EQ(ShownRow(), 0);
 
   // The thumb dragged down: the text follows while it moves and stays where it is let go.
-  apptest::RootPosition(bar, &x, &y);
+  kvpages::RootPosition(bar, &x, &y);
   const int32_t thumb = y + bar->GetTrackStart() + bar->GetThumbPos() + 2;
   Mouse(GUIB_ME_MOVE, x + 2, thumb);
   Mouse(GUIB_ME_LDOWN, x + 2, thumb);
@@ -285,12 +285,12 @@ TEST_F(LicensePage, ThePictureIsThePanelsSizeAndHoldsTheRowsTheBarPointsAt) {
   expectShown("the start");
 
   int32_t textX = 0, textY = 0;
-  apptest::RootPosition(page_->GetTextPanel(), &textX, &textY);
+  kvpages::RootPosition(page_->GetTextPanel(), &textX, &textY);
   Mouse(GUIB_ME_WHEEL, textX + 20, textY + 20, -3);
   expectShown("three wheel notches");
 
   int32_t x = 0, y = 0;
-  apptest::RootPosition(bar, &x, &y);
+  kvpages::RootPosition(bar, &x, &y);
   const int32_t thumb = y + bar->GetTrackStart() + bar->GetThumbPos() + 2;
   Mouse(GUIB_ME_MOVE, x + 2, thumb);
   Mouse(GUIB_ME_LDOWN, x + 2, thumb);
@@ -302,12 +302,12 @@ TEST_F(LicensePage, ThePictureIsThePanelsSizeAndHoldsTheRowsTheBarPointsAt) {
   expectShown("the thumb let go at the end");
   EXPECT_EQ(BarValue(), LastRow());
 
-  apptest::RootPosition(bar->GetFirstArrow(), &x, &y);
+  kvpages::RootPosition(bar->GetFirstArrow(), &x, &y);
   Mouse(GUIB_ME_MOVE, x + 2, y + 2);
   Mouse(GUIB_ME_LDOWN, x + 2, y + 2);
   Mouse(GUIB_ME_LUP, x + 2, y + 2);
   expectShown("the up arrow");
-  apptest::RootPosition(page_->GetTextPanel(), &textX, &textY);
+  kvpages::RootPosition(page_->GetTextPanel(), &textX, &textY);
   Mouse(GUIB_ME_WHEEL, textX + 20, textY + 20, 1000);
   expectShown("the wheel back to the top");
   // The positions differ, so a picture that stayed would have been seen.

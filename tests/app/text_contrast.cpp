@@ -85,7 +85,7 @@ void TextsOf(c_GUIB_Window* w, const GUIB_Rect& area, std::vector<Text>* out) {
   const bool hasText = w->GetText() && w->GetText()[0];
   if (dynamic_cast<c_GUIB_Button*>(w) || dynamic_cast<c_GUIB_Label*>(w) || dynamic_cast<c_GUIB_CheckBox*>(w)) {
     if (hasText) out->push_back({"'" + text + "'", disabled ? off : normal, dim, area, true, WantedGlyphs(w->GetText())});
-  } else if (dynamic_cast<c_GUIB_ProgressBar*>(w) || dynamic_cast<c_GUIB_TitleBar*>(w)) {
+  } else if (dynamic_cast<c_GUIB_ProgressBar*>(w) || (dynamic_cast<c_GUIB_TitleBar*>(w) && hasText)) {
     out->push_back({"bar '" + text + "'", normal, false, area});
   } else if (dynamic_cast<c_GUIB_TreeView*>(w)) {
     out->push_back({"tree row", normal, false, area});

@@ -31,7 +31,7 @@
 #include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "tests/app/shell_fixture.h"
-#include "tests/app/widget_place.h"
+#include "tools/pages/widget_place.h"
 #include "textdb/ml_text.h"
 
 #ifndef _WIN32
@@ -169,7 +169,7 @@ class Wizard : public shelltest::ShellTest {
   static void Click(c_GUIB_Window* widget, int32_t x, int32_t y) {
     ASSERT_NE(widget, nullptr);
     int32_t rootX = 0, rootY = 0;
-    apptest::RootPosition(widget, &rootX, &rootY);
+    kvpages::RootPosition(widget, &rootX, &rootY);
     x += rootX;
     y += rootY;
     c_GUIB_MasterWindow* host = g_App.mainWindow;
@@ -565,7 +565,7 @@ TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
   const auto doubleClick = [](c_GUIB_Window* button) {
     int32_t x = 0, y = 0, w = 0, h = 0;
     button->GetSize(&w, &h);
-    apptest::RootPosition(button, &x, &y);
+    kvpages::RootPosition(button, &x, &y);
     for (int event : {GUIB_ME_MOVE, GUIB_ME_LDOWN, GUIB_ME_LUP, GUIB_ME_LDBLCLK, GUIB_ME_LUP})
       g_App.mainWindow->MouseEvent(event, x + w / 2, y + h / 2, 0);
     g_App.mainWindow->Update();
@@ -817,6 +817,81 @@ TEST_F(Wizard, OptionsPresetTheDirectoryTheLinksAndTheExtras) {
   EXPECT_EQ(g_Wizard.programLinks, 0);
   EXPECT_EQ(g_Wizard.firstExtraWanted, 0);
   EXPECT_TRUE(g_App.running);
+}
+
+// ---- Mending -------------------------------------------------------------------------------
+
+// An installation that stopped (here: its end line and its Uninstall entry gone, one file missing
+// and one changed) is offered to go on once its folder is chosen again. Yes keeps what is whole
+// (read-only here: the copy would fail on it) and copies the rest; No installs as ever.
+TEST_F(Wizard, AStoppedInstallationIsOfferedToGoOnAndKeepsWhatIsWhole) {
+  W_DirCreate(games_.c_str(), nullptr);
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    INST_CloseCopyPage();
+    g_App.installed = false;
+    Start(APP_MODE_INSTALLER);
+    Install();
+    W_RegDeleteTree(EntryKey().c_str());
+    std::string record = Installed("install.lst");
+    record.erase(record.rfind("E\r\n"));
+    const W_Handle file = W_FileCreate((installDir_ + "\\install.lst").c_str());
+    W_FileWrite(file, record.data(), uint32_t(record.size()));
+    W_FileClose(file);
+    W_FileDelete((installDir_ + "\\korvanta.exe").c_str());
+    const W_Handle changed = W_FileCreate((installDir_ + "\\sound\\track1.ogg").c_str());
+    W_FileClose(changed);
+    const std::string kept = installDir_ + "\\data\\maps.cbf";
+    if (yes) W_SetFileAttributes(kept.c_str(), W_ATTR_READONLY);
+    g_App.installed = false;
+    INST_CloseCopyPage();
+    Start(APP_MODE_INSTALLER);
+
+    Step(INST_STEP_INSTALL);
+    Next();
+    Next();
+    ASSERT_TRUE(dynamic_cast<c_INST_DirectoryPage*>(g_Wizard.pages[INST_PAGE_DIRECTORY])->SelectDirectory(games_.c_str()));
+    Next();
+    c_GUIB_MessageBox* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->GetTitleBar()), u"Go on with the installation?");
+    ClickCentre(box->GetButton(yes ? 1 : 2));
+    EXPECT_EQ(g_Wizard.mend.active, yes);
+    while (g_Wizard.currentPage != INST_PAGE_COPY) Next();
+    ASSERT_TRUE(OnPage(INST_PAGE_COPIED)) << "page " << g_Wizard.currentPage;
+    W_SetFileAttributes(kept.c_str(), 0);
+    for (int disk : {1, 2})
+      for (const DiskFile& f : Disk(disk)) EXPECT_TRUE(Installed(f.installed) == f.bytes) << f.installed;
+    EXPECT_EQ(RegText(EntryKey(), "DisplayName"), "Korvanta");
+    EXPECT_NE(Installed("install.lst").find("\r\nE\r\n"), std::string::npos);
+    Next();
+    INST_WizardInstallation installation;
+    INST_GetInstallation(&installation);
+    INST_Uninstall(&installation.record, 0, 0);
+  }
+}
+
+// /REPAIR with the window goes straight to the copy of what is damaged, and registers nothing
+// anew: a link the player deleted stays deleted.
+TEST_F(Wizard, RepairWithTheWindowCopiesOnlyWhatIsDamaged) {
+  W_DirCreate(games_.c_str(), nullptr);
+  Install();
+  char link[W_MAX_PATH];
+  ASSERT_TRUE(INST_DesktopPath((name_ + ".lnk").c_str(), link, sizeof link));
+  W_FileDelete(link);
+  W_FileDelete((installDir_ + "\\sound\\track1.ogg").c_str());
+  W_SetFileAttributes((installDir_ + "\\korvanta.exe").c_str(), W_ATTR_READONLY);  // whole: not written
+  INST_CloseCopyPage();
+  g_App.options.repair = true;
+  W_StrCopyN(g_App.installDir, sizeof g_App.installDir, installDir_.c_str());
+  Start(APP_MODE_UNINSTALLER);
+  EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_COPY);
+  EXPECT_EQ(g_Wizard.mend.disks, std::vector<int>{2});
+  ASSERT_TRUE(OnPage(INST_PAGE_COPIED)) << "page " << g_Wizard.currentPage;
+  W_SetFileAttributes((installDir_ + "\\korvanta.exe").c_str(), 0);
+  EXPECT_TRUE(Installed("sound\\track1.ogg") == Disk(2)[0].bytes);
+  EXPECT_FALSE(DesktopLinkExists());
+  g_App.options.repair = false;
 }
 
 }  // namespace

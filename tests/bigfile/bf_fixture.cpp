@@ -63,6 +63,10 @@ std::vector<uint8_t> RawArchive::Bytes() const {
       index = masked & 0x0F;
     }
   }
+  if (revision == 2) {
+    out.insert(out.end(), zstdDictionary.begin(), zstdDictionary.end());
+    Put32(out, uint32_t(int64_t(zstdDictionary.size()) + dictionaryLengthDelta));
+  }
   const uint32_t directorySize = uint32_t(out.size() - directoryOffset);
   out[0] = 'B';
   out[1] = 'I';
@@ -90,6 +94,33 @@ std::vector<uint8_t> RawChain(const std::vector<RawBlock>& blocks) {
     out.insert(out.end(), b.stream.begin(), b.stream.end());
   }
   return out;
+}
+
+std::vector<uint8_t> ZstdFrame(uint64_t contentSize, const std::vector<ZstdFrameBlock>& blocks) {
+  std::vector<uint8_t> out;
+  Put32(out, 0xFD2FB528);
+  if (contentSize == kNoContentSize) {
+    out.push_back(0x00);  // no content size, not one segment: a window descriptor follows
+    out.push_back(0x30);  // a window of 64 KB
+  } else if (contentSize < 256) {
+    out.push_back(0x20);  // one segment, a 1-byte content size
+    out.push_back(uint8_t(contentSize));
+  } else {
+    out.push_back(0x60);  // one segment, a 2-byte content size less 256
+    Put16(out, uint16_t(contentSize - 256));
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const ZstdFrameBlock& b = blocks[i];
+    const uint32_t header = (i + 1 == blocks.size() ? 1u : 0u) | uint32_t(b.type) << 1 | b.size << 3;
+    for (int k = 0; k < 3; ++k) out.push_back(uint8_t(header >> (8 * k)));
+    out.insert(out.end(), b.bytes.begin(), b.bytes.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> ZstdRawFrame(const std::string& text) {
+  return ZstdFrame(text.size(), {{ZstdFrameBlock::kRaw, std::vector<uint8_t>(text.begin(), text.end()),
+                                  uint32_t(text.size())}});
 }
 
 std::string MixedBytes(size_t size, uint32_t seed) {

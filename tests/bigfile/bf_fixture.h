@@ -29,9 +29,28 @@ class RawArchive {
   int64_t totalSizeDelta = 0;  // added to the true total size in the header
   int64_t entryCountDelta = 0;
   std::vector<Entry> entries;
+  // Revision 2: the zstd dictionary at the directory's end, and what is added to its true length
+  // in the length word after it.
+  std::vector<uint8_t> zstdDictionary;
+  int64_t dictionaryLengthDelta = 0;
 
   std::vector<uint8_t> Bytes() const;
 };
+
+// A zstd frame laid out by hand from the frame format, without the codec's encoder: the magic,
+// the frame header (one segment, the content size unless told otherwise), then its blocks, each
+// a 3-byte block header and its content. Raw blocks carry their bytes, RLE blocks one byte that
+// stands `size` times; type 3 is the format's reserved block type.
+struct ZstdFrameBlock {
+  enum Type : uint32_t { kRaw = 0, kRle = 1, kReserved = 3 };
+  Type type;
+  std::vector<uint8_t> bytes;  // raw: the content; RLE: the one byte
+  uint32_t size;               // the block's size field (for raw, normally bytes.size())
+};
+inline constexpr uint64_t kNoContentSize = ~uint64_t{0};
+std::vector<uint8_t> ZstdFrame(uint64_t contentSize, const std::vector<ZstdFrameBlock>& blocks);
+// A frame of one raw block holding `text`.
+std::vector<uint8_t> ZstdRawFrame(const std::string& text);
 
 // The block bytes of a chain: a 12-byte header per block, then its stream.
 struct RawBlock {

@@ -176,7 +176,7 @@ TEST(BigFileFormat, BadHeadersAreRefused) {
   };
   const Case cases[] = {
       {"magic", 0, 'B' | 'I' << 8 | 'G' << 16 | 'G' << 24, 4},
-      {"revision 2", 4, 2, 1},
+      {"revision 3", 4, 3, 1},
       {"letters", 5, 'X', 1},
       {"total size one less", 8, good.size() - 1, 8},
       {"total size one more", 8, good.size() + 1, 8},

@@ -79,7 +79,7 @@ TEST_F(KvTool, SameTreeGivesTheSameArchiveAndOverwritesOnlyWithForce) {
 TEST_F(KvTool, BadInputFailsWithAStatus) {
   MakeTree(dir + "/src");
   const std::string src = dir + "/src";
-  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "2"}), 2);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "3"}), 2);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--key", "-1"}), 2);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", src, "--revision", "1", "--method", "plain"}), 1);
   EXPECT_EQ(Tool({"archive", "pack", dir + "/x.cbf", dir + "/missing"}), 1);
@@ -205,7 +205,7 @@ TEST_F(KvTool, VerifyNamesTheFilesWhoseChecksumsDoNotMatch) {
     kvtest::WriteFile(archive, bytes);
     EXPECT_EQ(Shell("'" + kTool + "' archive verify '" + archive + "' 2>'" + dir + "/err'"), 1);
     const std::string err = kvtest::ReadFile(dir + "/err");
-    EXPECT_NE(err.find(std::string("'") + c.file + "': damaged, checksum mismatch"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("'") + c.file + "' is damaged: its bytes do not give its checksum"), std::string::npos) << err;
     EXPECT_NE(err.find("1 of 4 files damaged"), std::string::npos) << err;  // the others pass
     EXPECT_EQ(Tool({"archive", "extract", archive, dir + "/out-" + c.method}), 1);
 
@@ -231,6 +231,49 @@ TEST_F(KvTool, PackOnSeveralThreadsWritesTheSameBytes) {
   EXPECT_EQ(Tool({"archive", "verify", dir + "/j.cbf"}), 0);
   for (const std::string bad : {"0", "x", "65"})
     EXPECT_EQ(Tool({"archive", "pack", dir + "/bad.cbf", dir + "/src", "-j", bad}), 2) << bad;
+}
+
+// --method zstd: a revision 2 archive with a dictionary trained on the files, the same bytes for
+// every -j, read back by list, verify, cat and extract; the level is its own.
+TEST_F(KvTool, PacksZstdArchivesTheSameOnEveryThreadCount) {
+  MakeTree(dir + "/src");
+  for (int i = 0; i < 60; ++i) {
+    std::string text;
+    for (int k = 0; k < 200 + 40 * i; ++k) text += "caravan " + std::to_string((k * 31 + i) % 211) + " salt road\n";
+    kvtest::WriteFile(dir + "/src/disk01/text" + std::to_string(i) + ".txt", text);
+  }
+  const std::string src = dir + "/src";
+  ASSERT_EQ(Tool({"archive", "pack", dir + "/z1.cbf", src, "--method", "zstd", "-j", "1"}), 0);
+  const std::string single = kvtest::ReadFile(dir + "/z1.cbf");
+  for (const std::string threads : {"2", "5"}) {
+    ASSERT_EQ(Tool({"archive", "pack", dir + "/z.cbf", src, "--method", "zstd", "-j", threads, "--force"}), 0);
+    EXPECT_TRUE(kvtest::ReadFile(dir + "/z.cbf") == single) << threads;
+  }
+  BFW_Image image;
+  ASSERT_EQ(BFW_OpenImage(reinterpret_cast<const uint8_t*>(single.data()), single.size(), &image), W_OK);
+  EXPECT_EQ(BF_Revision(image.header), 2u);
+  const uint8_t* dictionary = nullptr;
+  uint32_t dictionarySize = 0;
+  BF_DirectoryDictionary(image.directory.data(), image.header, &dictionary, &dictionarySize);
+  EXPECT_GT(dictionarySize, 0u);
+  EXPECT_EQ(image.entries[0].method, BF_STORE_ZSTD);  // disk01\data\maps.cbf
+
+  EXPECT_EQ(Tool({"archive", "verify", dir + "/z1.cbf"}), 0);
+  ASSERT_EQ(Shell("'" + kTool + "' archive list '" + dir + "/z1.cbf' | grep -c '^zstd' > '" + dir + "/count'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/count"), "62\n");  // all but the empty file and the readme, too small
+  ASSERT_EQ(Shell("'" + kTool + "' archive cat '" + dir + "/z1.cbf' 'disk01\\data\\maps.cbf' > '" + dir + "/cat'"), 0);
+  EXPECT_EQ(kvtest::ReadFile(dir + "/cat"), kvtest::ReadFile(src + "/disk01/data/maps.cbf"));
+  ASSERT_EQ(Tool({"archive", "extract", dir + "/z1.cbf", dir + "/out"}), 0);
+  EXPECT_EQ(Shell("diff -r '" + src + "/disk01' '" + dir + "/out/disk01' >/dev/null"), 0);
+
+  ASSERT_EQ(Tool({"archive", "pack", dir + "/z19.cbf", src, "--method", "zstd", "--level", "19"}), 0);
+  EXPECT_NE(kvtest::ReadFile(dir + "/z19.cbf"), single);
+  EXPECT_EQ(Tool({"archive", "verify", dir + "/z19.cbf"}), 0);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/bad.cbf", src, "--method", "zstd", "--revision", "1"}), 1);
+  EXPECT_EQ(Tool({"archive", "pack", dir + "/bad.cbf", src, "--level", "5"}), 1);
+  for (const std::string bad : {"0", "x", "23"})
+    EXPECT_EQ(Tool({"archive", "pack", dir + "/bad.cbf", src, "--method", "zstd", "--level", bad}), 2) << bad;
+  EXPECT_FALSE(kvtest::FileExists(dir + "/bad.cbf"));
 }
 
 TEST_F(KvTool, LzwStreamsRoundTripThroughThePipes) {

@@ -1,5 +1,7 @@
 // Mounting: the order of the mount list decides which archive a name comes from, refused
 // archives leave nothing behind, names compare in upper case.
+#include <algorithm>
+
 #include "bf_fixture.h"
 #include "bigfile/bf_internal.h"
 
@@ -104,7 +106,7 @@ TEST_F(Mount, RefusedArchivesLeaveNothingBehind) {
   cases.push_back({"size one more", with([](RawArchive& r) { r.totalSizeDelta = 1; }), BF_ERR_FORMAT});
   cases.push_back({"size one less", with([](RawArchive& r) { r.totalSizeDelta = -1; }), BF_ERR_FORMAT});
   cases.push_back({"entry count past the bytes", with([](RawArchive& r) { r.entryCountDelta = 1; }), BF_ERR_FORMAT});
-  cases.push_back({"revision 2", with([](RawArchive& r) { r.revision = 2; }), BF_ERR_FORMAT});
+  cases.push_back({"revision 3", with([](RawArchive& r) { r.revision = 3; }), BF_ERR_FORMAT});
   cases.push_back({"empty name", with([](RawArchive& r) { r.entries.push_back({"", BF_STORE_PLAIN, {}, 0}); }),
                    BF_ERR_DIRECTORY});
   cases.push_back({"data past the end", with([](RawArchive& r) { r.entries[1].size = 1000; }), BF_ERR_FORMAT});
@@ -265,6 +267,31 @@ TEST_F(Mount, ManyUnsortedNamesAcrossArchives) {
     previous = n;
   }
   EXPECT_EQ(count, 3001);
+}
+
+// The names sorted at a mount share long beginnings, end inside one another and differ past the
+// first bytes where they start to differ, and bytes above 127 sort after the letters: the
+// directory lists them in byte order all the same, each with its own file.
+TEST_F(Mount, NamesAlikeFarIntoThemSortInByteOrder) {
+  ASSERT_TRUE(Start(0, 0));
+  const std::string common = "DATA\\MAPS\\REGION";
+  std::vector<std::string> names = {common, common + "7", common + "\xE9T\xE9"};
+  for (const std::string& tail : {std::string("1\\TILE"), std::string("1\\TILE_LONGER_THAN_SIXTEEN_"), std::string("12")})
+    for (int i = 0; i < 40; ++i) names.push_back(common + tail + std::to_string((i * 17) % 40));
+  std::vector<ArchiveFile> files;
+  for (const std::string& name : names) files.push_back({name, name});
+  ASSERT_EQ(BF_LoadArchive(WriteArchive("alike.cbf", files).c_str(), BF_MOUNT_NORMAL), 0);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return BF_CompareNames(a.c_str(), b.c_str()) < 0;
+  });
+  BF_FindData find;
+  size_t at = 0;
+  for (const char* n = BF_FindFirst("*.*", 1, &find); n; n = BF_FindNext(&find), ++at) {
+    ASSERT_LT(at, names.size());
+    EXPECT_EQ(std::string(n), names[at]);
+    EXPECT_EQ(ReadAll(n), names[at]);
+  }
+  EXPECT_EQ(at, names.size());
 }
 
 }  // namespace

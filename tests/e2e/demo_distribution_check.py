@@ -116,7 +116,7 @@ def check_texts(kvtool, setup_dir, setup, disks):
         if required not in languages:
             fail(f"no language file for {required}")
     text_files = [os.path.join(lang_dir, f"{l}.txt") for l in languages]
-    report = subprocess.run([kvtool, "text", "check", base] + text_files, capture_output=True, text=True)
+    report = subprocess.run([kvtool, "text", "check", "--strict", base] + text_files, capture_output=True, text=True)
     if report.returncode != 0:
         fail("kvtool text check reports problems:\n" + report.stdout + report.stderr)
 

@@ -9,7 +9,8 @@ setup.exe in a Wine prefix of its own. xdotool clicks the language dialog, the s
 the wizard's Next button through the installation; disk02.cbf is moved away before the copy, so
 the disk prompt appears, and put back before Retry. The welcome program the options offer is
 closed with Enter. Nothing is stopped or agreed to by accident: Next is double-clicked on the
-introduction (the license page must show, not the page after it), and once disk 2 is back,
+introduction (the license page must show, not the page after it) and on the ready page (the copy
+runs on to the disk prompt), and once disk 2 is back,
 Cancel during the copy asks first: No lets it go on, Yes stops it and removes what it made; the
 installation then starts again. Then the results are checked where a person would look: the installed files
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
@@ -130,15 +131,16 @@ class Texts:
 # ---- the display and the windows ----------------------------------------------------------------
 
 class Display:
-    """The display named by DISPLAY, or an Xvfb of its own on a free display number."""
+    """The display named by DISPLAY, or (without one, or when a size is asked for) an Xvfb of its own
+    on a free display number."""
 
-    def __init__(self):
+    def __init__(self, size=None):
         self.server = None
-        if os.environ.get("DISPLAY"):
+        if os.environ.get("DISPLAY") and not size:
             return
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size or '1024x768'}x24",
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -159,10 +161,14 @@ def screenshot_root(path):
 
 
 class Window:
-    """A shown window of the program, found by its title; coordinates are its client area's."""
+    """A shown window of the program, found by its title. Positions and areas given to it are on the
+    program's surface, which the window shows scale times as large (/SCALE); its pictures and sizes
+    are the client area's, as shown."""
 
-    def __init__(self, title, client_w=None, timeout=60):
-        self.id, self.title, self.client_w = self.find(title, timeout), title, client_w
+    def __init__(self, title, client_w=None, timeout=60, scale=1):
+        self.scale = scale
+        self.id, self.title = self.find(title, timeout), title
+        self.client_w = None if client_w is None else client_w * scale
         first = wait_for(f'the window "{title}" to show its size', self.window_picture, timeout)
         self.border, self.client_h = self.frame(first)
 
@@ -220,9 +226,18 @@ class Window:
 
     last_click = 0.0  # of any window: the double-click time is the system's
 
+    def at(self, x, y):
+        """The client position of a surface position: the middle of the square its pixel became."""
+        return x * self.scale + self.scale // 2, y * self.scale + self.scale // 2
+
+    def shown_area(self, area):
+        x, y, w, h = area
+        return x * self.scale, y * self.scale, w * self.scale, h * self.scale
+
     def click(self, x, y, repeat=1):
         """A click that is not the second half of a double click: the buttons of the wizard take
         that as nothing, and a player's second click within the double-click time is one."""
+        x, y = self.at(x, y)
         time.sleep(max(0.0, Window.last_click + DOUBLE_CLICK_TIME - time.monotonic()))
         subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + self.border), str(y + self.border),
                         "click", "--repeat", str(repeat), "--delay", "80", "1"], check=True)
@@ -234,7 +249,7 @@ class Window:
     def rest(self):
         """The pointer to its resting place, by a real move even when it is there already (a warp
         to the same place reports nothing), so that no widget keeps a hover it took meanwhile."""
-        x, y = REST[0] + self.border, REST[1] + self.border
+        x, y = (c + self.border for c in self.at(*REST))
         subprocess.run(["xdotool", "mousemove", "--window", self.id, str(x + 1), str(y),
                         "mousemove", "--window", self.id, str(x), str(y)], check=True)
 
@@ -257,7 +272,8 @@ class Window:
     def changes(self, before, area, what, timeout=30, settle=True):
         """Waits until the area no longer shows what it showed before, then until the window
         settles; the last picture."""
-        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, area) > 0 else None)(
+        shown = area and self.shown_area(area)
+        changed = wait_for(what, lambda: (lambda p: p if p and p.differing(before, shown) > 0 else None)(
             self.capture()), timeout)
         return self.settled() if settle else changed
 
@@ -574,13 +590,9 @@ class Scenario:
         self.display = self.machine = self.process = None
         ok = False
         try:
-            self.display = Display()
+            self.display = self.open_display()
             self.machine = Machine(args, self.scratch)
-            self.install()
-            self.check_installation()
-            self.uninstall()
-            self.check_removal(keep_saves=True)
-            self.unattended()
+            self.play()
             ok = True
         except (Failure, subprocess.SubprocessError, OSError) as e:
             failure = os.path.join(self.out, "failure.png")
@@ -603,6 +615,16 @@ class Scenario:
         if ok:
             log(f"passed; the pictures of the pages are in {self.out}")
         return 0 if ok else 1
+
+    def open_display(self):
+        return Display()
+
+    def play(self):
+        self.install()
+        self.check_installation()
+        self.uninstall()
+        self.check_removal(keep_saves=True)
+        self.unattended()
 
     # -- installation --
 
@@ -642,17 +664,14 @@ class Scenario:
         self.expect_frame(main, 203, 204, "the license page after a double click on Next")
         self.walk_to_ready(main, shots=True)
 
-        # A double click here ran the copy on too, but natively left the Cancel that came up under
-        # the pointer drawn hovered after the pointer had gone (not so under Wine): until that is
-        # mended, the page pictures of both builds are taken after a single click.
-        self.step("Next on the ready page: the copy runs until the prompt for disk 2")
+        # The copy page's Cancel comes up under the pointer: the double click's second half must
+        # not stop the copy, and the disk prompt (modal) must not leave Cancel drawn hovered
+        # behind it, however early it opens.
+        self.step("a double click on Next on the ready page: the copy runs until the prompt for disk 2")
         before = main.capture()
-        main.click(*NEXT)
+        main.double_click(*NEXT)
         main.rest()
         copying = main.changes(before, PAGE_AREA, "the copy page", settle=False)
-        # The page's Cancel button came up under the pointer that pressed Next; move away again
-        # before the disk prompt (modal) holds the pointer's moves.
-        main.rest()
         # Disk 1 ends with the data archive; the prompt follows on the next tick.
         directory = self.machine.host(self.install_dir())
         size = os.path.getsize(os.path.join(self.dist, "setup.cbf"))
@@ -664,7 +683,7 @@ class Scenario:
         self.step("disk02.cbf back in place, Retry")
         os.rename(self.aside, os.path.join(self.dist, "disk02.cbf"))
         before = main.capture()
-        with Throttle(self.process.pid):
+        with Throttle(self.process.pid, run=self.copy_share()):
             main.click(*self.box_button(self.texts[311], 0))
             main.rest()
             wait_for("the copy to go on", lambda: (lambda p: p and p.differing(before) > 0)(main.capture()), 60)
@@ -702,22 +721,26 @@ class Scenario:
         main.click(*self.step_button(menu_line, 5))
         self.finish()
 
-    def choose_language(self):
-        """English in the language dialog, by its row among the language files."""
+    def choose_language(self, scale=1, name="language"):
+        """English in the language dialog, by its row among the language files; its picture with
+        the row selected, saved under the name."""
         self.step("the language dialog: English, Ok")
         rows = len(self.texts.languages)
-        dialog = Window("Halvo-Installer", DIALOG_W)
-        if dialog.client_h != (rows + 5) * ELEMENT:
-            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages")
+        dialog = Window("Halvo-Installer", DIALOG_W, scale=scale)
+        height = dialog.client_h // scale
+        if dialog.client_h != (rows + 5) * ELEMENT * scale:
+            raise Failure(f"the language dialog is {dialog.client_h} high for {rows} languages at {scale} x")
         dialog.drawn()
         english = next(i for i, n in enumerate(self.texts.languages) if n.upper().endswith("\\ENG.TXT"))
         before = dialog.capture()
         dialog.click(LINE + 20, 2 * ELEMENT + english * (ELEMENT - 1) + (ELEMENT - 1) // 2)
         dialog.rest()
         if english:
-            dialog.changes(before, (0, 0, DIALOG_W, dialog.client_h), "the row to be selected")
-        self.shot(dialog.settled(), "language")
-        dialog.click(LINE + BUTTON_W // 2, dialog.client_h - LINE - ELEMENT + LINE // 2)
+            dialog.changes(before, (0, 0, DIALOG_W, height), "the row to be selected")
+        picture = dialog.settled()
+        self.shot(picture, name)
+        dialog.click(LINE + BUTTON_W // 2, height - LINE - ELEMENT + LINE // 2)
+        return picture
 
     def step_button(self, menu_line, index):
         """The middle of step button `index` of the installer (0, 1, 3, 5 shown) or uninstaller (0, 2, 3, 5)."""
@@ -768,6 +791,13 @@ class Scenario:
             if time.monotonic() >= end:
                 raise Failure(f"{what}: the picture frame does not show text {slot}'s picture ({distance})")
             time.sleep(0.1)
+
+    def copy_share(self):
+        """The time the program may run between its pauses during the cancelled copy: zstd disks
+        (archive revision 2) expand several times faster than LZW ones, so they get less."""
+        with open(os.path.join(self.dist, "disk02.cbf"), "rb") as disk:
+            revision = disk.read(5)[4:5]
+        return 0.003 if revision == b"\x02" else 0.01
 
     def cancel_asks(self, main, directory):
         """Cancel during the copy asks first: No lets the copy go on, Yes stops it and removes it."""
@@ -981,6 +1011,8 @@ class Scenario:
     def uninstall(self):
         t = self.texts
         directory, main = self.start_uninstaller()
+        # The window comes up where the pointer clicked the installer's Exit, over its own Exit.
+        main.rest()
         self.shot(main.drawn() and main.settled(), "p14-uninstaller")
         menu_line = t.height("Languages\\ENG.mfnt", "X")
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #ifndef _WIN32
@@ -13,6 +14,7 @@
 #endif
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kv_test_support.h"
@@ -53,7 +55,7 @@ class Unattended : public ::testing::Test {
   // setup.cbf with one language, so that nothing has to be chosen, and the space it asks for;
   // `texts` replace the English texts of their slots.
   void PackSetup(const std::string& requiredMegabytes, const std::map<int, std::string>& texts = {},
-                 const Archive& moreFiles = {}) {
+                 const Archive& extraFiles = {}) {
     std::string data =
         "#1000:\n#ENG ???\n#421:\n#ENG 3\n#300:\n#ENG Korvanta Setup\n"
         "#55:\n#ENG Not enough space.\n#56:\n#ENG Need %d MB.\n#116:\n#ENG Next disk\n#190:\n#ENG The copy failed.\n"
@@ -71,13 +73,13 @@ class Unattended : public ::testing::Test {
         data.replace(at, data.find('\n', at + head.size()) - at, head + " " + text);
       }
     }
-    Archive files{{"Data.txt", data},
-                  {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
-                  {"Languages\\ENG.la", license_},
-                  {"Languages\\ENG.fnt", shelltest::Font(12)},
-                  {"tahoma08.fnt", shelltest::Font(12)},
-                  {"tahoma15.fnt", shelltest::Font(20)}};
-    files.insert(moreFiles.begin(), moreFiles.end());
+    Archive files = {{"Data.txt", data},
+                     {"Languages\\ENG.txt", "#2:\n#ENG Install\n"},
+                     {"Languages\\ENG.la", license_},
+                     {"Languages\\ENG.fnt", shelltest::Font(12)},
+                     {"tahoma08.fnt", shelltest::Font(12)},
+                     {"tahoma15.fnt", shelltest::Font(20)}};
+    files.insert(extraFiles.begin(), extraFiles.end());
     Pack("setup.cbf", files);
   }
   void Pack(const std::string& name, const Archive& files) {
@@ -177,7 +179,8 @@ TEST_F(Unattended, InstallsBothDisksAndRegistersTheWholeEntry) {
         {"Publisher", "Halvorin Test"},
         {"EstimatedSize", std::to_string((bytes + 1023) / 1024)},
         {"NoModify", "1"},
-        {"NoRepair", "1"},
+        {"NoRepair", "0"},
+        {"ModifyPath", "\"" + uninstaller + "\" /REPAIR"},
     };
     for (const auto& [name, value] : expected) {
       const bool dword = name == "EstimatedSize" || name == "NoModify" || name == "NoRepair";
@@ -518,5 +521,205 @@ TEST_F(Unattended, ALongLicenseCostsTheRunBoundedMemory) {
   EXPECT_LT(peak[1] - peak[0], int64_t(100) << 20) << "peaks " << peak[0] << " and " << peak[1] << " bytes";
 }
 #endif
+
+
+// ---- Checking and mending an installation ------------------------------------------------------
+
+class Mending : public Unattended {
+ protected:
+  // Every file below the installation directory but the record, by its path below it.
+  std::map<std::string, std::string> Tree(const std::string& windowsDir) const {
+    std::map<std::string, std::string> files;
+    const std::filesystem::path root = HostPath(windowsDir);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+      if (name != "install.lst") files[name] = kvtest::ReadFile(entry.path().string());
+    }
+    return files;
+  }
+  // Sets every file's modification time far back, so that a file written later shows.
+  void AgeFiles() const {
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HostPath(installDir_)))
+      if (entry.is_regular_file()) std::filesystem::last_write_time(entry.path(), old);
+  }
+  // The files written since AgeFiles, but the record (which every copy adds to).
+  std::vector<std::string> Rewritten() const {
+    const auto line = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::vector<std::string> names;
+    const std::filesystem::path root = HostPath(installDir_);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+      if (entry.is_regular_file() && entry.last_write_time() > line && name != "install.lst") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The installed uninstaller with `args`; its exit code, and its standard output in *output.
+  int RunUninstaller(const std::vector<std::string>& args, std::string* output = nullptr) {
+    const std::string program = HostPath(installDir_ + "\\Uninstall.exe");
+    const std::string file = scratch_ + "/output.txt";
+    const int code = kvtest::ExitCodeOf(kvtest::RunProcessToFile(program, args, file));
+    if (output) *output = kvtest::ReadFile(file);
+    return code;
+  }
+  std::string Record() const { return Installed("install.lst"); }
+};
+
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// /VERIFY names the file deleted and the file changed (not the player's configuration) and
+// exits 7; /REPAIR from the medium copies those two again and nothing else; /VERIFY is then
+// content. The Uninstall entry's repair command does the same from the installation, with the
+// disks where the installation came from.
+TEST_F(Mending, VerifyNamesWhatIsMissingOrChangedAndRepairCopiesOnlyThat) {
+  // The registration copies a file of the medium in too (the fourth link's).
+  PackSetup("1", {{440, "The manual"}, {441, "Docs\\Manual.txt"}, {442, "Manual"}},
+            {{"Docs\\Manual.txt", "read me first"}});
+  Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"},
+                      {"disk02\\Data\\Maps.dat", std::string(200000, 'm')},
+                      {"disk02\\Data\\Sound.dat", std::string(70000, 's')}});
+  ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+  const std::string uninstaller = installDir_ + "\\Uninstall.exe";
+  EXPECT_EQ(Value(EntryKey(), "NoRepair", true), "0");
+  EXPECT_EQ(Value(EntryKey(), "ModifyPath"), "\"" + uninstaller + "\" /REPAIR");
+  EXPECT_EQ(Value(EntryKey(), "InstallSource"), kvtest::WindowsPath(scratch_) + "\\");
+  const std::string record = WithoutCarriageReturns(Record());
+  EXPECT_EQ(record.substr(0, 13), "KVINST 1\nV 2\n") << record;
+  EXPECT_NE(record.find("\nC 2 200000 "), std::string::npos) << record;
+  EXPECT_EQ(record.substr(record.size() - 3), "\nE\n") << record;
+
+  std::string output;
+  EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 0) << Messages();
+  EXPECT_EQ(output, "");
+  const std::map<std::string, std::string> whole = Tree(installDir_);
+
+  ASSERT_EQ(Installed("Manual.txt"), "read me first");
+  std::filesystem::remove(HostPath(installDir_ + "\\korvanta.exe"));
+  std::filesystem::remove(HostPath(installDir_ + "\\Manual.txt"));
+  kvtest::WriteFile(HostPath(installDir_ + "\\data\\maps.dat"), std::string(200000, 'M'));
+  kvtest::WriteFile(HostPath(installDir_ + "\\cfg\\options.cfg"), "volume=11");
+  AgeFiles();
+  EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 7) << Messages();
+  EXPECT_EQ(WithoutCarriageReturns(output), "changed: data\\maps.dat\nmissing: korvanta.exe\nmissing: Manual.txt\n");
+
+  ASSERT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 0) << Messages();
+  EXPECT_EQ(Rewritten(), (std::vector<std::string>{"Manual.txt", "data/maps.dat", "korvanta.exe"}));
+  std::map<std::string, std::string> mended = whole;
+  mended["cfg/options.cfg"] = "volume=11";  // the player's, left as it is
+  EXPECT_EQ(Tree(installDir_), mended);
+  EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 0) << Messages();
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 0) << "nothing to repair is no failure";
+
+  // The registered command: the uninstaller, which finds the disks where the medium was.
+  std::filesystem::remove(HostPath(installDir_ + "\\data\\sound.dat"));
+  AgeFiles();
+  const std::string modify = Value(EntryKey(), "ModifyPath");
+  ASSERT_EQ(modify.substr(modify.size() - 8), " /REPAIR");
+  EXPECT_EQ(RunUninstaller({"/VERYSILENT", "/REPAIR"}), 0) << Messages();
+  EXPECT_EQ(Rewritten(), std::vector<std::string>{"data/sound.dat"});
+  EXPECT_EQ(Tree(installDir_), mended);
+  // Only a file of the registration's: no disk is needed for it.
+  std::filesystem::remove(HostPath(installDir_ + "\\Manual.txt"));
+  std::filesystem::remove(scratch_ + "/disk01.cbf");
+  std::filesystem::remove(scratch_ + "/disk02.cbf");
+  EXPECT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 0) << Messages();
+  EXPECT_EQ(Tree(installDir_), mended);
+  EXPECT_EQ(Value(EntryKey(), "DisplayName"), "Korvanta");
+}
+
+// A link planted in the installation in place of a folder leads neither the check nor the repair
+// out of it: /VERIFY reads nothing behind it (the files there count as missing, though the folder
+// behind holds the right bytes), and /REPAIR writes nothing behind it and fails, leaving the
+// installation registered.
+TEST_F(Mending, ALinkPlantedInTheInstallationLeadsNeitherCheckNorRepairOutOfIt) {
+  Pack("disk02.cbf", {{"disk02\\Saves\\Readme.txt", "saved games go here"},
+                      {"disk02\\Data\\Maps.dat", std::string(5000, 'm')}});
+  ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+  const std::string outside = scratch_ + "/outside";
+  std::filesystem::create_directories(outside);
+  kvtest::WriteFile(outside + "/maps.dat", std::string(5000, 'm'));
+  kvtest::WriteFile(outside + "/other.dat", "someone else's");
+  std::filesystem::remove_all(HostPath(installDir_ + "\\data"));
+  if (!kvtest::MakeHostLink(outside, HostPath(installDir_ + "\\data"))) GTEST_SKIP() << "no links here";
+
+  std::string output;
+  EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 7) << Messages();
+  EXPECT_EQ(WithoutCarriageReturns(output), "missing: data\\maps.dat\n");
+  std::filesystem::remove(outside + "/maps.dat");
+  EXPECT_EQ(Run(program_, {"/VERYSILENT", "/REPAIR"}), 3);
+  EXPECT_NE(Messages().find("A link stands in the installation folder"), std::string::npos) << Messages();
+  EXPECT_FALSE(kvtest::FileExists(outside + "/maps.dat"));
+  EXPECT_EQ(kvtest::ReadFile(outside + "/other.dat"), "someone else's");
+  EXPECT_EQ(Installed("korvanta.exe"), "the game's program");
+  EXPECT_EQ(Value(EntryKey(), "DisplayName"), "Korvanta");
+  EXPECT_TRUE(kvtest::RemoveLink(HostPath(installDir_ + "\\data")));
+}
+
+// An installation killed about half way through disk 2 leaves its record without the end line and
+// no Uninstall entry; the next run goes on with it: the files that were whole stay untouched, and
+// the result is the same, byte for byte, as an installation made in one go.
+TEST_F(Mending, AnInstallationKilledHalfWayGoesOnWhereItStopped) {
+  constexpr int kFiles = 160;
+  Archive second;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string bytes(96 << 10, char('a' + i % 26));
+    for (size_t at = 0; at < bytes.size(); at += 4093) bytes[at] = char(i);
+    second["disk02\\Data\\Part" + std::to_string(1000 + i) + ".dat"] = bytes;
+  }
+  Pack("disk02.cbf", second);
+
+  // Let the copy run in short slices, so that it can be stopped near its middle whatever the
+  // machine's speed.
+  kvtest::ChildProcess child;
+  ASSERT_TRUE(child.Start(program_, {"/VERYSILENT", "/DIR=" + installDir_}));
+  int whole = 0;
+  for (int slice = 0; slice < 200000 && !child.Ended(); ++slice) {
+    child.Resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    child.Pause();
+    const std::string record = Installed("install.lst");
+    whole = 0;
+    for (size_t at = record.find("\nC 2 "); at != std::string::npos; at = record.find("\nC 2 ", at + 1)) ++whole;
+    if (whole >= kFiles / 2) break;
+  }
+  child.Kill();
+  child.Wait(60000);
+  ASSERT_GE(whole, kFiles / 2);
+  ASSERT_LT(whole, kFiles) << "the copy ended before it could be stopped";
+  const std::string killed = WithoutCarriageReturns(Record());
+  EXPECT_EQ(killed.find("\nE\n"), std::string::npos);
+  EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");
+
+  // What the killed run had whole, by the record: those files must not be written again.
+  std::vector<std::string> kept;
+  for (size_t at = killed.find("\nC "); at != std::string::npos; at = killed.find("\nC ", at + 1)) {
+    const size_t name = killed.find(' ', killed.find(' ', killed.find(' ', at + 3) + 1) + 1) + 1;
+    std::string file = killed.substr(name, killed.find('\n', name) - name);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    kept.push_back(file);
+  }
+  AgeFiles();
+  ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+  const std::vector<std::string> rewritten = Rewritten();
+  for (const std::string& file : kept)
+    EXPECT_FALSE(std::binary_search(rewritten.begin(), rewritten.end(), file)) << file << " was copied again";
+  EXPECT_EQ(rewritten.size() + kept.size(), Tree(installDir_).size());
+  EXPECT_NE(WithoutCarriageReturns(Record()).find("\nE\n"), std::string::npos);
+  EXPECT_EQ(Value(EntryKey(), "DisplayName"), "Korvanta");
+  std::string output;
+  EXPECT_EQ(RunUninstaller({"/VERIFY"}, &output), 0) << output;
+
+  const std::map<std::string, std::string> resumed = Tree(installDir_);
+  ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+  kvtest::RemoveTree(HostPath(installDir_));  // the running uninstaller goes only at the restart on Windows
+  ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+  EXPECT_TRUE(resumed == Tree(installDir_)) << "the resumed installation differs from one made in one go";
+}
 
 }  // namespace

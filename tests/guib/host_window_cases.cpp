@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "guib/widgets/guib_button.h"
+
 namespace hostcases {
 
 namespace {
@@ -118,14 +120,31 @@ bool ParsePpm(const std::string& bytes, Picture* out) {
   return true;
 }
 
-int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface) {
-  const int w = surface->GetWidth(), h = surface->GetHeight();
+int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface, int scale) {
+  const int w = surface->GetWidth() * scale, h = surface->GetHeight() * scale;
   if (dx < 0 || dy < 0 || shot.width < dx + w || shot.height < dy + h) return -1;
   int differ = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (shot.At(x + dx, y + dy) != (surface->ReadPixel(x, y) & 0x00FFFFFF)) ++differ;
+      if (shot.At(x + dx, y + dy) != (surface->ReadPixel(x / scale, y / scale) & 0x00FFFFFF)) ++differ;
   return differ;
+}
+
+c_GUIB_MessageBox* OpenYesNoBox(c_GUIB_Window* host, uint32_t* answer, int32_t* yesX, int32_t* yesY) {
+  c_GUIB_MessageBox* box = GUIB_MessageBox(host, u"Scaled", u"Twice the size", GUIB_MB_YES | GUIB_MB_NO, nullptr);
+  box->AddHandler(
+      [](c_GUIB_Window*, void* data, int code, uintptr_t param1, uintptr_t) {
+        if (code == GUIB_MB_RESULT) *static_cast<uint32_t*>(data) = uint32_t(param1);
+        return 0;
+      },
+      answer);
+  c_GUIB_Button* yes = box->GetButton(1);
+  int32_t at[2] = {0, 0}, w = 0, h = 0;
+  yes->SendUp(GUIB_MSG_TO_ROOT, reinterpret_cast<uintptr_t>(at), 0);
+  yes->GetSize(&w, &h);
+  *yesX = at[0] + w / 2;
+  *yesY = at[1] + h / 2;
+  return box;
 }
 
 }  // namespace hostcases

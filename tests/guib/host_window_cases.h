@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guib/widgets/guib_messagebox.h"
 #include "tests/guib/widget_fixture.h"
 
 namespace hostcases {
@@ -46,6 +47,10 @@ std::vector<std::string> ToolArgs(const Step& step, int originX, int originY, co
 // The log without the pointer lines.
 widgettest::Log WithoutPointer(const widgettest::Log& log);
 
+// A Yes/No message box on the host that writes its answer to *answer; the host point in the
+// middle of its Yes button goes to yesX, yesY.
+c_GUIB_MessageBox* OpenYesNoBox(c_GUIB_Window* host, uint32_t* answer, int32_t* yesX, int32_t* yesY);
+
 // A binary PPM (P6) as ImageMagick's import writes it.
 struct Picture {
   int width = 0, height = 0;
@@ -54,8 +59,9 @@ struct Picture {
 };
 bool ParsePpm(const std::string& bytes, Picture* out);
 
-// Pixels of the client area (at dx, dy in the picture) that differ from the surface; -1 when
-// the picture does not hold the client area.
-int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface);
+// Pixels of the client area (at dx, dy in the picture) that differ from the surface shown at a
+// scale (each surface pixel a square of scale x scale); -1 when the picture does not hold the
+// client area.
+int CountDifferences(const Picture& shot, int dx, int dy, const c_GUIB_Bitmap* surface, int scale = 1);
 
 }  // namespace hostcases

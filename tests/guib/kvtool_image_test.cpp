@@ -99,10 +99,15 @@ TEST_F(KvToolImage, ConvertWritesThePictureAsPng) {
 TEST_F(KvToolImage, FailuresAndUsage) {
   kvtest::WriteFile(dir_ + "/broken.bmp", "BM not really");
   EXPECT_EQ(1, Run("info " + dir_ + "/broken.bmp"));
-  EXPECT_NE(std::string::npos, err_.find("broken.bmp is not a picture"));
+  EXPECT_NE(std::string::npos, err_.find("broken.bmp' is damaged"));
   EXPECT_EQ(1, Run("info " + dir_ + "/missing.tga"));
   EXPECT_NE(std::string::npos, err_.find("cannot open"));
   EXPECT_EQ(1, Run("info " + Fixture("pic.ppm")));
+  EXPECT_NE(std::string::npos, err_.find("named .bmp, .tga, .jpg or .jepg")) << err_;
+  // A JPEG named .jpeg is passed over by the program: the refusal says so and what to do.
+  kvtest::WriteFile(dir_ + "/photo.JPEG", "\xFF\xD8\xFF");
+  EXPECT_EQ(1, Run("info " + dir_ + "/photo.JPEG"));
+  EXPECT_NE(std::string::npos, err_.find("never .jpeg; rename the file to .jpg")) << err_;
   EXPECT_EQ(1, Run("convert " + Fixture("pic24.bmp") + " " + dir_ + "/no/such/dir/out.png"));
   EXPECT_FALSE(kvtest::FileExists(dir_ + "/no/such/dir/out.png"));
   EXPECT_EQ(2, Run("convert " + Fixture("pic24.bmp")));

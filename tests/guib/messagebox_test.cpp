@@ -142,6 +142,29 @@ TEST_F(MessageBox, AClickedButtonAnswersAndTheBoxIsModal) {
   (void)behind;
 }
 
+TEST_F(MessageBox, NothingOutsideTheOpenBoxIsHovered) {
+  // A button hovered when the box opens (the button that opened it, still under the pointer).
+  GUIB_WindowParams params = GUIB_MakeParams(host, env, 540, 250, 75, 18);
+  auto* behind = new c_GUIB_Button(&params);
+  host->MouseEvent(GUIB_ME_MOVE, 560, 258, 0);
+  ASSERT_EQ(host->GetHovered(), behind);
+  c_GUIB_MessageBox* box = Open(GUIB_MB_YES | GUIB_MB_NO);
+  // At once, before the pointer moves: the box's first frame shows the button plain.
+  EXPECT_EQ(host->GetHovered(), nullptr);
+  EXPECT_FALSE(behind->GetFlags() & GUIB_WF_HOVER);
+  host->MouseEvent(GUIB_ME_MOVE, 561, 258, 0);
+  EXPECT_FALSE(behind->GetFlags() & GUIB_WF_HOVER);
+  // The box's own button takes the hover, and gives it up when the pointer leaves the box.
+  c_GUIB_Button* yes = box->GetButton(1);
+  int32_t x = 0, y = 0;
+  Centre(yes, &x, &y);
+  host->MouseEvent(GUIB_ME_MOVE, x, y, 0);
+  EXPECT_EQ(host->GetHovered(), yes);
+  host->MouseEvent(GUIB_ME_MOVE, 5, 5, 0);
+  EXPECT_EQ(host->GetHovered(), nullptr);
+  EXPECT_FALSE(yes->GetFlags() & GUIB_WF_HOVER);
+}
+
 TEST_F(MessageBox, DraggingTheTitleBarMovesTheWholeBox) {
   c_GUIB_MessageBox* box = Open(GUIB_MB_OK);
   int32_t x0 = 0, y0 = 0, bx0 = 0, by0 = 0;

@@ -376,6 +376,52 @@ TEST_F(Copy, DamagedBlockEndsTheCopyNamingTheFile) {
   EXPECT_FALSE(Exists(Target("Uninstall.exe")));
 }
 
+// A zstd disk (revision 2, with and without a dictionary) installs the same bytes as an LZW one:
+// its blocks go to the lanes as streams and are expanded there; a frame that does not expand to
+// its block ends the copy naming the file, and nothing of it is left.
+TEST_F(Copy, ZstdDiskInstallsThroughTheLanesAndADamagedFrameEndsTheCopy) {
+  const std::vector<ArchiveFile> files = {{"Data\\Maps.cbf", MixedBytes(65536, 1)}, {"Data\\Edge.bin", MixedBytes(65537, 2)},
+                                          {"Video\\Intro.bik", MixedBytes(400000, 3)}, {"Empty.txt", ""},
+                                          {"Text\\a.txt", MixedBytes(3000, 4)}};
+  std::vector<BFW_Input> samples;
+  for (int i = 0; i < 100; ++i) samples.push_back({reinterpret_cast<const uint8_t*>(files[2].bytes.data()) + 4000 * i, 4000});
+  for (const bool withDictionary : {false, true}) {
+    SCOPED_TRACE(withDictionary);
+    BFW_Options options;
+    options.revision = 2;
+    options.method = BF_STORE_ZSTD;
+    if (withDictionary) options.zstdDictionary = BFW_TrainZstdDictionary(samples);
+    ASSERT_EQ(options.zstdDictionary.empty(), !withDictionary);
+    WriteDisk(1, files, options);
+    INST_CopyProgress p;
+    ASSERT_EQ(RunDisk(1, &p), 1);
+    EXPECT_EQ(p.state, INST_COPY_DONE);
+    for (const ArchiveFile& f : files) {
+      std::string lower = f.name;
+      for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+      EXPECT_EQ(Installed(lower), f.bytes) << f.name;
+    }
+    BF_UnloadArchive(Path("disk01.cbf").c_str());
+  }
+
+  RawArchive raw;
+  raw.revision = 2;
+  const std::string first = "first block";
+  const std::vector<uint8_t> reserved =
+      ZstdFrame(100, {{ZstdFrameBlock::kReserved, std::vector<uint8_t>(100, 'x'), 100}});
+  raw.entries = {{"DISK01\\A.TXT", BF_STORE_ZSTD, RawChain({{ZstdRawFrame("hello"), 5}}), 5},
+                 {"DISK01\\Data\\B.DAT", BF_STORE_ZSTD,
+                  RawChain({{ZstdRawFrame(first), uint32_t(first.size())}, {reserved, 100}}), first.size() + 100}};
+  WriteDiskBytes("disk01.cbf", raw.Bytes());
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  EXPECT_EQ(p.state, INST_COPY_ERROR);
+  EXPECT_EQ(p.failure, INST_COPY_FAIL_READ);
+  EXPECT_STREQ(p.currentName, "data\\b.dat");
+  EXPECT_EQ(Installed("a.txt"), "hello");
+  EXPECT_FALSE(Exists(Target("data\\b.dat")));
+}
+
 // A changed byte that still expands to the file's full length is found by the archive's checksum
 // alone, in a stored, a masked and a block file; the same bytes without the marker install as
 // they always did.

@@ -10,6 +10,9 @@
 #include "installer/inst_record.h"
 #include "installer/inst_temp.h"
 #include "kv_test_support.h"
+#ifndef _WIN32
+#include "syscall_count.h"
+#endif
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
 #include "platform/w_shell.h"
@@ -190,6 +193,22 @@ TEST_F(Installation, RegisterLeavesEntryLinksProductKeyAndVersionRecord) {
     EXPECT_NE(file.find("\"Language\"=dword:00000002"), std::string::npos);
   }
 }
+
+#ifndef _WIN32
+// The machine's registry file is stored once for the whole registration, however many keys and
+// values it writes: one temporary file, one fsync, one rename.
+TEST_F(Installation, RegistrationStoresTheRegistryFileOnce) {
+  BF_UnloadArchive(Path("disk01.cbf").c_str());
+  WriteDisk(1, {{"Korvanta.exe", "game"}, {"Data\\Maps.cbf", "maps"}});
+  INST_CopyProgress p;
+  ASSERT_EQ(RunDisk(1, &p), 1);
+  const kvtest::SyscallCount count = kvtest::CountSyscalls([] {}, [&] { INST_Register(&installation_); });
+  if (!count.traceable) GTEST_SKIP() << "this system lets no process trace another";
+  ASSERT_TRUE(count.ok);
+  EXPECT_EQ(count.byName.count("rename") ? count.byName.at("rename") : 0, 1) << count.Describe();
+  EXPECT_EQ(count.byName.count("fsync") ? count.byName.at("fsync") : 0, 1) << count.Describe();
+}
+#endif
 
 TEST_F(Installation, ExtraLinksFollowTheirTexts) {
   ML_SetString(411, "NoNe");

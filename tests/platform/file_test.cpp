@@ -263,6 +263,60 @@ TEST_F(FileTest, RacingCreatesNeverBothHoldTheFile) {
   EXPECT_GT(race.wins.load(), 0);
 }
 
+// A delete racing with a writer of the same name never takes the file from under its handle:
+// while one is open (the generation odd, and the same before and after) the delete fails and
+// the name stays.
+struct DeleteRace {
+  std::string path;
+  W_Handle pause = 0;  // never set: waiting on it holds the file a little while
+  std::atomic<int> generation{0};
+  std::atomic<bool> writing{true};
+  std::atomic<int> taken{0}, written{0};
+};
+
+uint32_t WriteRepeatedly(void* raw) {
+  auto* race = static_cast<DeleteRace*>(raw);
+  for (int i = 0; i < 200; ++i) {
+    const W_Handle file = W_FileCreate(race->path.c_str());
+    if (!file) continue;
+    ++race->generation;
+    ++race->taken;
+    if (W_FileWrite(file, "held", 4) == W_OK) ++race->written;
+    W_EventWait(race->pause, 1);
+    ++race->generation;
+    W_FileClose(file);
+  }
+  race->writing = false;
+  return 0;
+}
+
+TEST_F(FileTest, ADeleteNeverTakesAFileFromAnOpenHandle) {
+  DeleteRace race;
+  race.path = Path("deleted.bin");
+  race.pause = W_EventCreate(0);
+  ASSERT_NE(0u, race.pause);
+  const W_Handle writer = W_ThreadCreate(WriteRepeatedly, &race);
+  ASSERT_NE(0u, writer);
+  int deleted = 0;
+  while (race.writing) {
+    const int before = race.generation.load();
+    const W_Result result = W_FileDelete(race.path.c_str());
+    if (result == W_OK) ++deleted;
+    EXPECT_FALSE(result == W_OK && before % 2 == 1 && race.generation.load() == before) << "deleted while held";
+    // Nor has a file that is held lost its name (a delete that slipped in between its open and
+    // its share check).
+    const int held = race.generation.load();
+    const bool named = W_GetFileAttributes(race.path.c_str()) != W_INVALID_ATTRIBUTES;
+    EXPECT_FALSE(!named && held % 2 == 1 && race.generation.load() == held) << "a held file without its name";
+  }
+  EXPECT_EQ(W_OK, W_ThreadWait(writer, W_INFINITE));
+  W_ThreadClose(writer);
+  W_EventClose(race.pause);
+  EXPECT_GT(race.taken.load(), 0);
+  EXPECT_EQ(race.taken.load(), race.written.load());  // every writer wrote into the file it got
+  EXPECT_GT(deleted, 0);
+}
+
 TEST_F(FileTest, DirectoriesAndAttributes) {
   int exists = -1;
   EXPECT_EQ(W_OK, W_DirCreate(Path("d").c_str(), &exists));

@@ -83,7 +83,10 @@ uint32_t FaultingThread(void* fault) {
   return 0;
 }
 
-int RunWithFilter(int argc, char** argv, Fault fault, bool onThread) {
+// The key a crash inside an open registry transaction had written to: it must never be stored.
+std::string UnfinishedKey(const char* crashKey) { return std::string(crashKey) + "\\Unfinished"; }
+
+int RunWithFilter(int argc, char** argv, Fault fault, bool onThread, bool inTransaction) {
   APP_iSetCrashKey(argv[2]);
   int existed = 0;
   const W_Handle mutex = W_NamedMutexCreate(argv[3], &existed);
@@ -95,6 +98,12 @@ int RunWithFilter(int argc, char** argv, Fault fault, bool onThread) {
     for (char& c : step)
       if (c == '_') c = ' ';
     APP_MarkStep(step.c_str());
+  }
+  if (inTransaction) {
+    W_RegBeginTransaction();
+    const W_Handle key = W_RegCreateKey(UnfinishedKey(argv[2]).c_str());
+    if (!key || W_RegSetDword(key, "Half", 1) != W_OK) return 7;
+    W_RegCloseKey(key);
   }
   if (onThread) {
     const W_Handle thread = W_ThreadCreate(FaultingThread, &fault);
@@ -120,17 +129,21 @@ int main(int argc, char** argv) {
   if (mode == "regread" && argc == 5) return ReadValue(argv[2], argv[3], argv[4]);
   if (mode == "files" && argc >= 5 && argc % 2 == 1) return TryFiles(argc, argv);
   if (argc < 4) return 9;
-  // The crash modes: "crash", "overflow", "abort" or "clean", with "-thread" to fault on a thread.
-  const std::string onThread = "-thread";
-  const bool thread = mode.size() > onThread.size() &&
-                      mode.compare(mode.size() - onThread.size(), onThread.size(), onThread) == 0;
-  if (thread) mode.resize(mode.size() - onThread.size());
+  // The crash modes: "crash", "overflow", "abort" or "clean", with "-thread" to fault on a thread,
+  // or "-transaction" to fault inside a registry transaction that has changed a key.
+  const auto suffix = [&mode](const std::string& tail) {
+    const bool has = mode.size() > tail.size() && mode.compare(mode.size() - tail.size(), tail.size(), tail) == 0;
+    if (has) mode.resize(mode.size() - tail.size());
+    return has;
+  };
+  const bool thread = suffix("-thread");
+  const bool transaction = suffix("-transaction");
   const struct {
     const char* mode;
     Fault fault;
   } faults[] = {{"crash", Fault::Access}, {"overflow", Fault::Overflow}, {"abort", Fault::Abort},
                 {"clean", Fault::None}};
   for (const auto& f : faults)
-    if (mode == f.mode) return RunWithFilter(argc, argv, f.fault, thread);
+    if (mode == f.mode) return RunWithFilter(argc, argv, f.fault, thread, transaction);
   return 9;
 }

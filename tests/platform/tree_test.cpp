@@ -219,8 +219,21 @@ TEST_F(TreeTest, ALinkToAFileIsNeverTakenForTheFile) {
   Write("own.txt");
   if (!kvtest::MakeHostLink(host_ + "outside/precious.txt", host_ + "root/note.txt"))
     GTEST_SKIP() << "this system makes no links here";
+  Write("sub/data.bin", "12345");
   Open();
   EXPECT_EQ(W_TreeKind(tree_, "NOTE.TXT"), W_TREE_LINK);
+  // Its size is none of the file's: only a file below the tree has one.
+  const struct {
+    const char* name;
+    W_Result result;
+    uint64_t size;
+  } sizes[] = {{"note.txt", W_ERR_NOFILE, 0}, {"SUB\\Data.bin", W_OK, 5}, {"sub", W_ERR_NOFILE, 0},
+               {"sub\\missing", W_ERR_NOFILE, 0}, {"", W_ERR_NOFILE, 0}};
+  for (const auto& c : sizes) {
+    uint64_t size = 0;
+    EXPECT_EQ(W_TreeFileSize(tree_, c.name, &size), c.result) << c.name;
+    EXPECT_EQ(size, c.size) << c.name;
+  }
   EXPECT_EQ(W_TreeRemove(tree_, "note.txt", W_TREE_REMOVE_FILE), W_ERR_PARAM);
   EXPECT_EQ(W_TreeRemove(tree_, "note.txt\\inside", W_TREE_REMOVE_FILE), W_ERR_NOFILE);
   // Removed with its folder, the link goes as itself; Wine cannot delete it without its target.

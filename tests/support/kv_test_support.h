@@ -20,6 +20,32 @@ void UnsetEnv(const std::string& name);
 // (-1 exits as 255 on Linux hosts, so compare exit codes with ExitCodeOf).
 int RunProcess(const std::string& program, const std::vector<std::string>& args);
 int ExitCodeOf(int code);
+// The same with its standard output written to the file `output` (a path of this platform).
+int RunProcessToFile(const std::string& program, const std::vector<std::string>& args, const std::string& output);
+
+// A program started and left running, to be paused, resumed and killed as a crash or a power cut
+// would end it: natively by signals (SIGSTOP, SIGCONT, SIGKILL), on Windows by suspending all
+// its threads and TerminateProcess (as `taskkill /F` does).
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();  // kills it when it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+  void Pause();
+  void Resume();
+  void Kill();
+  // Waits for its end; its exit code, or -1000 when it has not ended within `milliseconds`.
+  int Wait(int milliseconds);
+  // Whether it has ended (without waiting).
+  bool Ended();
+
+ private:
+  long long process_ = 0;  // the pid, or the process handle
+  bool ended_ = false;
+  int code_ = -1000;
+};
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -36,6 +62,9 @@ bool MakeHostLink(const std::string& target, const std::string& link);
 // Whether the Windows build runs under Wine. Wine shows a host link to a directory as a Windows
 // directory link but cannot remove it.
 bool UnderWine();
+// Removes a link made by MakeHostLink, itself and not what it leads to (under Wine through the
+// host, as Wine cannot). false when it is still there.
+bool RemoveLink(const std::string& link);
 
 // Stores `bytes` as they are as a text value (REG_SZ) below HKEY_LOCAL_MACHINE, with or without
 // a terminator, as a damaged or hostile registry may hold one: through the system on Windows,

@@ -116,17 +116,30 @@ void UnsetEnv(const std::string& name) {
   SetEnvironmentVariableA(name.c_str(), nullptr);
 }
 
-int RunProcess(const std::string& programPath, const std::vector<std::string>& args) {
-  std::string program = programPath;
-  for (char& c : program)
-    if (c == '/') c = '\\';
+namespace {
+
+std::string CommandLine(const std::string& program, const std::vector<std::string>& args) {
   std::string line = "\"" + program + "\"";
-  // As a shell hands them over: an argument with blanks stays one, in quotes (unless it brings its
-  // own quotes).
   for (const auto& a : args) {
     const bool quote = a.find(' ') != std::string::npos && a.find('"') == std::string::npos;
     line += quote ? " \"" + a + "\"" : " " + a;
   }
+  return line;
+}
+
+std::string Backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+}  // namespace
+
+int RunProcess(const std::string& programPath, const std::vector<std::string>& args) {
+  const std::string program = Backslashed(programPath);
+  // As a shell hands them over: an argument with blanks stays one, in quotes (unless it brings its
+  // own quotes).
+  std::string line = CommandLine(program, args);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -141,7 +154,89 @@ int RunProcess(const std::string& programPath, const std::vector<std::string>& a
   return static_cast<int>(code);
 }
 
+
+int RunProcessToFile(const std::string& programPath, const std::vector<std::string>& args, const std::string& output) {
+  const std::string program = Backslashed(programPath);
+  std::string line = CommandLine(program, args);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1000;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  const BOOL made = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+  CloseHandle(out);
+  if (!made) return -1000;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!process_) return;
+  if (!Ended()) {
+    Kill();
+    Wait(60000);
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(process_));
+}
+
+bool ChildProcess::Start(const std::string& programPath, const std::vector<std::string>& args) {
+  const std::string program = Backslashed(programPath);
+  std::string line = CommandLine(program, args);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  CloseHandle(info.hThread);
+  process_ = reinterpret_cast<long long>(info.hProcess);
+  return true;
+}
+
+// Every thread of the process at once, as a debugger stops it.
+void ChildProcess::Pause() {
+  if (const auto suspend = Export<LONG(NTAPI*)(HANDLE)>("ntdll.dll", "NtSuspendProcess"))
+    suspend(reinterpret_cast<HANDLE>(process_));
+}
+void ChildProcess::Resume() {
+  if (const auto resume = Export<LONG(NTAPI*)(HANDLE)>("ntdll.dll", "NtResumeProcess"))
+    resume(reinterpret_cast<HANDLE>(process_));
+}
+void ChildProcess::Kill() { TerminateProcess(reinterpret_cast<HANDLE>(process_), 1); }
+
+bool ChildProcess::Ended() {
+  if (ended_ || !process_) return true;
+  if (WaitForSingleObject(reinterpret_cast<HANDLE>(process_), 0) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    GetExitCodeProcess(reinterpret_cast<HANDLE>(process_), &code);
+    ended_ = true;
+    code_ = static_cast<int>(code);
+  }
+  return ended_;
+}
+
+int ChildProcess::Wait(int milliseconds) {
+  if (!process_) return -1000;
+  WaitForSingleObject(reinterpret_cast<HANDLE>(process_), DWORD(milliseconds));
+  return Ended() ? code_ : -1000;
+}
+
 std::string LocalPath(const std::string& hostPath) { return WindowsPath(hostPath); }
+
+bool RemoveLink(const std::string& link) {
+  // Wine would work on what the link leads to.
+  if (!UnderWine()) return RemoveDirectoryA(link.c_str()) || DeleteFileA(link.c_str());
+  const std::string host = HostFileName(link);
+  return !host.empty() && RunHostShell("rm -f '" + host + "'") == 0;
+}
 std::string HostShellProgram() { return "Z:\\bin\\sh"; }
 
 bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes) {

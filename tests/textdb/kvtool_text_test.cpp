@@ -42,7 +42,7 @@ TEST_F(KvToolText, DumpPrintsEverySetSlotEscaped) {
 TEST_F(KvToolText, DumpStopsAtTheFirstErrorWithTheLoadersMessage) {
   EXPECT_EQ(1, Run("dump " + dir_ + "/Bad.txt BAD"));
   EXPECT_EQ("", out_);
-  EXPECT_EQ(dir_ + "/Bad.txt: Unpaired $ character. (line 2)\n", err_);
+  EXPECT_EQ(dir_ + "/Bad.txt:2: error: a $ without its partner on the line: a define is used as $NAME$\n", err_);
   EXPECT_EQ(2, Run("dump " + dir_ + "/Bad.txt"));
 }
 
@@ -51,17 +51,19 @@ TEST_F(KvToolText, CheckReportsEveryProblemInOnePass) {
   const char* expected[] = {
       "/Data.txt:9: warning: slot 1 is set again for ENG (first on line 3)",
       "/Data.txt:10: warning: \"#ENH\" is passed over",
-      "/Bad.txt:2: error: Unpaired $ character.\n",
-      "/Bad.txt:3: error: \"Hello\"is not a command\n",
-      "/Bad.txt:5: error: $X$ - unknown define.\n",
-      "/Bad.txt:6: error: \"0X10\" is not number.\n",
+      "/Bad.txt:2: error: a $ without its partner on the line",
+      "/Bad.txt:3: error: \"Hello\" is not a command: commands begin with #",
+      "/Bad.txt:5: error: \"$X$\" uses a define that no #DEFINE line above it makes\n",
+      "/Bad.txt:6: error: \"0X10\" is not a slot number: a slot command is # with a decimal number",
       "BAD: warning: slot 56 \"Need %s MB\" must hold exactly one integer conversion",
       "BAD: warning: slot 421 (version record) is set by no file",
   };
   for (const char* line : expected) EXPECT_NE(std::string::npos, out_.find(line)) << line << "\n" << out_;
-  EXPECT_NE(std::string::npos, out_.find("4 error(s)"));
-  // The GER file with its base is clean apart from the slots nobody set.
-  EXPECT_EQ(1, Run("check " + dir_ + "/Data.txt " + dir_ + "/GER.txt"));
+  EXPECT_NE(std::string::npos, out_.find("4 errors, "));
+  // The GER file with its base is clean apart from the slots nobody set: warnings alone pass,
+  // and fail only when asked.
+  EXPECT_EQ(0, Run("check " + dir_ + "/Data.txt " + dir_ + "/GER.txt"));
+  EXPECT_EQ(1, Run("check --strict " + dir_ + "/Data.txt " + dir_ + "/GER.txt"));
   EXPECT_EQ(std::string::npos, out_.find("error:")) << out_;
   EXPECT_EQ(std::string::npos, out_.find("slot 2 ")) << out_;
 }

@@ -17,6 +17,7 @@
 #include "bigfile/bf_format.h"
 #include "bigfile/bigfile.h"
 #include "tools/kvtool/archive_session.h"
+#include "tools/kvtool/progress.h"
 #include "tools/kvtool/tool_io.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,8 @@ const char* MethodName(uint32_t method) {
       return "blocks";
     case BF_STORE_MASKED:
       return "masked";
+    case BF_STORE_ZSTD:
+      return "zstd";
     default:
       return "unknown";
   }
@@ -57,7 +60,15 @@ struct StoredName {
 class MountedArchive {
  public:
   bool Mount(const char* command, const std::string& path) {
-    return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(path);
+    return m_session.Mount(kvtool::Join("archive ", command), path) && ReadDirectory(command, path);
+  }
+
+  // The bytes of the named files, as the directory gives their sizes.
+  uint64_t SizeOf(const std::vector<std::string>& names) const {
+    uint64_t bytes = 0;
+    for (const std::string& name : names)
+      if (const StoredName* stored = Stored(name)) bytes += stored->size;
+    return bytes;
   }
 
   // The names as BigFile lists them: upper case, sorted.
@@ -73,12 +84,16 @@ class MountedArchive {
   }
   // Every entry of the archive's directory, in the directory's order, as stored.
   const std::vector<StoredName>& Entries() const { return m_entries; }
+  // ", zstd dictionary of N bytes" for a revision 2 archive with one.
+  std::string DictionaryText() const {
+    return m_dictionarySize ? kvtool::Join(", zstd dictionary of ", std::to_string(m_dictionarySize), " bytes") : "";
+  }
 
   BF_ArchiveHeader header{};
 
  private:
   // The archive passed BigFile's checks, so its header and directory hold together.
-  bool ReadDirectory(const std::string& path) {
+  bool ReadDirectory(const char* command, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     uint8_t bytes[BF_HEADER_SIZE];
     std::error_code ec;
@@ -86,7 +101,7 @@ class MountedArchive {
     if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes) || ec ||
         BF_ParseHeader(bytes, sizeof bytes, size, 0, &header) != W_OK)
       {
-      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      Fail(command, kvtool::Join("'", path, "' changed while it was read; try again once nothing writes it"));
       return false;
     }
     std::vector<uint8_t> directory(header.directorySize);
@@ -94,9 +109,11 @@ class MountedArchive {
     if (!in.read(reinterpret_cast<char*>(directory.data()), static_cast<std::streamsize>(directory.size())) ||
         BF_PrepareDirectory(directory.data(), header, size) != W_OK)
       {
-      Fail("read", kvtool::Join("'", path, "' changed while it was read"));
+      Fail(command, kvtool::Join("'", path, "' changed while it was read; try again once nothing writes it"));
       return false;
     }
+    const uint8_t* dictionary = nullptr;
+    BF_DirectoryDictionary(directory.data(), header, &dictionary, &m_dictionarySize);
     uint32_t cursor = 0;
     for (uint32_t i = 0; i < header.entryCount; ++i) {
       BF_EntryInfo entry;
@@ -111,6 +128,7 @@ class MountedArchive {
   kvtool::ArchiveSession m_session;
   std::map<std::string, StoredName> m_stored;
   std::vector<StoredName> m_entries;
+  uint32_t m_dictionarySize = 0;
 };
 
 enum class ReadResult { kOk, kShort, kChecksum };
@@ -161,18 +179,15 @@ fs::path SafePath(const fs::path& root, const std::string& name) {
 
 // One line per entry, "method<TAB>size<TAB>name", for scripts; --verbose adds a header line and
 // aligns the columns for people.
-int KvTool_ArchiveList(int argc, char** argv) {
-  const bool verbose = argc == 3 && std::string(argv[2]) == "--verbose";
-  if (argc != 2 && !verbose) {
-    std::fprintf(stderr, "usage: kvtool archive list ARCHIVE [--verbose]\n");
-    return 2;
-  }
+int KvTool_ArchiveList(const kvtool::Args& args) {
+  const bool verbose = args.Has("--verbose");
   MountedArchive archive;
-  if (!archive.Mount("list", argv[1])) return 1;
+  if (!archive.Mount("list", args.Operand(0))) return 1;
   const BF_ArchiveHeader& h = archive.header;
   if (verbose)
-    std::printf("revision %u, %u entries, ordering key %llu%s\n", BF_Revision(h), h.entryCount,
-                static_cast<unsigned long long>(h.orderKey), BF_HasChecksums(h) ? ", checksums" : "");
+    std::printf("revision %u, %u entries, ordering key %llu%s%s\n", BF_Revision(h), h.entryCount,
+                static_cast<unsigned long long>(h.orderKey), BF_HasChecksums(h) ? ", checksums" : "",
+                archive.DictionaryText().c_str());
   for (const StoredName& entry : archive.Entries()) {
     std::printf(verbose ? "%-6s %12llu  %s\n" : "%s\t%llu\t%s\n", MethodName(entry.method),
                 static_cast<unsigned long long>(entry.size), entry.name.c_str());
@@ -180,30 +195,25 @@ int KvTool_ArchiveList(int argc, char** argv) {
   return 0;
 }
 
-int KvTool_ArchiveCat(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kvtool archive cat ARCHIVE NAME\n");
-    return 2;
-  }
+int KvTool_ArchiveCat(const kvtool::Args& args) {
+  const std::string& name = args.Operand(1);
   MountedArchive archive;
-  if (!archive.Mount("cat", argv[1])) return 1;
+  if (!archive.Mount("cat", args.Operand(0))) return 1;
   // Only archived names: BigFile would also try the name on disk.
-  if (!archive.Stored(Upper(argv[2]))) return Fail("cat", kvtool::Join("no file '", argv[2], "' in the archive"));
-  if (ReadThrough(argv[2], [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); }) !=
+  if (!archive.Stored(Upper(name)))
+    return Fail("cat", kvtool::Join("no file '", name, "' in '", args.Operand(0),
+                                    "' (names use backslashes; kvtool archive list shows them)"));
+  if (ReadThrough(name, [](const uint8_t* bytes, size_t count) { return kvtool::WriteStdout(bytes, count); }) !=
       ReadResult::kOk)
-    return Fail("cat", kvtool::Join("'", argv[2], "': damaged"));
+    return Fail("cat", kvtool::Join("'", name, "' is damaged in the archive (kvtool archive verify names every such file)"));
   return 0;
 }
 
-int KvTool_ArchiveExtract(int argc, char** argv) {
-  const bool force = argc == 4 && std::string(argv[3]) == "--force";
-  if (argc != 3 && !force) {
-    std::fprintf(stderr, "usage: kvtool archive extract ARCHIVE DIR [--force]\n");
-    return 2;
-  }
+int KvTool_ArchiveExtract(const kvtool::Args& args) {
+  const bool force = args.Has("--force");
   MountedArchive archive;
-  if (!archive.Mount("extract", argv[1])) return 1;
-  const fs::path root = argv[2];
+  if (!archive.Mount("extract", args.Operand(0))) return 1;
+  const fs::path root = args.Operand(1);
   // Every name is checked before anything is written.
   const std::vector<std::string> names = archive.Names();
   std::vector<fs::path> paths;
@@ -211,12 +221,15 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
     const StoredName* stored = archive.Stored(name);
     const std::string& spelled = stored ? stored->name : name;
     fs::path path = SafePath(root, spelled);
-    if (path.empty()) return Fail("extract", kvtool::Join("'", spelled, "' is not a safe relative name"));
+    if (path.empty()) return Fail("extract", kvtool::Join("'", spelled, "' could leave the folder (an empty part, '.', '..', a drive or '/'); nothing was extracted"));
     std::error_code ec;
-    if (!force && fs::exists(path, ec)) return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force"));
+    if (!force && fs::exists(path, ec)) return Fail("extract", kvtool::Join("'", path.string(), "' exists; add --force to replace it"));
     paths.push_back(std::move(path));
   }
+  kvtool::Progress progress(args.Who(), paths.size(), archive.SizeOf(names));
   for (size_t i = 0; i < paths.size(); ++i) {
+    const StoredName* stored = archive.Stored(names[i]);
+    progress.Add(1, stored ? stored->size : 0);
     std::error_code ec;
     fs::create_directories(paths[i].parent_path(), ec);
     std::ofstream out(paths[i], std::ios::binary | std::ios::trunc);
@@ -226,35 +239,37 @@ int KvTool_ArchiveExtract(int argc, char** argv) {
       return bool(out);
     }) == ReadResult::kOk;
     out.close();
-    if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "': damaged or cannot be written"));
+    if (!ok || !out) return Fail("extract", kvtool::Join("'", names[i], "' is damaged in the archive, or '", paths[i].string(), "' cannot be written"));
   }
+  progress.Done();
   std::printf("%zu files extracted\n", paths.size());
   return 0;
 }
 
-int KvTool_ArchiveVerify(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kvtool archive verify ARCHIVE\n");
-    return 2;
-  }
+int KvTool_ArchiveVerify(const kvtool::Args& args) {
+  const char* path = args.Operand(0).c_str();
   MountedArchive archive;
-  if (!archive.Mount("verify", argv[1])) return 1;
+  if (!archive.Mount("verify", path)) return 1;
   // Every file is read; each damaged one is named.
   const std::vector<std::string> names = archive.Names();
   size_t damaged = 0;
+  kvtool::Progress progress(args.Who(), names.size(), archive.SizeOf(names));
   for (const std::string& name : names) {
+    const StoredName* stored = archive.Stored(name);
+    progress.Add(1, stored ? stored->size : 0);
     const ReadResult result = ReadThrough(name, [](const uint8_t*, size_t) { return true; });
     if (result == ReadResult::kOk) continue;
+    progress.Done();  // the bar gives way to the names of damaged files
     ++damaged;
-    const StoredName* stored = archive.Stored(name);
-    Fail("verify", kvtool::Join("'", stored ? stored->name : name, "': damaged, ",
-                                result == ReadResult::kShort ? "reads short" : "checksum mismatch"));
+    Fail("verify", kvtool::Join("'", stored ? stored->name : name, "' is damaged: ",
+                                result == ReadResult::kShort ? "it reads short" : "its bytes do not give its checksum"));
   }
+  progress.Done();
   if (damaged > 0) {
-    std::fprintf(stderr, "kvtool archive verify: %s: %zu of %zu files damaged\n", argv[1], damaged, names.size());
+    std::fprintf(stderr, "kvtool archive verify: %s: %zu of %zu files damaged\n", path, damaged, names.size());
     return 1;
   }
-  std::printf("%s: %zu files, all readable%s\n", argv[1], names.size(),
+  std::printf("%s: %zu files, all readable%s\n", path, names.size(),
               BF_HasChecksums(archive.header) ? ", checksums match" : "");
   return 0;
 }

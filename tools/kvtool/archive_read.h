@@ -2,7 +2,9 @@
 // own reader (BigFile) and read every file through it.
 #pragma once
 
-int KvTool_ArchiveList(int argc, char** argv);
-int KvTool_ArchiveCat(int argc, char** argv);
-int KvTool_ArchiveExtract(int argc, char** argv);
-int KvTool_ArchiveVerify(int argc, char** argv);
+#include "tools/kvtool/cli.h"
+
+int KvTool_ArchiveList(const kvtool::Args& args);
+int KvTool_ArchiveCat(const kvtool::Args& args);
+int KvTool_ArchiveExtract(const kvtool::Args& args);
+int KvTool_ArchiveVerify(const kvtool::Args& args);

@@ -41,7 +41,7 @@ ArchiveSession::~ArchiveSession() {
 
 bool ArchiveSession::Mount(const std::string& who, const std::string& path) {
   if (!m_started) {
-    std::fprintf(stderr, "kvtool %s: cannot start the archive reader\n", who.c_str());
+    std::fprintf(stderr, "kvtool %s: the archive reader does not start (out of memory?)\n", who.c_str());
     return false;
   }
   const int result = BF_LoadArchive(path.c_str(), BF_MOUNT_NORMAL);

@@ -1,17 +1,18 @@
-// The command groups of kvtool. Each returns the process exit status: 0 success, 1 a fault in
-// the data, 2 a usage error.
+// The command groups of kvtool, one source file each. Every group gives its rows of the command
+// table (tools/kvtool/cli.h): operands, options and their explanations, and the function run.
 #pragma once
 
-int KvTool_Version(int argc, char** argv);
-// text dump FILE LANG [--base FILE] | text check FILE... [--lang ID]
-int KvTool_Text(int argc, char** argv);
-// store dump FILE: the record tree of a record store (font files, stored bitmaps).
-int KvTool_Store(int argc, char** argv);
-int KvTool_Lzw(int argc, char** argv);
-int KvTool_Archive(int argc, char** argv);
-// font build FONT.ttf --size PX OUT.fnt [...] | font render FONT.fnt TEXT OUT.png [--width W]
-int KvTool_Font(int argc, char** argv);
-// image info IN | image convert IN OUT.png: a picture as the setup program's loaders decode it.
-int KvTool_Image(int argc, char** argv);
-// gui gallery OUT.png: every look and state of the button, label, panel and scroll bar.
-int KvTool_Gui(int argc, char** argv);
+#include <span>
+
+#include "tools/kvtool/cli.h"
+
+std::span<const kvtool::Command> KvTool_VersionCommands();
+std::span<const kvtool::Command> KvTool_TextCommands();
+std::span<const kvtool::Command> KvTool_StoreCommands();
+std::span<const kvtool::Command> KvTool_LzwCommands();
+std::span<const kvtool::Command> KvTool_ArchiveCommands();
+std::span<const kvtool::Command> KvTool_FontCommands();
+std::span<const kvtool::Command> KvTool_ImageCommands();
+std::span<const kvtool::Command> KvTool_GuiCommands();
+std::span<const kvtool::Command> KvTool_DistPreviewCommands();
+std::span<const kvtool::Command> KvTool_DistCommands();

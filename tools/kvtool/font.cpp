@@ -28,23 +28,7 @@ namespace {
 using kvtool::Join;
 using kvtool::ParseNumber;
 
-constexpr const char* kUsage =
-    "usage: kvtool font build FONT.ttf --size PX OUT.fnt [--chars RANGES] [--colour 0xAARRGGBB]\n"
-    "                         [--keep-colours] [--force]\n"
-    "       kvtool font render FONT.fnt TEXT OUT.png [--width W] [--force]\n"
-    "  RANGES: comma-separated codes or ranges, decimal or 0x hex, e.g. 32-126,0x410-0x44F\n";
-
 constexpr int kMargin = 4;
-
-int UsageError(const char* message) {
-  std::fprintf(stderr, "kvtool font: %s\n%s", message, kUsage);
-  return 2;
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "kvtool font: %s\n", message.c_str());
-  return 1;
-}
 
 // "32-126,0x410-0x44F,0xA9": UTF-16 code units, each at most once, ascending.
 bool ParseRanges(const std::string& text, std::vector<uint32_t>* codes, std::string* error) {
@@ -78,10 +62,10 @@ bool WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 // Refuses to replace an existing output unless asked to.
-bool MayWrite(const std::string& path, bool force) {
+bool MayWrite(const kvtool::Args& args, const std::string& path) {
   std::error_code ec;
-  if (force || !std::filesystem::exists(path, ec)) return true;
-  std::fprintf(stderr, "kvtool font: %s exists (use --force to replace it)\n", path.c_str());
+  if (args.Has("--force") || !std::filesystem::exists(path, ec)) return true;
+  args.Fail(Join("'", path, "' exists; add --force to replace it"));
   return false;
 }
 
@@ -93,50 +77,27 @@ using Ref = std::unique_ptr<T, Released>;
 
 // ---- build ----------------------------------------------------------------------------------
 
-int Build(const std::vector<std::string>& args) {
-  std::string input, output, chars = "32-126,160-255";
+int Build(const kvtool::Args& args) {
+  const auto Fail = [&](const std::string& message) { return args.Fail(message); };
+  const std::string& input = args.Operand(0);
+  const std::string& output = args.Operand(1);
+  const std::string chars = args.Value("--chars", "32-126,160-255");
+  const bool keepColours = args.Has("--keep-colours");
   uint64_t size = 0, colour = 0xFF000000;
-  bool haveSize = false, force = false, keepColours = false;
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--force") {
-      force = true;
-    } else if (a == "--keep-colours") {
-      keepColours = true;
-    } else if (a == "--size" || a == "--chars" || a == "--colour") {
-      if (!hasValue) return UsageError(Join(a, " needs a value").c_str());
-      const std::string& v = args[++i];
-      if (a == "--size") {
-        if (!ParseNumber(v, GUIB_RASTER_AREA, &size) || size == 0)
-          return UsageError("--size takes a pixel size from 1 to 99");
-        haveSize = true;
-      } else if (a == "--chars") {
-        chars = v;
-      } else if (!ParseNumber(v, 0xFFFFFFFF, &colour)) {
-        return UsageError("--colour takes a colour like 0xFF000000");
-      }
-    } else if (a.rfind("--", 0) == 0) {
-      return UsageError(Join("unknown option ", a).c_str());
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() != 2) return UsageError("build takes a font file and an output file");
-  if (!haveSize) return UsageError("build needs --size");
-  input = positional[0];
-  output = positional[1];
+  if (!args.Has("--size")) return args.UsageError("--size PX is needed: the glyphs' pixel size");
+  if (!args.Number("--size", GUIB_RASTER_AREA, &size)) return kvtool::kExitUsage;
+  if (size == 0) return args.UsageError("--size is a pixel size from 1 to 99, not 0");
+  if (args.Has("--colour") && !args.Number("--colour", 0xFFFFFFFF, &colour)) return kvtool::kExitUsage;
   std::vector<uint32_t> codes;
   std::string error;
-  if (!ParseRanges(chars, &codes, &error)) return UsageError(error.c_str());
+  if (!ParseRanges(chars, &codes, &error)) return args.UsageError(error);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(input, ec)) return Fail(Join("cannot read ", input));
-  if (!MayWrite(output, force)) return 1;
+  if (!std::filesystem::is_regular_file(input, ec)) return Fail(Join("cannot read '", input, "'"));
+  if (!MayWrite(args, output)) return 1;
 
   int32_t line = 0, ascent = 0;
   GUIB_GlyphRaster* raster = GUIB_iRasterOpenFile(input.c_str(), int32_t(size), &line, &ascent);
-  if (!raster) return Fail(Join(input, " is not a scalable font FreeType can open"));
+  if (!raster) return Fail(Join("'", input, "' is not a scalable font (TrueType or OpenType) FreeType can open"));
   if (line > GUIB_RASTER_AREA) {
     GUIB_iRasterClose(raster);
     return Fail(Join("a line of ", std::to_string(line), " pixels does not fit the 99-pixel glyph area; use a smaller --size"));
@@ -148,7 +109,7 @@ int Build(const std::vector<std::string>& args) {
   const GUIB_FontOptions wide{0, 0, 0};
   const W_Result r = font->CreateFontFromRaster(raster, codes.data(), uint32_t(codes.size()), &wide);
   GUIB_iRasterClose(raster);
-  if (r != W_OK) return Fail(Join("rasterising failed (code ", std::to_string(r), ")"));
+  if (r != W_OK) return Fail(Join("the glyphs cannot be drawn (code ", std::to_string(r), ")"));
   // Each glyph's tag names the colour its pixels carry, as a recolourable file's reader trusts.
   for (const uint32_t code : codes) {
     GUIB_Glyph* glyph = nullptr;
@@ -157,7 +118,7 @@ int Build(const std::vector<std::string>& args) {
     font->ReleaseGlyph(code);
   }
   const uint32_t made = font->GetGlyphCount();
-  if (made == 0) return Fail(Join(input, " has none of the characters asked for"));
+  if (made == 0) return Fail(Join("'", input, "' has none of the characters asked for; see --chars"));
 
   Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore());
   const uint8_t* block = nullptr;
@@ -165,7 +126,7 @@ int Build(const std::vector<std::string>& args) {
   if (const W_Result s = font->SaveToStore(store.get(), 0); s != W_OK)
     return Fail(Join("cannot build the font's records (code ", std::to_string(s), ")"));
   if (store->GetBlock(&block, &blockSize) != W_OK) return Fail("cannot build the font's records");
-  if (!WriteBytes(output, block, blockSize)) return Fail(Join("cannot write ", output));
+  if (!WriteBytes(output, block, blockSize)) return Fail(Join("cannot write '", output, "'"));
   int32_t lineHeight = 0;
   font->GetMetrics(&lineHeight, &ascent);
   std::printf("%s: %u glyphs (%zu asked for, %zu not in the font), line height %d, ascent %d, %s, %u bytes\n",
@@ -206,29 +167,16 @@ std::u16string FromUtf8(const std::string& s) {
   return out;
 }
 
-int Render(const std::vector<std::string>& args) {
+int Render(const kvtool::Args& args) {
+  const auto Fail = [&](const std::string& message) { return args.Fail(message); };
   uint64_t width = 0;
-  bool haveWidth = false, force = false;
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--force") {
-      force = true;
-    } else if (a == "--width") {
-      if (i + 1 >= args.size() || !ParseNumber(args[++i], 4096, &width) || width == 0)
-        return UsageError("--width takes a width from 1 to 4096 pixels");
-      haveWidth = true;
-    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      return UsageError(Join("unknown option ", a).c_str());
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() != 3) return UsageError("render takes a font file, a text and an output file");
-  const std::string& input = positional[0];
-  const std::u16string text = FromUtf8(positional[1]);
-  const std::string& output = positional[2];
-  if (!MayWrite(output, force)) return 1;
+  const bool haveWidth = args.Has("--width");
+  if (haveWidth && !args.Number("--width", 4096, &width)) return kvtool::kExitUsage;
+  if (haveWidth && width == 0) return args.UsageError("--width is a width from 1 to 4096 pixels, not 0");
+  const std::string& input = args.Operand(0);
+  const std::u16string text = FromUtf8(args.Operand(1));
+  const std::string& output = args.Operand(2);
+  if (!MayWrite(args, output)) return 1;
 
   std::vector<uint8_t> bytes;
   std::string error;
@@ -236,8 +184,8 @@ int Render(const std::vector<std::string>& args) {
   Ref<c_GUIB_RecordStore> store(new c_GUIB_RecordStore(bytes.data(), bytes.size()));
   Ref<c_GUIB_Font> font(new c_GUIB_Font());
   if (const W_Result r = font->LoadFromStore(store.get(), 0); r != W_OK)
-    return Fail(Join(input, " is not a font file (code ", std::to_string(r), ")"));
-  if (font->GetGlyphCount() == 0) return Fail(Join(input, " holds no glyphs (or a font version below 80)"));
+    return Fail(Join("'", input, "' is not a font file (code ", std::to_string(r), "); kvtool store dump shows its records"));
+  if (font->GetGlyphCount() == 0) return Fail(Join("'", input, "' holds no glyphs (or is of a font version below 80)"));
 
   // The text's own size, or its height wrapped at the width.
   GUIB_Rect area{kMargin, kMargin, kMargin, kMargin};
@@ -248,7 +196,7 @@ int Render(const std::vector<std::string>& args) {
     font->GetTextRectW(text.c_str(), &area, 0);
   }
   const int32_t w = std::max(area.right + kMargin, 1), h = std::max(area.bottom + kMargin, 1);
-  if (int64_t(w) * h > 64 << 20) return Fail("the picture would be too large");
+  if (int64_t(w) * h > 64 << 20) return Fail("the picture would be larger than 64 megapixels; give a --width");
   Ref<c_GUIB_Bitmap> picture(new c_GUIB_Bitmap(w, h));
   picture->SetColour(0xFFFFFFFF);
   picture->FillRect(0, 0, w, h);
@@ -257,17 +205,37 @@ int Render(const std::vector<std::string>& args) {
   else
     font->OutTextW(picture.get(), 0xFF000000, area.left, area.top, text.c_str());
 
-  if (!GUIB_WriteBitmapPng(output.c_str(), picture.get(), 1)) return Fail(Join("cannot write ", output));
+  if (!GUIB_WriteBitmapPng(output.c_str(), picture.get(), 1)) return Fail(Join("cannot write '", output, "'"));
   std::printf("%s: %d x %d pixels\n", output.c_str(), w, h);
   return 0;
 }
 
+const kvtool::Option kBuildOptions[] = {
+    {"--size", "PX", "The glyphs' pixel size, 1 to 99 (needed); a line must fit the 99-pixel glyph area."},
+    {"--chars", "RANGES", "The characters to take: comma-separated codes or ranges, decimal or 0x hexadecimal, as "
+                          "32-126,0x410-0x44F (32-126,160-255 by default)."},
+    {"--colour", "0xAARRGGBB", "The colour the glyphs are drawn in (0xFF000000, black, by default); readers that do "
+                               "not recolour fonts show them in it."},
+    {"--keep-colours", nullptr, "Marks the font as not recolourable: every text shows in the colour it was made in, "
+                                "not in the colour its widget asks for."},
+    {"--force", nullptr, "Replaces OUT.fnt when it exists."},
+};
+const kvtool::Option kRenderOptions[] = {
+    {"--width", "W", "Wraps the text at W pixels (1 to 4096), as a page's text box does; without it the text stands "
+                     "on one line."},
+    {"--force", nullptr, "Replaces OUT.png when it exists."},
+};
+
+const kvtool::Command kCommands[] = {
+    {"font", "build", "FONT.ttf OUT.fnt",
+     "Draws the characters of a scalable font with FreeType into a font file of the setup program (.fnt, or .mfnt "
+     "for the heading font).",
+     kBuildOptions, 2, 2, Build},
+    {"font", "render", "FONT.fnt TEXT OUT.png",
+     "Draws TEXT (UTF-8) with a font file as the setup program draws it, black on white, into a PNG.", kRenderOptions,
+     3, 3, Render},
+};
+
 }  // namespace
 
-int KvTool_Font(int argc, char** argv) {
-  if (argc < 2) return UsageError("missing subcommand");
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  if (std::strcmp(argv[1], "build") == 0) return Build(args);
-  if (std::strcmp(argv[1], "render") == 0) return Render(args);
-  return UsageError(Join("unknown subcommand '", argv[1], "'").c_str());
-}
+std::span<const kvtool::Command> KvTool_FontCommands() { return kCommands; }

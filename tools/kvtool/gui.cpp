@@ -11,6 +11,7 @@
 #include "guib/widgets/guib_environment.h"
 #include "tools/gallery/widget_scenes.h"
 #include "tools/kvtool/commands.h"
+#include "tools/kvtool/tool_io.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ constexpr int32_t kGap = 12;
 constexpr GUIB_Colour kBackground = 0xFF2B3318;
 constexpr GUIB_Colour kTitle = 0xFFD8D8B8;
 constexpr GUIB_Colour kHeading = 0xFFFFFFFF;
-
-int Usage() {
-  std::fprintf(stderr, "usage: kvtool gui gallery OUT.png\n");
-  return 2;
-}
 
 int TextWidth(c_GUIB_Font* font, const char* text) {
   GUIB_Rect r{0, 0, 0, 0};
@@ -43,11 +39,11 @@ struct Heading {
   int32_t y;
 };
 
-int Gallery(const char* out) {
+int Gallery(const kvtool::Args& args) {
+  const char* out = args.Operand(0).c_str();
   c_GUIB_Environment* env = nullptr;
   if (GUIB_Init(nullptr, &env) != 0 || !env) {
-    std::fprintf(stderr, "kvtool gui: the GUI library did not start\n");
-    return 1;
+    return args.Fail("the GUI library did not start");
   }
   kvscenes::PrepareEnvironment(env);
   uintptr_t fontValue = 0;
@@ -102,16 +98,19 @@ int Gallery(const char* out) {
   if (font) font->Release();
   GUIB_Exit();
   if (!written) {
-    std::fprintf(stderr, "kvtool gui: cannot write %s\n", out);
-    return 1;
+    return args.Fail(kvtool::Join("cannot write '", out, "'"));
   }
   std::printf("%s: %d scenes, %d x %d pixels\n", out, count, kSheetWidth, height);
   return 0;
 }
 
+const kvtool::Command kCommands[] = {
+    {"gui", "gallery", "OUT.png",
+     "Draws every look and state of the button, label, panel, scroll bar and the other widget classes into one "
+     "picture.",
+     {}, 1, 1, Gallery},
+};
+
 }  // namespace
 
-int KvTool_Gui(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "gallery") == 0) return Gallery(argv[2]);
-  return Usage();
-}
+std::span<const kvtool::Command> KvTool_GuiCommands() { return kCommands; }

@@ -13,25 +13,15 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: kvtool lzw encode             < data > stream\n"
-               "       kvtool lzw decode --size N    < stream > data\n");
-  return 2;
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "kvtool lzw: %s\n", message.c_str());
-  return 1;
-}
 
 void MessageToStderr(const char* message) { std::fputs(message, stderr); }
 
-int Encode() {
+int Encode(const kvtool::Args& args) {
+  const auto Fail = [&](const std::string& message) { return args.Fail(message); };
   std::vector<uint8_t> input;
   std::string error;
   if (!kvtool::ReadStdin(&input, &error)) return Fail(error);
-  if (input.size() > UINT32_MAX) return Fail("input is larger than a stream's 32-bit length");
+  if (input.size() > UINT32_MAX) return Fail("the input is larger than 4 GiB, more than a stream's 32-bit length holds");
   BFW_LzwEncoder* encoder = BFW_CreateEncoder();
   if (!encoder) return Fail("out of memory");
   std::vector<uint8_t> stream;
@@ -40,17 +30,22 @@ int Encode() {
   BFW_DestroyEncoder(encoder);
   if (result != W_OK) return Fail("out of memory");
   if (consumed < input.size())
-    return Fail(kvtool::Join("input too large for one stream: its dictionary is full after ", std::to_string(consumed),
+    return Fail(kvtool::Join("the input is too large for one stream: its dictionary is full after ", std::to_string(consumed),
                              " of ", std::to_string(input.size()), " bytes (archives cut files into blocks)"));
   if (!kvtool::WriteStdout(stream.data(), stream.size())) return Fail("cannot write standard output");
   return 0;
 }
 
-int Decode(uint32_t size) {
+int Decode(const kvtool::Args& args) {
+  const auto Fail = [&](const std::string& message) { return args.Fail(message); };
+  if (!args.Has("--size")) return args.UsageError("--size N is needed: the stream does not say how long its data is");
+  uint64_t wanted = 0;
+  if (!args.Number("--size", UINT32_MAX, &wanted)) return kvtool::kExitUsage;
+  const auto size = static_cast<uint32_t>(wanted);
   std::vector<uint8_t> stream;
   std::string error;
   if (!kvtool::ReadStdin(&stream, &error)) return Fail(error);
-  if (stream.size() > UINT32_MAX) return Fail("stream is larger than 4 GB");
+  if (stream.size() > UINT32_MAX) return Fail("the stream is larger than 4 GiB, more than a stream's 32-bit length holds");
   std::vector<uint8_t> output;
   try {
     output.resize(size);
@@ -80,17 +75,20 @@ int Decode(uint32_t size) {
   return status;
 }
 
+const kvtool::Option kDecodeOptions[] = {
+    {"--size", "N", "The number of bytes the stream expands to (a block's stored size); a stream that gives another "
+                    "number is refused."},
+};
+
+const kvtool::Command kCommands[] = {
+    {"lzw", "encode", "",
+     "Encodes standard input into one raw LZW stream, as a block of an archive holds it, on standard output.", {}, 0,
+     0, Encode},
+    {"lzw", "decode", "",
+     "Decodes one raw LZW stream from standard input with the setup program's decoder, the data on standard output.",
+     kDecodeOptions, 0, 0, Decode},
+};
+
 }  // namespace
 
-int KvTool_Lzw(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "encode") == 0) return Encode();
-  if (argc == 4 && std::strcmp(argv[1], "decode") == 0 && std::strcmp(argv[2], "--size") == 0) {
-    uint64_t size = 0;
-    if (!kvtool::ParseNumber(argv[3], UINT32_MAX, &size)) {
-      std::fprintf(stderr, "kvtool lzw: --size wants a number of bytes up to 4294967295, not '%s'\n", argv[3]);
-      return 2;
-    }
-    return Decode(static_cast<uint32_t>(size));
-  }
-  return Usage();
-}
+std::span<const kvtool::Command> KvTool_LzwCommands() { return kCommands; }

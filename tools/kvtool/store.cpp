@@ -9,23 +9,23 @@
 
 #include "guib/graphics/guib_store.h"
 #include "tools/kvtool/commands.h"
+#include "tools/kvtool/tool_io.h"
 
 namespace {
 
-int Dump(const char* path) {
+int Dump(const kvtool::Args& args) {
+  const char* path = args.Operand(0).c_str();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "kvtool store: cannot read %s\n", path);
-    return 1;
+    return args.Fail(kvtool::Join("cannot read '", path, "'"));
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto* store = new c_GUIB_RecordStore(bytes.data(), bytes.size());
   const uint8_t* block;
   uint32_t size = 0;
   if (store->GetBlock(&block, &size) != W_OK || size != bytes.size()) {
-    std::fprintf(stderr, "kvtool store: %s is too large for a store\n", path);
     store->Release();
-    return 1;
+    return args.Fail(kvtool::Join("'", path, "' is too large for a record store (at most 4 GiB)"));
   }
   std::printf("%s: %u bytes\n", path, size);
   // Depth first without recursion: one cursor per open container.
@@ -36,8 +36,8 @@ int Dump(const char* path) {
     const W_Result r = store->NextRecord(&cursors.back(), &info);
     if (r != W_OK) {
       if (r != GUIB_ERR_STORE_NOT_FOUND) {
-        std::fprintf(stderr, "kvtool store: corrupt record in the scope at depth %zu (code %d)\n",
-                     cursors.size() - 1, r);
+        std::fprintf(stderr, "kvtool store dump: %s: a damaged record at depth %zu (code %d); the records after it are not shown\n",
+                     path, cursors.size() - 1, r);
         status = 1;
       }
       cursors.pop_back();
@@ -59,10 +59,12 @@ int Dump(const char* path) {
   return status;
 }
 
+const kvtool::Command kCommands[] = {
+    {"store", "dump", "FILE",
+     "Prints the record tree of a record store (a font file, a stored bitmap) as the setup program walks it.", {}, 1,
+     1, Dump},
+};
+
 }  // namespace
 
-int KvTool_Store(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return Dump(argv[2]);
-  std::fprintf(stderr, "usage: kvtool store dump FILE\n");
-  return 2;
-}
+std::span<const kvtool::Command> KvTool_StoreCommands() { return kCommands; }

@@ -13,6 +13,7 @@
 
 #include "platform/message_log.h"
 #include "textdb/ml_parse.h"
+#include "textdb/ml_slots.h"
 #include "textdb/ml_text.h"
 #include "tools/kvtool/commands.h"
 
@@ -61,13 +62,47 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// The loader's message without its " (line N)": the location is given in front instead.
+std::string WithoutLine(int line, std::string text) {
+  const std::string suffix = " (line " + std::to_string(line) + ")";
+  if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+    text.resize(text.size() - suffix.size());
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The loader's messages are the setup program's own (its message box shows them as they are);
+// kvtool says what they mean in full and what to write instead.
+std::string Explained(const std::string& m) {
+  const auto quoted = [&](size_t endLength) { return m.substr(0, m.size() - endLength); };
+  if (!m.empty() && m[0] == '"' && EndsWith(m, "\"is not a command"))
+    return quoted(17) + "\" is not a command: commands begin with # (#12: for a slot, #ENG for a language, #DEFINE), "
+                        "and text stands on the lines after a slot's and a language's command";
+  if (!m.empty() && m[0] == '"' && EndsWith(m, "\" is not number."))
+    return quoted(16) + "\" is not a slot number: a slot command is # with a decimal number from 0 to 1000 and a "
+                        "colon, as #12:";
+  if (EndsWith(m, " - unknown define."))
+    return "\"" + m.substr(0, m.size() - 18) + "\" uses a define that no #DEFINE line above it makes";
+  if (m.rfind("Unpaired ", 0) == 0 && EndsWith(m, " character."))
+    return "a " + m.substr(9, m.size() - 20) + " without its partner on the line: a define is used as $NAME$";
+  if (!m.empty() && m[0] == '"' && EndsWith(m, "\" already defined."))
+    return quoted(18) + "\" is defined a second time; each name is defined once per file";
+  if (m == "Name of define expected.") return "#DEFINE wants a name and a value after it";
+  if (m == "Definition is not complette.") return "the definition is not complete: #DEFINE NAME wants a value after the name";
+  if (m == "Incorrect format of number.") return "the slot a define names (#DEFINE NAME #N) is not a decimal number";
+  return m;
+}
+
 // ---- dump ------------------------------------------------------------------------------------
 
 class StopAtFirstError : public ML_ParseObserver {
  public:
   explicit StopAtFirstError(std::string file) : file_(std::move(file)) {}
-  bool OnError(int, const W_WChar* message) override {
-    std::fprintf(stderr, "%s: %s\n", file_.c_str(), W_iUtf8(message).c_str());
+  bool OnError(int line, const W_WChar* message) override {
+    std::fprintf(stderr, "%s:%d: error: %s\n", file_.c_str(), line, Explained(WithoutLine(line, W_iUtf8(message))).c_str());
     return false;
   }
 
@@ -78,26 +113,16 @@ class StopAtFirstError : public ML_ParseObserver {
 bool DumpLoad(const std::string& path, const char* language) {
   std::vector<uint8_t> bytes;
   if (!ReadBytes(path, &bytes)) {
-    std::fprintf(stderr, "kvtool text: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "kvtool text dump: cannot read '%s'\n", path.c_str());
     return false;
   }
   StopAtFirstError observer(path);
   return ML_iParseBytes(bytes.data(), bytes.size(), language, &observer);
 }
 
-int Dump(int argc, char** argv) {
-  std::vector<std::string> positional;
-  std::string base;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--base") == 0 && i + 1 < argc)
-      base = argv[++i];
-    else
-      positional.push_back(argv[i]);
-  }
-  if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: kvtool text dump FILE LANG [--base FILE]\n");
-    return 2;
-  }
+int Dump(const kvtool::Args& args) {
+  const std::vector<std::string>& positional = args.Operands();
+  const std::string base = args.Value("--base");
   // As the setup program: an empty table with the empty fallback, the base texts for ENG, then
   // the file for its language on top.
   ML_Free();
@@ -111,48 +136,6 @@ int Dump(int argc, char** argv) {
 }
 
 // ---- check -----------------------------------------------------------------------------------
-
-// The slots the setup program reads without a default of its own: a file set that leaves one of
-// them unset shows the fallback text (or an empty name) in its place.
-struct RequiredSlots {
-  unsigned first, last;
-  const char* use;
-};
-const RequiredSlots kRequired[] = {
-    {1, 5, "step button caption"},
-    {9, 9, "step button caption"},
-    {10, 15, "button caption"},
-    {20, 22, "page text"},
-    {29, 31, "page caption or text"},
-    {39, 40, "page caption or title"},
-    {49, 50, "page caption or title"},
-    {55, 57, "disk space message or drive list word"},
-    {59, 62, "page caption or text"},
-    {69, 69, "page caption"},
-    {80, 81, "page text"},
-    {89, 90, "page caption or text"},
-    {92, 94, "page text"},
-    {98, 99, "page caption"},
-    {110, 111, "copy page label"},
-    {116, 116, "disk prompt title"},
-    {119, 123, "page caption or text"},
-    {125, 125, "page heading"},
-    {129, 132, "page caption or text"},
-    {135, 136, "page text"},
-    {139, 141, "page caption or text"},
-    {160, 162, "page text"},
-    {170, 170, "page text"},
-    {180, 182, "page text"},
-    {190, 190, "page text"},
-    {199, 214, "page caption or picture file name"},
-    {222, 222, "picture file name"},
-    {300, 300, "window title"},
-    {400, 402, "main program, Uninstall entry name or display name"},
-    {404, 405, "installation or Start-menu folder name"},
-    {407, 408, "uninstaller file or link name"},
-    {413, 413, "installation directory value name"},
-    {420, 423, "version record"},
-};
 
 // A slot holds a name when its narrow text is neither empty nor NONE in any letter case.
 bool Given(unsigned slot) {
@@ -188,12 +171,7 @@ class FileChecker : public ML_ParseObserver {
  public:
   FileChecker(const InputFile& file, Report& report) : file_(file), report_(report) {}
   bool OnError(int line, const W_WChar* message) override {
-    // The message ends with the loader's " (line N)"; the location is given in front instead.
-    std::string text = W_iUtf8(message);
-    const std::string suffix = " (line " + std::to_string(line) + ")";
-    if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-      text.resize(text.size() - suffix.size());
-    report_.Error(At(line), text);
+    report_.Error(At(line), Explained(WithoutLine(line, W_iUtf8(message))));
     return true;
   }
   void OnText(int line, int slot) override {
@@ -203,6 +181,14 @@ class FileChecker : public ML_ParseObserver {
                                     " (first on line " + std::to_string(it->second) + "); the later text wins");
       it->second = line;
     }
+  }
+  void OnUnclosedComment(int line) override {
+    report_.Error(At(line), "the comment that \"/*\" opens here is never closed, so every line after it is "
+                            "passed over; close it with \"*/\"");
+  }
+  void OnAddressCut(int line) override {
+    report_.Warning(At(line), "the \"//\" of the address starts a comment and cuts the line there; write "
+                              "the slashes as \"\\/\\/\"");
   }
   void OnOtherCommand(int line, const W_WChar* word) override {
     const std::string name = W_iUtf8(word);
@@ -239,8 +225,8 @@ void CheckLanguage(const std::vector<InputFile>& files, const std::string& langu
   auto missing = [&](unsigned slot, const char* use) {
     if (!ML_IsSet(slot)) report.Warning(where, "slot " + std::to_string(slot) + " (" + use + ") is set by no file");
   };
-  for (const RequiredSlots& r : kRequired)
-    for (unsigned slot = r.first; slot <= r.last; ++slot) missing(slot, r.use);
+  for (const ML_SlotInfo& row : ML_SlotTable())
+    if (row.required && row.first == row.last) missing(row.first, row.use);
   if (Given(302))
     missing(303, "archive directory of the second extra program");
   else
@@ -248,10 +234,10 @@ void CheckLanguage(const std::vector<InputFile>& files, const std::string& langu
 
   int32_t number = 0;
   if (ML_IsSet(421) && !ML_GetNumber(421, &number))
-    report.Warning(where, "slot 421 (main version line) is not a number: the setup program will not start");
+    report.Error(where, "slot 421 (main version line) is not a number: the setup program will not start");
   for (unsigned slot : {308u, 309u, 423u, 424u, 425u})
     if (ML_IsSet(slot) && *ML_GetString(slot) && !ML_GetNumber(slot, &number))
-      report.Warning(where, "slot " + std::to_string(slot) + " is not a number");
+      report.Warning(where, "slot " + std::to_string(slot) + " is not a number; the setup program takes its default in its place");
   int32_t disks = 1;
   if (ML_GetNumber(309, &disks) && disks > 0 && disks <= static_cast<int32_t>(ML_SLOT_FALLBACK - 310))
     for (unsigned n = 1; n <= static_cast<unsigned>(disks); ++n) missing(309 + n, "prompt for a distribution disk");
@@ -262,21 +248,13 @@ void CheckLanguage(const std::vector<InputFile>& files, const std::string& langu
                               "\" must hold exactly one integer conversion (%d); it is shown as it stands");
 }
 
-int Check(int argc, char** argv) {
-  std::string language;
+int Check(const kvtool::Args& args) {
+  const std::string language = args.Value("--lang");
   std::vector<InputFile> files;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc) {
-      language = argv[++i];
-    } else {
-      InputFile f;
-      f.path = argv[i];
-      files.push_back(std::move(f));
-    }
-  }
-  if (files.empty()) {
-    std::fprintf(stderr, "usage: kvtool text check FILE... [--lang ID]\n");
-    return 2;
+  for (const std::string& path : args.Operands()) {
+    InputFile f;
+    f.path = path;
+    files.push_back(std::move(f));
   }
   Report report;
   std::set<std::string> languages;
@@ -290,7 +268,8 @@ int Check(int argc, char** argv) {
       continue;
     }
     if (f.bytes.size() > ML_FILE_MAX_BYTES) {
-      report.Error(f.path, "larger than the setup program reads");
+      report.Error(f.path, "is larger than the setup program reads (" + std::to_string(ML_FILE_MAX_BYTES) +
+                               " bytes at most); split it or shorten it");
       continue;
     }
     if (!f.base) languages.insert(f.language);
@@ -302,15 +281,35 @@ int Check(int argc, char** argv) {
   if (languages.empty()) languages.insert(kBaseLanguage);
   for (const std::string& l : languages) CheckLanguage(files, l, report);
   ML_Free();
-  std::printf("%d error(s), %d warning(s)\n", report.errors(), report.warnings());
-  return report.errors() || report.warnings() ? 1 : 0;
+  std::printf("%d error%s, %d warning%s\n", report.errors(), report.errors() == 1 ? "" : "s", report.warnings(),
+              report.warnings() == 1 ? "" : "s");
+  // Warnings alone pass, as the setup program runs with them; --strict makes them fail too.
+  return report.errors() || (args.Has("--strict") && report.warnings()) ? kvtool::kExitFault : kvtool::kExitOk;
 }
+
+const kvtool::Option kDumpOptions[] = {
+    {"--base", "FILE", "A base file (Data.txt) loaded for ENG first, as the setup program loads it before every "
+                       "language, so that the dump shows the slots as the program ends up with them."},
+};
+const kvtool::Option kCheckOptions[] = {
+    {"--lang", "ID", "The language the files are checked for (ENG, GER, FRE, ...); without it each file's language is "
+                     "its name (Languages\\GER.txt is GER), as the setup program finds it."},
+    {"--strict", nullptr, "Warnings fail the check too (exit code 1); without it only errors do."},
+};
+
+const kvtool::Command kCommands[] = {
+    {"text", "dump", "FILE LANG",
+     "Prints every slot a text file sets when the setup program loads it for the language LANG, one "
+     "\"number<TAB>text\" a line.",
+     kDumpOptions, 2, 2, Dump},
+    {"text", "check", "FILE...",
+     "Reports every problem of text files in one pass: syntax errors, slots set twice, slots the setup program reads "
+     "that no file sets, numbers that are not numbers. A file named Data.txt is the base file.",
+     kCheckOptions, 1, -1, Check,
+     "Exit code 0 when there are no errors (warnings alone pass), 1 when there are errors (or warnings under "
+     "--strict), 2 for a usage error."},
+};
 
 }  // namespace
 
-int KvTool_Text(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return Dump(argc - 2, argv + 2);
-  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return Check(argc - 2, argv + 2);
-  std::fprintf(stderr, "usage: kvtool text dump FILE LANG [--base FILE]\n       kvtool text check FILE... [--lang ID]\n");
-  return 2;
-}
+std::span<const kvtool::Command> KvTool_TextCommands() { return kCommands; }

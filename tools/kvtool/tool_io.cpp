@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 namespace kvtool {
 
@@ -24,13 +24,24 @@ bool ReadStdin(std::vector<uint8_t>* bytes, std::string* error) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
     *error = kvtool::Join("cannot open '", path, "'");
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // One read of the size the system gives; a file that grows meanwhile is read on to its end.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  bytes->resize(!ec && size < (uintmax_t(1) << 40) ? size_t(size) : 0);
+  size_t used = std::fread(bytes->data(), 1, bytes->size(), file);
+  while (used == bytes->size() && !std::ferror(file) && !std::feof(file)) {
+    bytes->resize(used + (1 << 16));
+    used += std::fread(bytes->data() + used, 1, bytes->size() - used, file);
+  }
+  bytes->resize(used);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
     *error = kvtool::Join("cannot read '", path, "'");
     return false;
   }

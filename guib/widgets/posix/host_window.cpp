@@ -1,19 +1,24 @@
 // The host's window on X11 (Xlib): a window of its own connection, centred, titled, of fixed
 // size, carrying its class name; X events become the Win32-shaped messages of the host's table,
 // as Windows would post them (double clicks, wheel notches, WM_CHAR units, system keys left out).
+// At a scale above 1 it shows the surface's pixels replicated and maps positions back.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "guib/widgets/guib_host_backend.h"
+#include "guib/widgets/guib_host_scale.h"
 #include "guib/widgets/guib_master.h"
 #include "guib/widgets/posix/x11_input.h"
 #include "platform/message_log.h"
@@ -28,6 +33,7 @@ struct GUIB_HostWindow {
   bool destroyed = false;
   Atom deleteWindow = None;
   c_GUIB_X11ClickTracker clicks;
+  int32_t scale = 1;
   // Shown as the active window: the keyboard focus follows once the window can take it.
   bool focusWanted = false;
 };
@@ -43,6 +49,11 @@ constexpr int32_t kWheelNotch = 120;
 int iIgnoreError(Display*, XErrorEvent*) { return 0; }
 
 intptr_t iPointParam(int x, int y) { return intptr_t(uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16); }
+
+// A window position as the surface position it shows.
+intptr_t iClientParam(const GUIB_HostWindow* w, int x, int y) {
+  return iPointParam(GUIB_ScaleDown(x, w->scale), GUIB_ScaleDown(y, w->scale));
+}
 
 uintptr_t iMouseKeys(unsigned int state) {
   uintptr_t keys = 0;
@@ -180,9 +191,12 @@ void iButton(GUIB_HostWindow* w, const XButtonEvent& event, bool pressed) {
     case Button3: down = GUIB_WM_RBUTTONDOWN, doubled = GUIB_WM_RBUTTONDBLCLK, up = GUIB_WM_RBUTTONUP; break;
     default: return;
   }
+  // The double-click rectangle is measured on the surface, so it grows with the scale as
+  // Windows' grows with the DPI.
+  const int32_t x = GUIB_ScaleDown(event.x, w->scale), y = GUIB_ScaleDown(event.y, w->scale);
   uint32_t message = up;
-  if (pressed) message = w->clicks.Press(int(event.button), uint32_t(event.time), event.x, event.y) ? doubled : down;
-  iDeliver(w, message, keys, iPointParam(event.x, event.y));
+  if (pressed) message = w->clicks.Press(int(event.button), uint32_t(event.time), x, y) ? doubled : down;
+  iDeliver(w, message, keys, iPointParam(x, y));
 }
 
 // ---- Events -----------------------------------------------------------------------------------
@@ -196,7 +210,7 @@ void iHandle(GUIB_HostWindow* w, XEvent* event) {
         w->focusWanted = false;
         XSetInputFocus(w->display, w->window, RevertToParent, CurrentTime);
       }
-      if (w->host) w->host->PaintWindow(GUIB_Rect{e.x, e.y, e.x + e.width, e.y + e.height});
+      if (w->host) w->host->PaintWindow(GUIB_ScaleRectDown(GUIB_Rect{e.x, e.y, e.x + e.width, e.y + e.height}, w->scale));
       break;
     }
     case ClientMessage:
@@ -211,13 +225,13 @@ void iHandle(GUIB_HostWindow* w, XEvent* event) {
       iButton(w, event->xbutton, event->type == ButtonPress);
       break;
     case MotionNotify:
-      iDeliver(w, GUIB_WM_MOUSEMOVE, iMouseKeys(event->xmotion.state), iPointParam(event->xmotion.x, event->xmotion.y));
+      iDeliver(w, GUIB_WM_MOUSEMOVE, iMouseKeys(event->xmotion.state), iClientParam(w, event->xmotion.x, event->xmotion.y));
       break;
     case EnterNotify:
       // Windows reports a pointer that comes over the window as a move.
       if (event->xcrossing.mode == NotifyNormal)
         iDeliver(w, GUIB_WM_MOUSEMOVE, iMouseKeys(event->xcrossing.state),
-                 iPointParam(event->xcrossing.x, event->xcrossing.y));
+                 iClientParam(w, event->xcrossing.x, event->xcrossing.y));
       break;
     case LeaveNotify:
       // A leave into a child or under a grab is not the pointer leaving the window.
@@ -311,6 +325,29 @@ void iActivate(GUIB_HostWindow* w) {
     w->focusWanted = true;
 }
 
+// The screen's dots per inch: the desktop's Xft.dpi resource, else the screen's physical width;
+// 0 when neither is known.
+int32_t iScreenDpi(Display* d, int screen) {
+  if (const char* resources = XResourceManagerString(d)) {
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+      char* type = nullptr;
+      XrmValue value{};
+      double dpi = 0;
+      if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) dpi = std::atof(value.addr);
+      XrmDestroyDatabase(db);
+      if (dpi > 0) return int32_t(std::lround(dpi));
+    }
+  }
+  const int mm = DisplayWidthMM(d, screen);
+  return mm > 0 ? int32_t(std::lround(DisplayWidth(d, screen) * 25.4 / mm)) : 0;
+}
+
+int32_t iScreenScale(Display* d, int32_t width, int32_t height) {
+  const int screen = DefaultScreen(d);
+  return GUIB_ChooseScale(0, iScreenDpi(d, screen), width, height, DisplayWidth(d, screen), DisplayHeight(d, screen));
+}
+
 void iFree(GUIB_HostWindow* w) {
   if (w->display) {
     kv_posix::RemoveInputSource(w);
@@ -324,7 +361,7 @@ void iFree(GUIB_HostWindow* w) {
 }  // namespace
 
 W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, const GUIB_OutputParams* params,
-                          int32_t width, int32_t height, GUIB_HostWindow** out) {
+                          int32_t width, int32_t height, int32_t scale, GUIB_HostWindow** out) {
   *out = nullptr;
   if (width <= 0 || height <= 0) return GUIB_ERR_WINDOW;
   auto* w = new GUIB_HostWindow;
@@ -339,6 +376,9 @@ W_Result GUIB_iHostCreate(c_GUIB_MasterWindow* host, const char* className, cons
   XSetErrorHandler(iIgnoreError);
   Display* d = w->display;
   const int screen = DefaultScreen(d);
+  w->scale = scale > 0 ? GUIB_ChooseScale(scale, 0, width, height, 0, 0) : iScreenScale(d, width, height);
+  width *= w->scale;
+  height *= w->scale;
   const int x = (DisplayWidth(d, screen) - width) / 2, y = (DisplayHeight(d, screen) - height) / 2;
 
   XSetWindowAttributes attributes{};
@@ -372,6 +412,16 @@ void GUIB_iHostDestroy(GUIB_HostWindow* window) {
   if (window) iFree(window);
 }
 
+int32_t GUIB_iHostScale(const GUIB_HostWindow* w) { return w ? w->scale : 1; }
+
+int32_t GUIB_iHostScreenScale(int32_t width, int32_t height) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  const int32_t scale = iScreenScale(d, width, height);
+  XCloseDisplay(d);
+  return scale;
+}
+
 void GUIB_iHostPresent(GUIB_HostWindow* w, const c_GUIB_Bitmap* surface, int32_t x, int32_t y,
                        const GUIB_Rect& rect) {
   if (!w || w->destroyed || !surface || !surface->GetPixels()) return;
@@ -381,19 +431,30 @@ void GUIB_iHostPresent(GUIB_HostWindow* w, const c_GUIB_Bitmap* surface, int32_t
   Display* d = w->display;
   Visual* visual = DefaultVisual(d, DefaultScreen(d));
   const int depth = DefaultDepth(d, DefaultScreen(d));
-  const int32_t width = r.right - r.left, height = r.bottom - r.top;
+  const int32_t s = w->scale;
+  // The pixels to show: the surface's own rows, or their replicated copy.
+  std::vector<uint32_t> scaled;
+  const uint32_t* pixels = surface->GetPixels();
+  size_t stride = size_t(surface->GetWidth());
+  if (s > 1) {
+    scaled = GUIB_ReplicatePixels(surface, r, s);
+    if (scaled.empty()) return;
+    pixels = scaled.data();
+    stride = size_t(r.right - r.left) * size_t(s);
+  }
+  const int32_t width = (r.right - r.left) * s, height = (r.bottom - r.top) * s;
+  const size_t originX = s > 1 ? 0 : size_t(r.left), originY = s > 1 ? 0 : size_t(r.top);
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width), unsigned(height), 32, 0);
   if (!image) return;
   image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
   if (image->data) {
     // Each pixel in the server's own layout; the alpha byte is not shown.
-    const uint32_t* pixels = surface->GetPixels();
     const bool direct = image->bits_per_pixel == 32 && visual->red_mask == 0xFF0000 &&
                         visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     // The usual case: the server's pixels are the surface's words in this machine's byte order.
     const bool sameWords = direct && image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int32_t row = 0; row < height; ++row) {
-      const uint32_t* src = pixels + size_t(r.top + row) * size_t(surface->GetWidth()) + size_t(r.left);
+      const uint32_t* src = pixels + (originY + size_t(row)) * stride + originX;
       if (sameWords) {
         std::memcpy(image->data + size_t(row) * size_t(image->bytes_per_line), src, size_t(width) * 4);
         continue;
@@ -418,7 +479,7 @@ void GUIB_iHostPresent(GUIB_HostWindow* w, const c_GUIB_Bitmap* surface, int32_t
                       channel(c & 0xFF, visual->blue_mask));
       }
     }
-    XPutImage(d, w->window, w->gc, image, 0, 0, x + r.left, y + r.top, unsigned(width), unsigned(height));
+    XPutImage(d, w->window, w->gc, image, 0, 0, (x + r.left) * s, (y + r.top) * s, unsigned(width), unsigned(height));
   }
   XDestroyImage(image);  // frees the pixel copy too
 }
@@ -451,8 +512,8 @@ void GUIB_iHostScreenToClient(GUIB_HostWindow* w, int32_t* x, int32_t* y) {
   int cx = 0, cy = 0;
   Window child;
   if (XTranslateCoordinates(w->display, DefaultRootWindow(w->display), w->window, *x, *y, &cx, &cy, &child)) {
-    *x = cx;
-    *y = cy;
+    *x = GUIB_ScaleDown(cx, w->scale);
+    *y = GUIB_ScaleDown(cy, w->scale);
   }
 }
 

@@ -72,4 +72,11 @@ TEST_F(ProgramResources, TheManifestAsksForAdministratorRights) {
   EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos);
 }
 
+// The windows scale themselves by whole factors: Windows must not stretch them as well.
+TEST_F(ProgramResources, TheManifestDeclaresPerMonitorDpiAwareness) {
+  const std::string manifest = Resource(MAKEINTRESOURCEA(24), 1);
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+}
+
 }  // namespace

@@ -89,13 +89,13 @@ class X11HostWindow : public HostTest {
 
   int Tool(const std::vector<std::string>& args) { return kvtest::RunProcess("/usr/bin/xdotool", args); }
 
-  int CompareScreenshot() {
+  int CompareScreenshot(int scale = 1) {
     const std::string path = "/tmp/kv_x11_host_window_" + std::to_string(getpid()) + ".ppm";
     if (kvtest::RunProcess("/usr/bin/import", {"-window", std::to_string(window), "-depth", "8", "ppm:" + path}) != 0)
       return -1;
     hostcases::Picture shot;
     if (!hostcases::ParsePpm(kvtest::ReadFile(path), &shot)) return -1;
-    const int differ = hostcases::CountDifferences(shot, 0, 0, host->GetComposedSurface());
+    const int differ = hostcases::CountDifferences(shot, 0, 0, host->GetComposedSurface(), scale);
     if (differ == 0) std::remove(path.c_str());
     return differ;
   }
@@ -127,6 +127,7 @@ TEST_F(X11HostWindow, TheWindowHasTheHostsSizePlaceTitleAndClassAndCannotBeResiz
   EXPECT_EQ(hints.min_height, widgettest::kHostHeight);
   EXPECT_EQ(hints.max_height, widgettest::kHostHeight);
   EXPECT_STREQ(host->GetWindowClassName(), hostcases::kClass);
+  EXPECT_EQ(host->GetOutputScale(), 1);
 
   // Removing the output destroys the window.
   EXPECT_EQ(host->SetOutput(GUIB_OUTPUT_NONE, nullptr), W_OK);
@@ -293,6 +294,70 @@ TEST_F(X11HostWindow, TheHoverEndsWhenThePointerLeavesTheWindow) {
   ASSERT_EQ(Tool({"mousemove", std::to_string(ox - 2), std::to_string(oy + 45)}), 0);
   EXPECT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == nullptr; })) << ::testing::PrintToString(log);
   EXPECT_NE(std::count(log.begin(), log.end(), "left:leave"), 0);
+}
+
+// At two and three times the size every surface pixel shows as a square, and real pointer input
+// arrives on the surface: a move over a probe, a click on the button of a message box.
+TEST_F(X11HostWindow, AScaledWindowShowsTheSurfaceReplicatedAndMapsInputBack) {
+  host->SetSize(320, 180);  // three times that fits the test display
+  const GUIB_OutputParams params{GUIB_WS_POPUPWINDOW, 0, hostcases::kClass, nullptr, u"Scaled", nullptr};
+  for (int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    host->SetOutputScale(scale);
+    ASSERT_EQ(host->SetOutput(GUIB_OUTPUT_WINDOW, &params), W_OK);
+    EXPECT_EQ(host->GetOutputScale(), scale);
+    window = Window(reinterpret_cast<uintptr_t>(host->GetWindowHandle()));
+    XWindowAttributes a{};
+    ASSERT_TRUE(FramesUntil(host, [&] { return XGetWindowAttributes(x.get(), window, &a) && a.map_state == IsViewable; }));
+    EXPECT_EQ(a.width, 320 * scale);
+    EXPECT_EQ(a.height, 180 * scale);
+    int ox = 0, oy = 0;
+    ClientOrigin(&ox, &oy);
+    log.clear();
+    // The last window pixel of surface pixel (60, 45).
+    ASSERT_EQ(Tool({"mousemove", std::to_string(ox + 61 * scale - 1), std::to_string(oy + 46 * scale - 1)}), 0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return std::count(log.begin(), log.end(), "left:move 20,15") > 0; }))
+        << ::testing::PrintToString(log);
+
+    uint32_t answer = GUIB_MB_NONE;
+    int32_t yesX = 0, yesY = 0;
+    hostcases::OpenYesNoBox(host, &answer, &yesX, &yesY);
+    int differ = -1;
+    EXPECT_TRUE(FramesUntil(host, [&] { return (differ = CompareScreenshot(scale)) == 0; }, 10000)) << differ;
+    ASSERT_EQ(Tool({"mousemove", std::to_string(ox + yesX * scale), std::to_string(oy + yesY * scale), "click", "1"}), 0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return answer == GUIB_MB_YES; }));
+    FramesUntil(host, [] { return false; }, 600);  // no double click with the next round
+  }
+}
+
+// Without a factor given the window takes the desktop's Xft.dpi: twice 96 is twice the size, as
+// far as the window fits on the screen.
+TEST_F(X11HostWindow, TheScreensXftDpiChoosesTheFactor) {
+  Display* d = x.get();
+  const Window root = DefaultRootWindow(d);
+  const Atom resources = XInternAtom(d, "RESOURCE_MANAGER", False);
+  const std::string before = Property(d, root, "RESOURCE_MANAGER");
+  const auto setResources = [&](const std::string& text) {
+    XChangeProperty(d, root, resources, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    int(text.size()));
+    XSync(d, False);
+  };
+  const Screen* screen = DefaultScreenOfDisplay(d);
+  ASSERT_GE(screen->width, 640) << "the test display must be wider than twice the small host";
+  setResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(320, 180), 2);
+  // Twice the size would not fit: the factor goes down to 1.
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(screen->width / 2 + 1, 180), 1);
+  host->SetSize(320, 180);
+  host->SetOutputScale(0);
+  const GUIB_OutputParams params{GUIB_WS_POPUPWINDOW, 0, hostcases::kClass, nullptr, u"Scaled", nullptr};
+  EXPECT_EQ(host->SetOutput(GUIB_OUTPUT_WINDOW, &params), W_OK);
+  EXPECT_EQ(host->GetOutputScale(), 2);
+  setResources("Xft.dpi:\t96\n");
+  EXPECT_EQ(c_GUIB_MasterWindow::ScreenScale(320, 180), 1);
+  if (before.empty()) XDeleteProperty(d, root, resources);
+  else setResources(before);
+  XSync(d, False);
 }
 
 }  // namespace

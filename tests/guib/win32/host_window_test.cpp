@@ -83,7 +83,7 @@ class HostWindow : public HostTest {
 
   // The window's picture from the X server, compared with the composed surface. Returns the
   // number of client pixels that differ (-1 when no picture could be taken).
-  int CompareScreenshot() {
+  int CompareScreenshot(int scale = 1) {
     const std::string unixPath = "/tmp/kv_host_window_" + std::to_string(GetCurrentProcessId()) + ".ppm";
     const std::string path = "Z:" + unixPath;
     DeleteFileA(path.c_str());
@@ -95,8 +95,9 @@ class HostWindow : public HostTest {
     GetWindowRect(window, &outer);
     const POINT origin = ClientOrigin();
     int dx = origin.x - outer.left, dy = origin.y - outer.top;
-    if (shot.width == widgettest::kHostWidth && shot.height == widgettest::kHostHeight) dx = dy = 0;
-    const int differ = hostcases::CountDifferences(shot, dx, dy, host->GetComposedSurface());
+    const c_GUIB_Bitmap* surface = host->GetComposedSurface();
+    if (shot.width == surface->GetWidth() * scale && shot.height == surface->GetHeight() * scale) dx = dy = 0;
+    const int differ = hostcases::CountDifferences(shot, dx, dy, surface, scale);
     if (differ < 0) return -1;
     // A picture that differs stays for a look; the last one is left when the test fails.
     if (differ == 0) DeleteFileA(path.c_str());
@@ -124,6 +125,7 @@ TEST_F(HostWindow, TheWindowHasTheHostsSizeClassAndTitle) {
   EXPECT_STREQ(title, L"Korvanta");
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(host->GetOutputMode(), GUIB_OUTPUT_WINDOW);
+  EXPECT_EQ(host->GetOutputScale(), 1);
 
   // Removing the output destroys the window and its class.
   EXPECT_EQ(host->SetOutput(GUIB_OUTPUT_NONE, nullptr), W_OK);
@@ -250,6 +252,43 @@ TEST_F(HostWindow, TheHoverEndsWhenThePointerLeavesTheWindow) {
   ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x - 2), std::to_string(origin.y + 45)}), 0);
   EXPECT_TRUE(FramesUntil(host, [&] { return host->GetHovered() == nullptr; })) << ::testing::PrintToString(log);
   EXPECT_TRUE(Contains(log, "left:leave"));
+}
+
+// At two and three times the size every surface pixel shows as a square, and real pointer input
+// arrives on the surface: a move over a probe, a click on the button of a message box.
+TEST_F(HostWindow, AScaledWindowShowsTheSurfaceReplicatedAndMapsInputBack) {
+  host->SetSize(320, 180);  // three times that fits the test display
+  const GUIB_OutputParams params{GUIB_WS_POPUPWINDOW, 0, kClass, "Scaled", nullptr, nullptr};
+  for (int scale : {2, 3}) {
+    SCOPED_TRACE(scale);
+    host->SetOutputScale(scale);
+    ASSERT_EQ(host->SetOutput(GUIB_OUTPUT_WINDOW, &params), W_OK);
+    EXPECT_EQ(host->GetOutputScale(), scale);
+    window = static_cast<HWND>(host->GetWindowHandle());
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 320 * scale);
+    EXPECT_EQ(client.bottom, 180 * scale);
+    int differ = -1;
+    ASSERT_TRUE(FramesUntil(host, [&] { return (differ = CompareScreenshot(scale)) == 0; }, 15000)) << differ;
+    const POINT origin = ClientOrigin();
+    log.clear();
+    // The last window pixel of surface pixel (60, 45).
+    ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + 61 * scale - 1),
+                                  std::to_string(origin.y + 46 * scale - 1)}),
+              0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return Contains(log, "left:move 20,15"); })) << ::testing::PrintToString(log);
+
+    uint32_t answer = GUIB_MB_NONE;
+    int32_t yesX = 0, yesY = 0;
+    hostcases::OpenYesNoBox(host, &answer, &yesX, &yesY);
+    EXPECT_TRUE(FramesUntil(host, [&] { return (differ = CompareScreenshot(scale)) == 0; }, 10000)) << differ;
+    ASSERT_EQ(RunTool("xdotool", {"mousemove", std::to_string(origin.x + yesX * scale),
+                                  std::to_string(origin.y + yesY * scale), "click", "1"}),
+              0);
+    EXPECT_TRUE(FramesUntil(host, [&] { return answer == GUIB_MB_YES; }));
+    FramesUntil(host, [] { return false; }, 600);  // no double click with the next round
+  }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../crash_fixture.h"
@@ -283,6 +285,50 @@ TEST_F(PosixBackend, RegistryChangedBehindTheProcessIsReadAgain) {
   W_RegCloseKey(key);
 }
 
+// The changes of a transaction are stored once, at its end, all together: another process sees
+// none of them before, and a transaction that changed nothing stores nothing.
+TEST_F(PosixBackend, RegistryTransactionStoresItsChangesOnceAtItsEnd) {
+  const std::string path = testKey_;
+  W_RegTransaction* transaction = new W_RegTransaction;
+  const W_Handle key = W_RegCreateKey(path.c_str());
+  ASSERT_NE(0u, key);
+  {
+    W_RegTransaction nested;  // only the outermost end stores
+    ASSERT_EQ(W_OK, W_RegSetString(key, "Text", "one"));
+  }
+  ASSERT_EQ(W_OK, W_RegSetDword(key, "Number", 7));
+  char text[8] = {};
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Text", text, sizeof text));  // seen inside
+  EXPECT_STREQ("one", text);
+  EXPECT_EQ(std::string::npos, kvtest::ReadFile(RegistryFile()).find("\"Text\""));
+  delete transaction;
+  const std::string stored = kvtest::ReadFile(RegistryFile());
+  EXPECT_NE(std::string::npos, stored.find("\"Text\"=\"one\"")) << stored;
+  EXPECT_NE(std::string::npos, stored.find("\"Number\"=dword:00000007")) << stored;
+  EXPECT_EQ(0, kvtest::RunProcess(KV_PLATFORM_CHILD, {"regread", path, "Text", "one"}));
+  // Another process waits for the end of a transaction, and its change then comes after it.
+  W_RegBeginTransaction();
+  ASSERT_EQ(W_OK, W_RegSetString(key, "Text", "two"));
+  std::thread other([&] { EXPECT_EQ(0, kvtest::RunProcess(KV_PLATFORM_CHILD, {"regwrite", path, "Text", "1"})); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(std::string::npos, kvtest::ReadFile(RegistryFile()).find("\"Text0\"="));
+  EXPECT_EQ(W_OK, W_RegEndTransaction());
+  other.join();
+  uint32_t number = 9;
+  EXPECT_EQ(W_OK, W_RegGetValue(key, "Text0", &number, sizeof number));
+  EXPECT_EQ(0u, number);
+  ASSERT_EQ(W_OK, W_RegGetValue(key, "Text", text, sizeof text));
+  EXPECT_STREQ("two", text);
+  W_RegCloseKey(key);
+  struct stat before {}, after {};
+  ASSERT_EQ(0, stat(RegistryFile().c_str(), &before));
+  W_RegBeginTransaction();
+  EXPECT_EQ(0u, W_RegOpenKey((path + "\\Missing").c_str()));
+  EXPECT_EQ(W_OK, W_RegEndTransaction());
+  ASSERT_EQ(0, stat(RegistryFile().c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);  // not replaced
+}
+
 TEST_F(PosixBackend, HandlesRefuseTheWrongKindAndStaleValues) {
   const W_Handle mutex = W_MutexCreate(0);
   const W_Handle event = W_EventCreate(0);
@@ -467,6 +513,16 @@ TEST_F(PosixCrash, OverflowAndAbortOnAnyThreadLeaveTheRecordInEveryBuild) {
       ExpectRecordAfter(program, f.mode, {"Start", "Setup_done()"}, "Setup done()", f.code,
                         f.signal);
     }
+  }
+}
+
+// A fault inside a registry transaction loses what the transaction changed, as a crash before its
+// end must, and still leaves the crash record.
+TEST_F(PosixCrash, AFaultInsideARegistryTransactionStoresTheRecordAndNothingElse) {
+  for (const std::string& program : PlatformChildren()) {
+    SCOPED_TRACE(program);
+    ExpectRecordAfter(program, "abort-transaction", {"Start"}, "Start", W_EXCEPTION_FATAL_APP_EXIT, 6);
+    EXPECT_EQ(0u, W_RegOpenKey((testKey_ + "\\Unfinished").c_str()));
   }
 }
 

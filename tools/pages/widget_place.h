@@ -6,7 +6,7 @@
 
 #include "guib/widgets/guib_window.h"
 
-namespace apptest {
+namespace kvpages {
 
 inline void RootPosition(const c_GUIB_Window* widget, int32_t* x, int32_t* y) {
   *x = *y = 0;
@@ -18,4 +18,4 @@ inline void RootPosition(const c_GUIB_Window* widget, int32_t* x, int32_t* y) {
   }
 }
 
-}  // namespace apptest
+}  // namespace kvpages

@@ -1,0 +1,93 @@
+// kvtool archive pack's pipeline around the archive writer: the files are read on a thread of
+// their own, a few batches ahead of the encoders, and the archive's bytes reach the file on
+// another, so that reading, encoding and writing all run at once. The writer sees the same
+// batches in the same order as without them: the archive's bytes do not change.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bigfile/writer/bf_writer.h"
+
+namespace kvtool {
+
+struct PackFile {
+  std::filesystem::path path;
+  std::string name;  // relative, backslash-separated
+  std::string key;   // the name upper-cased, as the reader orders names
+  uint64_t size = 0;  // as listed, for the progress shown
+};
+
+// Files read for the writer: its BFW_File records point into `contents`.
+struct PackBatch {
+  std::vector<std::vector<uint8_t>> contents;
+  std::vector<BFW_File> files;
+  uint64_t bytes = 0;
+  std::string error;  // the batch ends at the file that could not be read
+};
+
+// Reads the files in order into batches of about `batchBytes` each (a larger file is a batch of
+// its own), at most `ahead` batches before the one the caller holds.
+class PackReader {
+ public:
+  PackReader(const std::vector<PackFile>& files, uint64_t batchBytes, size_t ahead);
+  ~PackReader();  // stops the reading
+  PackReader(const PackReader&) = delete;
+  PackReader& operator=(const PackReader&) = delete;
+
+  // The next batch; false once every file was handed out (or after a batch with an error).
+  bool Next(PackBatch* batch);
+
+ private:
+  void Run();
+
+  const std::vector<PackFile>& files_;
+  const uint64_t batchBytes_;
+  const size_t ahead_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<PackBatch> ready_;
+  bool done_ = false, stopping_ = false;
+  std::thread thread_;
+};
+
+// A file sink whose bytes are written by a thread of its own: appended bytes are gathered into
+// pieces of a few megabytes, which the thread writes in order while the encoders go on.
+class PackFileSink : public BFW_Sink {
+ public:
+  explicit PackFileSink(const std::filesystem::path& path);
+  ~PackFileSink() override;  // closes it, if Close was not called
+  PackFileSink(const PackFileSink&) = delete;
+  PackFileSink& operator=(const PackFileSink&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Append(const uint8_t* bytes, size_t count) override;
+  // Waits until everything appended is written, then writes over the place.
+  bool WriteAt(uint64_t offset, const uint8_t* bytes, size_t count) override;
+  // Writes what is left and closes the file; false when any write failed.
+  bool Close();
+
+ private:
+  void Run();
+  bool Drain();
+  void Hand();
+
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> piece_;  // being filled
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint8_t>> queued_;
+  bool writing_ = false, stopping_ = false, failed_ = false;
+  std::thread thread_;
+};
+
+// A file's last write time as FILETIME (100 ns units since 1601-01-01); false when unreadable.
+bool FileTimeOf(const std::filesystem::path& path, uint64_t* time);
+
+}  // namespace kvtool
