@@ -43,6 +43,7 @@ struct APP_Options {
   int languageRow = -1;       // a row of the language table, or -1
   bool noIcons = false;       // no shell links
   bool noExtras = false;      // no extra programs
+  bool extras = false;        // an unattended run starts the extra programs
   bool keepSaves = false;     // an unattended removal keeps SAVES
   bool keepConfig = false;    // and CFG
   bool help = false;
@@ -112,6 +113,11 @@ inline constexpr int APP_EXIT_DAMAGED = 7;
 
 // True while the run asks nothing of anybody: /SILENT or /VERYSILENT.
 inline bool APP_Unattended() { return g_App.options.ui != APP_UI_NORMAL; }
+// Whether the extra programs may be offered: /NOEXTRAS stops them; an unattended run, which
+// nobody watches, starts them only when /EXTRAS asks for it.
+inline bool APP_ExtrasAllowed() {
+  return !g_App.options.noExtras && (!APP_Unattended() || g_App.options.extras);
+}
 
 // The process's exit code for an outcome (APP_EXIT_ code): an unattended run and a bad command
 // line end with the outcome itself; a run with the window ends as a plain start does, with 0,

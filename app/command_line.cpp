@@ -101,6 +101,7 @@ constexpr OptionRule kOptions[] = {
     {"LANG", nullptr, TakeLanguage, "=ID  the language, without asking"},
     {"SCALE", nullptr, TakeScale, "=N  shows the window N times as large (1 to 4), whatever the screen's DPI"},
     {"NOICONS", &APP_Options::noIcons, nullptr, "makes no shortcuts"},
+    {"EXTRAS", &APP_Options::extras, nullptr, "an unattended run starts the extra programs as well"},
     {"NOEXTRAS", &APP_Options::noExtras, nullptr, "runs no extra programs"},
     {"KEEPSAVES", &APP_Options::keepSaves, nullptr, "the uninstaller keeps the saved games"},
     {"KEEPCONFIG", &APP_Options::keepConfig, nullptr, "the uninstaller keeps the configuration"},

@@ -137,7 +137,8 @@ void c_INST_CopyPage::iTick() {
     } else {
       INST_WizardInstallation installation;
       INST_GetInstallation(&installation);
-      iFinish(INST_Register(&installation.record) ? INST_NOTIFY_COPY_DONE : INST_NOTIFY_COPY_ERROR);
+      iFinish(INST_Register(&installation.record, &g_Wizard.linksNotMade) ? INST_NOTIFY_COPY_DONE
+                                                                            : INST_NOTIFY_COPY_ERROR);
     }
   } else if (p.state == INST_COPY_ERROR) {
     INST_JoinCopyThread();

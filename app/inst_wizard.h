@@ -70,6 +70,8 @@ struct INST_WizardState {
   // Yes does (INST_STOP_*).
   c_GUIB_Window* stopQuestion = nullptr;
   int stopAction = 0;
+  // The names of the links the registration could not make (INST_Register), or empty.
+  std::u16string linksNotMade;
   INST_Mend mend;
   c_GUIB_Window* resumeQuestion = nullptr;  // open while the player is asked whether to go on
 };
@@ -104,6 +106,11 @@ void INST_GetInstallation(INST_WizardInstallation* out);
 // Page 11's second line: why the copy failed and the file concerned; empty when the copy page
 // knows no reason. Valid until the next call.
 const W_WChar* INST_CopyFailureText();
+
+// What the end page (10) and an unattended run say when links could not be made: text 95
+// (English when the language has none) and the links' names; empty when every link was made.
+// Valid until the next call.
+const W_WChar* INST_LinksNotMadeText();
 
 // The free-space check of Next on the directory page: reads the target directory from the page
 // and compares the free space of its drive with the required space. On a shortage, or when the

@@ -13,6 +13,7 @@
 #include "guib/widgets/guib_checkbox.h"
 #include "guib/widgets/guib_label.h"
 #include "guib/widgets/widget_draw.h"
+#include "installer/inst_link_name.h"
 #include "platform/w_file.h"
 #include "platform/w_shell.h"
 
@@ -45,14 +46,6 @@ bool iStartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// A web address: http or https, something after the scheme and no blank (which would start the
-// browser's arguments).
-bool iWebAddress(std::string_view text) {
-  for (std::string_view scheme : {"http://", "https://"})
-    if (iStartsWithNoCase(text, scheme)) return text.size() > scheme.size() && text.find(' ') == std::string_view::npos;
-  return false;
-}
-
 // A document the shell hands to a viewer: an existing file whose extension is one of the kinds
 // that are only viewed. Whatever else has an association may run something (help files, console
 // snap-ins, shortcuts of all kinds, scripts), so nothing else is taken. A colon past the drive
@@ -83,7 +76,8 @@ bool INST_LinkTargetAllowed(const char* target) {
   const std::string_view text(target);
   for (unsigned char c : text)
     if (c < 0x20 || c == '"') return false;
-  return iWebAddress(text) || iViewableDocument(text);
+  // A web address has no blank, which would start the browser's arguments.
+  return INST_IsWebAddress(target) || iViewableDocument(text);
 }
 
 bool INST_OpenLink(const char* target) {

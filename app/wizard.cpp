@@ -42,7 +42,8 @@ int32_t iNumber(unsigned slot, int32_t otherwise) {
 void iRunInstalledProduct() {
   char directory[W_MAX_PATH];
   W_GetPath(directory, sizeof directory, g_App.programToRun);
-  const W_Handle process = W_ProgramStart(g_App.programToRun, directory);
+  // As the player's own program: not with the rights this program may run with.
+  const W_Handle process = W_ProgramStartAsDesktopUser(g_App.programToRun, directory);
   if (process) W_ProgramClose(process);
 }
 
@@ -312,6 +313,8 @@ void iStartRepair() {
 // How an unattended copy ended: the wizard's own step on, then the run's end.
 void iCopyEndedUnattended(int code) {
   if (code == INST_NOTIFY_COPY_DONE) {
+    // The game is installed; what is missing of it is said all the same.
+    if (*INST_LinksNotMadeText()) iReport(INST_LinksNotMadeText());
     iNext();  // the extra programs chosen
     return iEnd(APP_EXIT_OK);
   }
@@ -341,7 +344,7 @@ void INST_StartWizard() {
   g_Wizard.requiredSpace = iNumber(308, 0);
   g_Wizard.diskCount = iNumber(309, 1);
   if (g_App.options.noIcons) g_Wizard.desktopLink = g_Wizard.programLinks = 0;
-  if (g_App.options.noExtras) g_Wizard.firstExtraWanted = 0;
+  if (!APP_ExtrasAllowed()) g_Wizard.firstExtraWanted = 0;
   INST_BuildFrame();
   if (g_App.mainWindow) g_App.mainWindow->SetCloseQuery(iMayClose, nullptr);
   INST_BindWizardKeys();

@@ -118,6 +118,17 @@ const W_WChar* iRemovedText() {
 
 }  // namespace
 
+const W_WChar* INST_LinksNotMadeText() {
+  // The page shows this text while it lives: the same words stay in the same place.
+  static std::u16string text;
+  if (g_Wizard.linksNotMade.empty()) return u"";
+  std::u16string now = ML_IsSet(95) ? iTextW(95) : u"These shortcuts could not be made:";
+  now += u' ';
+  now += g_Wizard.linksNotMade;
+  if (now != text) text = std::move(now);
+  return text.c_str();
+}
+
 const W_WChar* INST_CopyFailureText() {
   g_FailureText.clear();
   auto* copy = dynamic_cast<c_INST_CopyPage*>(g_Wizard.pages[INST_PAGE_COPY]);
@@ -163,7 +174,7 @@ std::vector<INST_PageItem> iItems(int k) {
               iText(122), iCheck(123, &w.firstExtraWanted)};
     case 7:
       if (INST_TextIsSet(ML_GetString(302))) {
-        w.secondExtraWanted = g_App.options.noExtras ? 0 : 1;
+        w.secondExtraWanted = APP_ExtrasAllowed() ? 1 : 0;
         return {iText(130, 4), iCheck(131, &w.secondExtraWanted), iText(132, 8)};
       }
       w.secondExtraWanted = 0;
@@ -173,6 +184,7 @@ std::vector<INST_PageItem> iItems(int k) {
     case 10: {
       std::vector<INST_PageItem> items{iText(90)};
       if (const unsigned text = iCopiedLook().text) items.push_back(iText(text));
+      if (*INST_LinksNotMadeText()) items.push_back(INST_PageItem{INST_ITEM_TEXT, INST_LinksNotMadeText(), 0, nullptr, 0});
       return items;
     }
     case 11:

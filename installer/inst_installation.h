@@ -55,8 +55,11 @@ int INST_TextIsSet(const char* text);
 // (QuietUninstallString) and quoted with /REPAIR for mending (ModifyPath, with NoRepair 0); its
 // size is the sum of the recorded files in KB. Failures of single keys, links or copies are
 // passed over; the result is always 1. Files it copies into the installation directory are added
-// to the installation record with their sums, and the record's end line closes it.
-int INST_Register(const INST_Installation* installation);
+// to the installation record with their sums, and the record's end line closes it. The links are
+// named by the language's wide texts (INST_LinkFileName, and the Start-menu folder by
+// INST_SafeFileName); *linksNotMade, when given, gets the names of the links that still could not
+// be made, separated by ", " (empty when every one was made).
+int INST_Register(const INST_Installation* installation, std::u16string* linksNotMade = nullptr);
 
 // A repair's part of the registration: copies again from the medium those of the files the
 // registration copies in (the links' icons and the fourth link's file) that `names` (relative to

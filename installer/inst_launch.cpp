@@ -59,7 +59,8 @@ int INST_RunProgram(const char* program, const char* directory) {
   if (!copy[0]) return 0;  // the directory did not hold the program
   char folder[W_MAX_PATH];
   W_GetPath(folder, sizeof folder, copy);
-  const W_Handle process = W_ProgramStart(copy, folder);
+  // The player's program, not one with the rights the installer may run with.
+  const W_Handle process = W_ProgramStartAsDesktopUser(copy, folder);
   if (!process) return 0;
   for (;;) {
     const W_Result waited = W_ProgramWait(process, kWaitStep);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer/inst_installation.h"
+#include "installer/inst_link_name.h"
 #include "installer/inst_record.h"
 #include "installer/inst_temp.h"
 #include "installer/inst_verify.h"
@@ -29,16 +30,14 @@ int32_t iNumber(unsigned slot) {
   return ML_GetNumber(slot, &value) ? value : 0;
 }
 
-// "<name>.lnk", or empty when the name would put the link outside its folder.
-std::string iLinkFile(const char* name) {
-  char file[W_MAX_PATH];
-  if (W_Format(file, sizeof file, "%s.%s", name, "lnk") < 0 || !INST_IsSafeName(file)) return {};
-  return file;
+const W_WChar* iWide(unsigned slot) {
+  const W_WChar* text = ML_GetStringW(slot);
+  return text ? text : u"";
 }
 
 class iRegistration {
  public:
-  explicit iRegistration(const INST_Installation& in) : in_(in) {
+  iRegistration(const INST_Installation& in, std::u16string* notMade) : in_(in), notMade_(notMade) {
     dir_ = in.installDir ? in.installDir : "";
     if (dir_.empty() || dir_.back() != '\\') dir_ += '\\';
     // Copies join the record of the copy; without one the installation is not recorded at all.
@@ -88,19 +87,15 @@ class iRegistration {
   }
 
   void DesktopLink() {
-    const std::string link = iLinkFile(iText(401));
-    if (!link.empty())
-      INST_DesktopLink(link.c_str(), in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, 0, nullptr);
+    const std::u16string link = INST_LinkFileName(iWide(401), in_.mainProgram);
+    if (link.empty() ||
+        !INST_DesktopLinkW(link.c_str(), in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, 0, nullptr))
+      NotMade(401);
   }
 
   void ProgramLinks() {
     const std::string uninstaller = dir_ + iText(407);
-    // Removal takes the Start-menu folder only when this installation made it.
-    char folder[W_MAX_PATH];
-    const bool folderThere = !INST_ProgramsPath(iText(405), folder, sizeof folder) ||
-                             W_GetFileAttributes(folder) != W_INVALID_ATTRIBUTES;
     Link(401, in_.mainProgram, iText(402), in_.installDir, in_.mainProgram, nullptr);
-    if (!folderThere && W_GetFileAttributes(folder) != W_INVALID_ATTRIBUTES) INST_RecordNote(&record_, "S");
     Link(408, uninstaller.c_str(), nullptr, in_.installDir, uninstaller.c_str(), nullptr);
     if (INST_TextIsSet(iText(411))) {
       const std::string icon = CopyIn(iText(411));
@@ -194,9 +189,21 @@ class iRegistration {
   // A link in the Start-menu folder of text 405, named by the text of `nameSlot`.
   void Link(unsigned nameSlot, const char* target, const char* description, const char* workingDir,
             const char* icon, const char* arguments) {
-    const std::string link = iLinkFile(iText(nameSlot));
-    if (!link.empty() && INST_IsSafeName(iText(405)))
-      INST_ProgramsLink(link.c_str(), iText(405), target, description, workingDir, icon, 0, arguments);
+    const std::u16string link = INST_LinkFileName(iWide(nameSlot), target);
+    const std::u16string folder = INST_SafeFileName(iWide(405));
+    int folderMade = 0;
+    if (link.empty() || !INST_ProgramsLinkW(link.c_str(), folder.c_str(), target, description, workingDir, icon, 0,
+                                            arguments, &folderMade))
+      NotMade(nameSlot);
+    // Removal takes the Start-menu folder only when this installation made it.
+    if (folderMade) INST_RecordNote(&record_, "S");
+  }
+
+  // Each link that could not be made is told by its name, as the language gives it.
+  void NotMade(unsigned nameSlot) {
+    if (!notMade_) return;
+    if (!notMade_->empty()) *notMade_ += u", ";
+    *notMade_ += *iWide(nameSlot) ? iWide(nameSlot) : u"?";
   }
 
   // Copies a file from the medium into the installation directory under its own file name and
@@ -215,6 +222,7 @@ class iRegistration {
   }
 
   const INST_Installation& in_;
+  std::u16string* notMade_;  // the names of the links not made, or null
   std::string dir_;  // with its final backslash
   INST_RecordWriter record_;
   // Copies go below the directory's own handle, never through a link standing there.
@@ -234,15 +242,16 @@ int INST_TextIsSet(const char* text) {
 
 void INST_RepairRegisteredCopies(const INST_Installation* installation, const std::vector<std::string>& names) {
   if (!installation || names.empty()) return;
-  iRegistration registration(*installation);
+  iRegistration registration(*installation, nullptr);
   registration.CopyAgain(names);
 }
 
-int INST_Register(const INST_Installation* installation) {
+int INST_Register(const INST_Installation* installation, std::u16string* linksNotMade) {
+  if (linksNotMade) linksNotMade->clear();
   if (!installation) return 1;
   // Every key and value of the registration is stored at once, at its end.
   W_RegTransaction transaction;
-  iRegistration registration(*installation);
+  iRegistration registration(*installation, linksNotMade);
   registration.UninstallEntry();
   if (installation->desktopLink) registration.DesktopLink();
   if (installation->programLinks) registration.ProgramLinks();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "installer/inst_installation.h"
+#include "installer/inst_link_name.h"
 #include "installer/inst_record.h"
 #include "installer/inst_temp.h"
 #include "platform/w_file.h"
 #include "platform/w_registry.h"
+#include "platform/w_shell.h"
 #include "platform/w_string.h"
 #include "platform/w_system.h"
 #include "platform/w_tree.h"
@@ -196,31 +198,42 @@ void iRemoveDirectory(const std::string& dir, const char* const* keep, int keepC
   if (ownsDir) W_DeleteAtRestart(base.c_str());
 }
 
-// "<name>.lnk", or empty when the name would put the link outside its folder.
-std::string iLinkFile(unsigned slot) {
-  char file[W_MAX_PATH];
-  if (W_Format(file, sizeof file, "%s.%s", iText(slot), "lnk") < 0 || !INST_IsSafeName(file)) return {};
-  return file;
+const W_WChar* iWide(unsigned slot) {
+  const W_WChar* text = ML_GetStringW(slot);
+  return text ? text : u"";
+}
+
+// The file names registration gives the link of a name slot (INST_LinkFileName): the web
+// addresses among the targets (texts 409 and 431, of the links 410 and 430) make Internet
+// shortcuts, and an older installer made shell links of the same names for them; the other
+// links' targets are files.
+std::vector<std::u16string> iLinkFiles(unsigned slot) {
+  const char* target = slot == 410 ? iText(409) : slot == 430 ? iText(431) : "";
+  std::vector<std::u16string> files{INST_LinkFileName(iWide(slot), target)};
+  if (INST_IsWebAddress(target)) files.push_back(INST_LinkFileName(iWide(slot), ""));
+  return files;
 }
 
 // The links registration makes in the Start-menu folder go, and the folder with them when
 // nothing else is left in it and the installation made it: another product's links stay.
 void iRemoveProgramLinks(const std::string& dir) {
-  char folder[W_MAX_PATH];
-  // An empty or climbing folder name would name the Programs folder itself or one above it.
-  if (!INST_IsSafeName(iText(405)) || !INST_ProgramsPath(iText(405), folder, sizeof folder)) return;
+  // The name is one component (INST_SafeFileName), never the Programs folder or one above it.
+  const std::u16string folder = INST_SafeFileName(iWide(405));
+  W_WChar programs[W_MAX_PATH];
+  if (folder.empty() || W_GetSpecialFolderW(W_FOLDER_PROGRAMS, programs, W_MAX_PATH) <= 0) return;
+  const W_OwnedTree menu(W_TreeOpenW(programs));
+  if (!menu) return;
   {
-    const W_OwnedTree links(W_TreeOpen(folder));
+    const W_OwnedTree links(W_TreeOpenW((programs + (u"\\" + folder)).c_str()));
     if (!links) return;
-    for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u}) {
-      const std::string link = iLinkFile(slot);
-      if (!link.empty()) W_TreeRemove(links.get(), link.c_str(), W_TREE_REMOVE_FILE);
-    }
+    for (unsigned slot : {401u, 408u, 410u, 414u, 430u, 442u})
+      for (const std::u16string& link : iLinkFiles(slot))
+        if (!link.empty()) W_TreeRemoveW(links.get(), link.c_str(), W_TREE_REMOVE_FILE);
   }
   // Without a record the folder is taken to be the installation's, as it always was.
   INST_Record record;
   const int found = dir.empty() ? INST_RECORD_MISSING : INST_ReadRecord(dir.c_str(), &record);
-  if (found != INST_RECORD_READ || record.startMenuMade) iRemoveIfEmpty(folder);
+  if (found != INST_RECORD_READ || record.startMenuMade) W_TreeRemoveW(menu.get(), folder.c_str(), W_TREE_REMOVE_EMPTY_FOLDER);
 }
 
 }  // namespace
@@ -272,9 +285,9 @@ void INST_Uninstall(const INST_Installation* installation, int keepSaves, int ke
   if (installation && installation->installDir) INST_InstallationRoot(installation->installDir, dir, sizeof dir);
 
   iRemoveProgramLinks(dir);
-  char path[W_MAX_PATH];
-  const std::string link = iLinkFile(401);
-  if (!link.empty() && INST_DesktopPath(link.c_str(), path, sizeof path)) W_FileDelete(path);
+  std::u16string desktopLink;
+  const std::u16string link = INST_LinkFileName(iWide(401), installation ? installation->mainProgram : "");
+  if (!link.empty() && INST_DesktopPathW(link.c_str(), &desktopLink)) W_FileDeleteW(desktopLink.c_str());
 
   const std::string entryKey = std::string(INST_UNINSTALL_KEY) + iText(401);
   if (const W_Handle entry = W_RegOpenKey(entryKey.c_str())) {

@@ -4,6 +4,8 @@
 // default installation folder.
 #pragma once
 
+#include <string>
+
 #include "platform/w_base.h"
 #include "platform/w_list.h"
 
@@ -65,6 +67,26 @@ int INST_ProgramsLink(const char* linkName, const char* folder, const char* targ
                       const char* iconLocation, int iconIndex, const char* arguments);
 // The full path of an entry (folder or file) of the Programs folder. 1/0.
 int INST_ProgramsPath(const char* name, char* out, size_t capacity);
+// The links as the registration makes them: wide paths, names from INST_LinkFileName and
+// INST_SafeFileName (installer/inst_link_name.h). A web-address target (INST_IsWebAddress) makes
+// an Internet shortcut file ("[InternetShortcut]", "URL=", and "IconFile=" with "IconIndex=" when
+// an icon is given; the other texts have no place in it), which the shell opens with the default
+// browser; any other target must be a path (no colon past its drive), never an address taken for
+// a file name. 1 when the file was written; 0 also when its path would reach W_MAX_PATH units.
+int INST_CreateLinkW(const W_WChar* linkPath, const char* target, const char* description,
+                     const char* workingDirectory, const char* iconLocation, int iconIndex,
+                     const char* arguments);
+// The full wide path of a desktop entry, of an entry of the Programs folder. 1/0.
+int INST_DesktopPathW(const W_WChar* name, std::u16string* out);
+int INST_ProgramsPathW(const W_WChar* name, std::u16string* out);
+int INST_DesktopLinkW(const W_WChar* linkFile, const char* target, const char* description,
+                      const char* workingDirectory, const char* iconLocation, int iconIndex,
+                      const char* arguments);
+// A link in the Start-menu folder `folder`, made when missing (*folderMade, if given, becomes 1
+// when this call made it).
+int INST_ProgramsLinkW(const W_WChar* linkFile, const W_WChar* folder, const char* target,
+                       const char* description, const char* workingDirectory, const char* iconLocation,
+                       int iconIndex, const char* arguments, int* folderMade);
 // The Program Files folder, or "<system drive>:\Program Files" when the system does not name
 // one. Nonzero when *out holds it.
 int INST_DefaultProgramFiles(char* out, size_t capacity);

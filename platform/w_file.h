@@ -36,6 +36,8 @@ W_Handle W_FileCreate(const char* name);
 // The same for a file that does not exist yet: 0 when anything stands under the name, which is
 // then left as it is.
 W_Handle W_FileCreateNew(const char* name);
+// W_FileCreate with a wide name.
+W_Handle W_FileCreateW(const W_WChar* name);
 // Non-zero on success.
 int W_FileClose(W_Handle file);
 // One write; W_OK only when every byte was written, else W_ERR_NOTDONE. 0 bytes succeed.
@@ -45,6 +47,7 @@ W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes);
 // open lets others delete, and a running program's file counts as open). A file link is deleted
 // itself, never its target; a directory link is a directory here (see W_DirRemove).
 W_Result W_FileDelete(const char* name);
+W_Result W_FileDeleteW(const W_WChar* name);
 
 // ---- Reading ---------------------------------------------------------------------------------
 // Opens an existing file with the access mask, letting others read and write it meanwhile.
@@ -69,6 +72,7 @@ W_Result W_GetFileInfo(const char* name, uint32_t* attributes, uint64_t* lastWri
 // ---- Directories -----------------------------------------------------------------------------
 // W_OK when made; W_ERR_GENERAL otherwise, with *alreadyExists (if given) 1 when the name exists.
 W_Result W_DirCreate(const char* name, int* alreadyExists);
+W_Result W_DirCreateW(const W_WChar* name, int* alreadyExists);
 // Removes an empty directory, or a directory link itself (whatever its target holds, which stays).
 W_Result W_DirRemove(const char* name);
 

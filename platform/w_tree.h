@@ -12,6 +12,8 @@
 // caller's to trust; the folder itself must not be a link. 0 when it is missing, is not a
 // folder, or is a link.
 W_Handle W_TreeOpen(const char* root);
+// The same with a wide path.
+W_Handle W_TreeOpenW(const W_WChar* root);
 // Opens the folder `relative` below the tree as a tree of its own. 0 when it is missing, is not
 // a folder, or a component of the way (itself included) is a link.
 W_Handle W_TreeOpenAt(W_Handle tree, const char* relative);
@@ -62,6 +64,9 @@ inline constexpr int W_TREE_KEEP_DOT_FOLDERS = 32;
 // W_ERR_GENERAL when some of it could not be removed (in use, a folder not empty, kept folders).
 W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char* const* keep = nullptr,
                       int keepCount = 0);
+// W_TreeRemove of one wide name (no keep list): what a link or folder named in the language's
+// own characters needs.
+W_Result W_TreeRemoveW(W_Handle tree, const W_WChar* relative, int what);
 
 // Owns a tree handle and closes it when it goes.
 class W_OwnedTree {

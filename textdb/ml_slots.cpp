@@ -50,6 +50,7 @@ constexpr ML_SlotInfo kSlots[] = {
     {92, 92, "copied_first_extra_text", T::Text, F::Body, P::None, true, false, "", "page 10", "second text when the first extra program runs"},
     {93, 93, "copied_second_extra_text", T::Text, F::Body, P::None, true, false, "", "page 10", "second text when the second extra program runs"},
     {94, 94, "copied_both_extras_text", T::Text, F::Body, P::None, true, false, "", "page 10", "second text when both extra programs run"},
+    {95, 95, "links_not_made_text", T::Text, F::Body, P::None, false, false, "", "page 10", "the links the registration could not make, named after it (English when unset)"},
     {98, 98, "finished_caption", T::Text, F::Body, P::None, true, false, "", "page 10", "caption when no extra program runs"},
     {99, 99, "almost_done_caption", T::Text, F::Body, P::None, true, false, "", "page 10", "caption when an extra program runs"},
     {110, 110, "copy_file_label", T::Text, F::Body, P::None, true, false, "", "page 9", "label of the file's progress bar"},

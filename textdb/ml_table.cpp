@@ -79,6 +79,27 @@ void ML_SetString(unsigned slot, const char* text) {
   s.length = length;
 }
 
+void ML_SetStringW(unsigned slot, const W_WChar* text) {
+  if (slot > ML_SLOT_FALLBACK) return;
+  if (!text) return ML_SetString(slot, nullptr);
+  const int length = W_WStrLen(text);
+  char* narrow = static_cast<char*>(W_AllocNamed(static_cast<size_t>(length) + 1, "ML String", 0));
+  W_WChar* wide = static_cast<W_WChar*>(
+      W_AllocNamed((static_cast<size_t>(length) + 1) * sizeof(W_WChar), "ML String", 0));
+  if (!narrow || !wide) {
+    W_Free(narrow);
+    W_Free(wide);
+    return;
+  }
+  Slot& s = g_slots[slot];
+  FreeSlot(s);
+  W_WStrCopy(wide, text);
+  W_WStrToStr(narrow, text);
+  s.narrow = narrow;
+  s.wide = wide;
+  s.length = length;
+}
+
 void ML_iStoreText(unsigned slot, W_WChar* text, int length) {
   if (slot > ML_SLOT_FALLBACK) {
     W_Free(text);

@@ -83,6 +83,8 @@ bool ML_GetNumber(unsigned slot, int32_t* out);
 bool ML_IsSet(unsigned slot);
 // Stores a copy of a narrow text; null unsets the slot. A slot above 1000 is left alone.
 void ML_SetString(unsigned slot, const char* text);
+// The same for a wide text; its narrow form is narrowed as W_WStrToStr narrows.
+void ML_SetStringW(unsigned slot, const W_WChar* text);
 // Unsets every slot.
 void ML_Free();
 

@@ -221,6 +221,8 @@ W_Handle W_FileCreate(const char* name) { return CreateForWriting(name, false); 
 
 W_Handle W_FileCreateNew(const char* name) { return CreateForWriting(name, true); }
 
+W_Handle W_FileCreateW(const W_WChar* name) { return name ? W_FileCreate(WideToHost(name).c_str()) : 0; }
+
 int W_FileClose(W_Handle file) { return RemoveHandle(file, HandleKind::File) ? 1 : 0; }
 
 W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes) {
@@ -248,6 +250,8 @@ W_Result W_FileDelete(const char* name) {
   // itself whatever its target is doing.
   return UnlinkShared(host) == 0 ? W_OK : W_ERR_GENERAL;
 }
+
+W_Result W_FileDeleteW(const W_WChar* name) { return name ? W_FileDelete(WideToHost(name).c_str()) : W_ERR_GENERAL; }
 
 // ---- Reading ---------------------------------------------------------------------------------
 
@@ -345,6 +349,11 @@ W_Result W_DirCreate(const char* name, int* alreadyExists) {
   }
   if (errno == EEXIST && alreadyExists) *alreadyExists = 1;
   return W_ERR_GENERAL;
+}
+
+W_Result W_DirCreateW(const W_WChar* name, int* alreadyExists) {
+  if (alreadyExists) *alreadyExists = 0;
+  return name ? W_DirCreate(WideToHost(name).c_str(), alreadyExists) : W_ERR_GENERAL;
 }
 
 W_Result W_DirRemove(const char* name) {

@@ -1,5 +1,5 @@
 // POSIX backend of program start and shell open. A Windows program of the machine runs through
-// Wine when Wine is installed; a document or web address goes to the desktop's opener (xdg-open).
+// Wine, in the machine's own Wine prefix, when Wine is installed; a document or web address goes to the desktop's opener (xdg-open).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -76,15 +76,36 @@ std::string FileStart(const std::string& path) {
   return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : std::string();
 }
 
-// How a file of the machine is run: a Windows program through Wine, a script without the
-// executable bit (copies out of the archives have none) through the interpreter its first line
-// names, anything else as it is.
-bool CommandFor(const std::string& host, std::vector<std::string>* argv) {
+// The Wine prefix of the machine: a folder inside the machine folder whose drive C: is the
+// machine's own, so that a program run through Wine sees the C: the installer wrote to, and the
+// user's own prefix (~/.wine by default) is never made or touched. Wine fills it on first use;
+// its drives are set here first, since Wine links C: to a drive_c of its own only when it makes
+// the drives itself.
+std::string MachineWinePrefix() {
+  const std::string prefix = kv_posix::MachineFolder() + "/wine";
+  const std::string devices = prefix + "/dosdevices";
+  struct stat st;
+  if (lstat(devices.c_str(), &st) != 0) {
+    kv_posix::MakeDirectories(devices);
+    symlink("../../drive_c", (devices + "/c:").c_str());
+    symlink("/", (devices + "/z:").c_str());
+  }
+  return prefix;
+}
+
+// How a file of the machine is run: a Windows program through Wine in the machine's prefix, a
+// script without the executable bit (copies out of the archives have none) through the
+// interpreter its first line names, anything else as it is. *environment gets what the program
+// runs with.
+bool CommandFor(const std::string& host, std::vector<std::string>* argv, std::vector<std::string>* environment) {
   const std::string start = FileStart(host);
   if (start.compare(0, 2, "MZ") == 0) {
     const std::string wine = WineLoader();
     if (wine.empty()) return false;
     *argv = {wine, host};
+    for (char** entry = environ; *entry; ++entry)
+      if (std::strncmp(*entry, "WINEPREFIX=", 11) != 0) environment->push_back(*entry);
+    environment->push_back("WINEPREFIX=" + MachineWinePrefix());
     return true;
   }
   if (start.compare(0, 2, "#!") == 0 && !IsExecutable(host)) {
@@ -105,16 +126,20 @@ bool CommandFor(const std::string& host, std::vector<std::string>* argv) {
   return true;
 }
 
-// Starts argv[0] (a host path) in the host directory (none: the current one). 0 on failure.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& directory) {
-  std::vector<char*> argv;
+// Starts argv[0] (a host path) in the host directory (none: the current one), with the
+// environment given (none: this process's). 0 on failure.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& directory,
+            const std::vector<std::string>& environment = {}) {
+  std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return 0;
   bool ready = directory.empty() || posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()) == 0;
   pid_t pid = 0;
-  if (ready && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  if (ready && posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.empty() ? environ : envp.data()) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -137,10 +162,15 @@ W_Handle W_ProgramStart(const char* program, const char* currentDirectory) {
         !S_ISDIR(st.st_mode))
       return 0;
   }
-  std::vector<std::string> argv;
-  if (!CommandFor(host, &argv)) return 0;
-  const pid_t pid = Spawn(argv, directory);
+  std::vector<std::string> argv, environment;
+  if (!CommandFor(host, &argv, &environment)) return 0;
+  const pid_t pid = Spawn(argv, directory, environment);
   return pid ? kv_posix::AddHandle(std::make_shared<ProcessObject>(pid)) : 0;
+}
+
+// There is no elevation here: the player's program starts as any other.
+W_Handle W_ProgramStartAsDesktopUser(const char* program, const char* currentDirectory) {
+  return W_ProgramStart(program, currentDirectory);
 }
 
 W_Result W_ProgramWait(W_Handle process, uint32_t milliseconds) {

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +59,23 @@ int W_GetSpecialFolder(int folder, char* dst, size_t capacity) {
   const int length = W_StrCopyN(dst, capacity, path.c_str());
   if (length < 0) dst[0] = 0;
   return length < 0 ? 0 : length;
+}
+
+int W_GetSpecialFolderW(int folder, W_WChar* dst, size_t capacity) {
+  if (!dst || capacity == 0) return 0;
+  dst[0] = 0;
+  char narrow[W_MAX_PATH];
+  if (W_GetSpecialFolder(folder, narrow, sizeof narrow) <= 0) return 0;
+  const std::u16string wide = kv_posix::HostToWide(narrow);
+  if (wide.size() >= capacity) return 0;
+  std::copy(wide.begin(), wide.end(), dst);
+  dst[wide.size()] = 0;
+  return static_cast<int>(wide.size());
+}
+
+// Narrow names are UTF-8 here, so a wide name is that name.
+W_Result W_CreateShellLinkW(const W_WChar* linkPath, const W_ShellLink* link) {
+  return linkPath ? W_CreateShellLink(kv_posix::WideToHost(linkPath).c_str(), link) : W_ERR_PARAM;
 }
 
 W_Result W_CreateShellLink(const char* linkPath, const W_ShellLink* link) {

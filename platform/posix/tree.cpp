@@ -135,6 +135,8 @@ W_Handle W_TreeOpen(const char* root) {
   return AddHandle(std::make_shared<TreeObject>(std::move(folder), std::move(parent), NameOf(host)));
 }
 
+W_Handle W_TreeOpenW(const W_WChar* root) { return root ? W_TreeOpen(WideToHost(root).c_str()) : 0; }
+
 W_Handle W_TreeOpenAt(W_Handle tree, const char* relative) {
   const auto t = Find<TreeObject>(tree);
   Place place;
@@ -176,4 +178,8 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   // Folders walked to may be gone now.
   if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) t->Forget();
   return result;
+}
+
+W_Result W_TreeRemoveW(W_Handle tree, const W_WChar* relative, int what) {
+  return relative ? W_TreeRemove(tree, WideToHost(relative).c_str(), what) : W_ERR_PARAM;
 }

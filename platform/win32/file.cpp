@@ -55,6 +55,12 @@ W_Handle W_FileCreate(const char* name) { return CreateForWriting(name, CREATE_A
 
 W_Handle W_FileCreateNew(const char* name) { return CreateForWriting(name, CREATE_NEW); }
 
+W_Handle W_FileCreateW(const W_WChar* name) {
+  if (!name) return 0;
+  return FromFileHandle(
+      CreateFileW(Wide(name), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+}
+
 int W_FileClose(W_Handle file) { return file && CloseHandle(ToHandle(file)) ? 1 : 0; }
 
 W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes) {
@@ -67,6 +73,12 @@ W_Result W_FileWrite(W_Handle file, const void* data, uint32_t bytes) {
 W_Result W_FileDelete(const char* name) {
   if (!name) return W_ERR_GENERAL;
   if (DeleteFileA(name)) return W_OK;
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? W_ERR_NOFILE : W_ERR_GENERAL;
+}
+
+W_Result W_FileDeleteW(const W_WChar* name) {
+  if (!name) return W_ERR_GENERAL;
+  if (DeleteFileW(Wide(name))) return W_OK;
   return GetLastError() == ERROR_FILE_NOT_FOUND ? W_ERR_NOFILE : W_ERR_GENERAL;
 }
 
@@ -140,6 +152,14 @@ W_Result W_DirCreate(const char* name, int* alreadyExists) {
   if (alreadyExists) *alreadyExists = 0;
   if (!name) return W_ERR_GENERAL;
   if (CreateDirectoryA(name, nullptr)) return W_OK;
+  if (alreadyExists && GetLastError() == ERROR_ALREADY_EXISTS) *alreadyExists = 1;
+  return W_ERR_GENERAL;
+}
+
+W_Result W_DirCreateW(const W_WChar* name, int* alreadyExists) {
+  if (alreadyExists) *alreadyExists = 0;
+  if (!name) return W_ERR_GENERAL;
+  if (CreateDirectoryW(Wide(name), nullptr)) return W_OK;
   if (alreadyExists && GetLastError() == ERROR_ALREADY_EXISTS) *alreadyExists = 1;
   return W_ERR_GENERAL;
 }

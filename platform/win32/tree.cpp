@@ -219,9 +219,8 @@ W_Result RemoveOwnFolder(Tree* tree, const Keeping& keeping) {
 }
 
 // A full path as CreateFile takes it, without final backslashes (a drive's root keeps its own).
-bool FullPath(const char* path, std::wstring* full) {
-  std::wstring wide;
-  if (!kv_win32::AcpToWide(path, &wide) || wide.empty()) return false;
+bool FullPath(const std::wstring& wide, std::wstring* full) {
+  if (wide.empty()) return false;
   const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return false;
   full->resize(needed);
@@ -249,9 +248,7 @@ W_Handle NewTree(Handle folder) {
   return reinterpret_cast<W_Handle>(tree);
 }
 
-}  // namespace
-
-W_Handle W_TreeOpen(const char* root) {
+W_Handle OpenTree(const std::wstring& root) {
   std::wstring path;
   if (!FullPath(root, &path)) return 0;
   Handle folder(CreateFileW(path.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
@@ -262,6 +259,32 @@ W_Handle W_TreeOpen(const char* root) {
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
   if (!NamedByItsPath(folder.get(), path)) return 0;
   return NewTree(std::move(folder));
+}
+
+W_Result RemoveParts(W_Handle tree, const std::vector<std::wstring>& parts, int what, const char* const* keep,
+                     int keepCount) {
+  // The tree's own folder goes only as a whole.
+  if (parts.empty() && !(what & W_TREE_REMOVE_FOLDER_TREE)) return W_ERR_PARAM;
+  // The folders kept for making would hold what is to go (Wine and older systems delete a folder
+  // only at its last close), and may be gone after.
+  if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) TreeOf(tree)->Forget();
+  const Keeping keeping(keep, keepCount, what);
+  if (parts.empty()) return RemoveOwnFolder(TreeOf(tree), keeping);
+  std::vector<Folder> way;
+  if (const W_Result result = Walk(*TreeOf(tree), parts, parts.size() - 1, kShareHeld, &way); result != W_OK)
+    return result;
+  return RemoveNamed(way.back(), parts.back(), what, keeping);
+}
+
+}  // namespace
+
+W_Handle W_TreeOpen(const char* root) {
+  std::wstring wide;
+  return kv_win32::AcpToWide(root, &wide) ? OpenTree(wide) : 0;
+}
+
+W_Handle W_TreeOpenW(const W_WChar* root) {
+  return root ? OpenTree(reinterpret_cast<const wchar_t*>(root)) : 0;
 }
 
 W_Handle W_TreeOpenAt(W_Handle tree, const char* relative) {
@@ -291,15 +314,12 @@ W_Result W_TreeRemove(W_Handle tree, const char* relative, int what, const char*
   if (!tree || !relative) return W_ERR_PARAM;
   std::vector<std::wstring> parts;
   if (!SplitRelative(relative, &parts)) return W_ERR_NOFILE;
-  // The tree's own folder goes only as a whole.
-  if (parts.empty() && !(what & W_TREE_REMOVE_FOLDER_TREE)) return W_ERR_PARAM;
-  // The folders kept for making would hold what is to go (Wine and older systems delete a folder
-  // only at its last close), and may be gone after.
-  if (what & (W_TREE_REMOVE_FOLDER_TREE | W_TREE_REMOVE_EMPTY_FOLDER)) TreeOf(tree)->Forget();
-  const Keeping keeping(keep, keepCount, what);
-  if (parts.empty()) return RemoveOwnFolder(TreeOf(tree), keeping);
-  std::vector<Folder> way;
-  if (const W_Result result = Walk(*TreeOf(tree), parts, parts.size() - 1, kShareHeld, &way); result != W_OK)
-    return result;
-  return RemoveNamed(way.back(), parts.back(), what, keeping);
+  return RemoveParts(tree, parts, what, keep, keepCount);
+}
+
+W_Result W_TreeRemoveW(W_Handle tree, const W_WChar* relative, int what) {
+  if (!tree || !relative) return W_ERR_PARAM;
+  std::vector<std::wstring> parts;
+  if (!SplitRelative(std::wstring(reinterpret_cast<const wchar_t*>(relative)), &parts)) return W_ERR_NOFILE;
+  return RemoveParts(tree, parts, what, nullptr, 0);
 }

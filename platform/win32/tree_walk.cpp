@@ -80,7 +80,10 @@ std::wstring ChildName(const std::wstring& folder, std::wstring_view component) 
 
 bool SplitRelative(const char* relative, std::vector<std::wstring>* parts) {
   std::wstring wide;
-  if (!AcpToWide(relative, &wide)) return false;
+  return AcpToWide(relative, &wide) && SplitRelative(wide, parts);
+}
+
+bool SplitRelative(const std::wstring& wide, std::vector<std::wstring>* parts) {
   if (wide.empty()) return true;
   for (size_t start = 0;;) {
     const size_t end = std::min(wide.find(L'\\', start), wide.size());

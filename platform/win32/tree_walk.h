@@ -98,6 +98,7 @@ std::wstring ChildName(const std::wstring& folder, std::wstring_view component);
 // A relative name's components; false when one is empty, "." or "..", too long, or holds a
 // character that would make the system look elsewhere (a drive's or stream's colon, a slash).
 bool SplitRelative(const char* relative, std::vector<std::wstring>* parts);
+bool SplitRelative(const std::wstring& relative, std::vector<std::wstring>* parts);
 // The name the system gives the object behind a handle, on its device ("\Device\...").
 bool ObjectName(HANDLE h, std::wstring* name);
 

@@ -77,6 +77,29 @@ TEST(CommandLine, ReadsTheOptionsInAnyCaseWithSlashOrDash) {
   }
 }
 
+// /EXTRAS lets a run nobody watches start the extra programs; /NOEXTRAS stops them in any run.
+TEST(CommandLine, ExtrasRunUnattendedOnlyWhenAsked) {
+  const struct {
+    const char* line;
+    bool allowed;
+  } cases[] = {
+      {"setup.exe", true},
+      {"setup.exe /NOEXTRAS", false},
+      {"setup.exe /VERYSILENT", false},
+      {"setup.exe /SILENT", false},
+      {"setup.exe /VERYSILENT -Extras", true},
+      {"setup.exe /SILENT /EXTRAS /NOEXTRAS", false},
+  };
+  const APP_Options saved = g_App.options;
+  for (const auto& c : cases) {
+    g_App.options = APP_Options{};
+    char error[256] = "";
+    ASSERT_TRUE(APP_ParseOptions(c.line, &g_App.options, error, sizeof error)) << c.line << ": " << error;
+    EXPECT_EQ(APP_ExtrasAllowed(), c.allowed) << c.line;
+  }
+  g_App.options = saved;
+}
+
 TEST(CommandLine, RefusesBadOptionsNamingThem) {
   const std::string tooLong = "C:\\" + std::string(257, 'a');  // 260 bytes
   const struct {
@@ -134,7 +157,7 @@ TEST(CommandLine, ScaleTakesAWholeFactorFromOneToFour) {
 
 TEST(CommandLine, HelpListsEveryOptionAndTheExitCodes) {
   const std::string help = APP_OptionsHelp();
-  for (const char* option : {"/SILENT", "/VERYSILENT", "/DIR=", "/LANG=", "/NOICONS", "/NOEXTRAS", "/KEEPSAVES",
+  for (const char* option : {"/SILENT", "/VERYSILENT", "/DIR=", "/LANG=", "/NOICONS", "/EXTRAS", "/NOEXTRAS", "/KEEPSAVES",
                              "/KEEPCONFIG", "/HELP", "/?", "/SCALE=", "GER", "6 bad command line"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }

@@ -597,6 +597,27 @@ TEST_F(Wizard, ADoubleClickOnNextTurnsOnePage) {
   EXPECT_TRUE(g_App.running);
 }
 
+// A link that cannot be made is named on the end page; the installation ends well all the same.
+TEST_F(Wizard, TheEndPageNamesTheLinksThatCouldNotBeMade) {
+  ML_SetString(414, std::string(W_MAX_PATH, 'm').c_str());
+  ML_SetString(415, "Tools\\Editor.exe");
+  ML_SetString(90, "Installed.");
+  W_DirCreate(games_.c_str(), nullptr);
+  StartCopy();
+  ASSERT_TRUE(OnPage(INST_PAGE_COPIED));
+  auto* page = dynamic_cast<c_INST_ItemPage*>(g_Wizard.pages[INST_PAGE_COPIED]);
+  ASSERT_NE(page, nullptr);
+  std::vector<std::u16string> texts;
+  for (const W_ListNode* n = page->GetChildren()->head; n; n = n->next)
+    texts.push_back(Text(reinterpret_cast<c_GUIB_Window*>(n->key)));
+  std::sort(texts.begin(), texts.end());
+  const std::string name(W_MAX_PATH, 'm');
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Installed.", u"These shortcuts could not be made: " +
+                                                                   std::u16string(name.begin(), name.end())}));
+  EXPECT_TRUE(ProgramsFolderExists());
+  EXPECT_TRUE(DesktopLinkExists());
+}
+
 // A copy that fails (the drive is full in disk 1's large file, after the program, the
 // uninstaller and the data archive are written) takes back what it made; its page says what
 // failed and that nothing is left, and OK leads back to the start, where Install begins anew.

@@ -14,8 +14,12 @@ runs on to the disk prompt), and once disk 2 is back,
 Cancel during the copy asks first: No lets it go on, Yes stops it and removes what it made; the
 installation then starts again. Then the results are checked where a person would look: the installed files
 against the game's generator, the uninstaller and setup.cbf beside them, the registry (the
-machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo). The
-installed uninstaller then removes the game, keeping the saved games but not the settings, and
+machine's registry file natively, `wine reg query` under Wine), the links (lnkinfo, and the
+Internet shortcut's values), and each link started as the Windows shell starts it (`wine start`,
+natively in the machine's own prefix): the address link must ask a stand-in `xdg-open` on the
+PATH for its address, each shell link must make Wine ask for its target. Natively the welcome
+program must have run in the machine's own Wine prefix, and the scratch home must hold no
+`.wine`. The installed uninstaller then removes the game, keeping the saved games but not the settings, and
 only SAVES may remain. Last, the distribution is installed twice more without questions
 (/VERYSILENT, then /SILENT, each into a folder named with /DIR), checked the same way, and removed
 by the Uninstall entry's QuietUninstallString, once keeping the saved games and once not.
@@ -341,23 +345,36 @@ class Machine:
         self.env = dict(os.environ, KV_MESSAGE_LOG=os.path.join(scratch, "messages.txt"))
         self.env.setdefault("WINEDEBUG", "-all")
         self.winebin = shutil.which("wine64") or "/usr/lib/wine/wine64"
+        # A home of its own: natively no run may make Wine's default prefix (~/.wine) there, and
+        # Wine links the profile's Desktop to the home folder.
+        self.home = os.path.join(scratch, "home")
+        self.env["HOME"] = self.home
         if self.wine:
-            self.env["WINEPREFIX"] = os.path.join(scratch, "prefix")
+            self.prefix = os.path.join(scratch, "prefix")
+            self.env["WINEPREFIX"] = self.prefix
             self.drive_c = os.path.join(scratch, "prefix", "drive_c")
         else:
             self.env["KV_MACHINE"] = os.path.join(scratch, "machine")
             self.drive_c = os.path.join(scratch, "machine", "drive_c")
-            # The welcome program runs through Wine in the project's prefix.
-            cache = self.env.get("KV_CACHE", os.path.join(os.path.expanduser("~"), ".cache", "korvanta-setup"))
-            self.env.setdefault("WINEPREFIX", os.path.join(cache, "wine"))
+            # The program runs the welcome program in the machine's own prefix, whatever the
+            # environment names.
+            self.prefix = os.path.join(scratch, "machine", "wine")
+            self.env.pop("WINEPREFIX", None)
+        # The desktop's opener as Wine's browser finds it on the PATH: a stand-in that writes down
+        # what it was asked to open.
+        self.opened = os.path.join(scratch, "opened.txt")
+        bin_folder = os.path.join(scratch, "bin")
+        os.makedirs(bin_folder)
+        opener = os.path.join(bin_folder, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{self.opened}'\n")
+        os.chmod(opener, 0o755)
+        self.env["PATH"] = bin_folder + os.pathsep + self.env.get("PATH", "")
 
     def prepare(self):
+        os.makedirs(self.home)
         if not self.wine:
             return
-        # Wine links the profile's Desktop to the host's home folder; a folder of its own keeps the
-        # desktop link in the prefix.
-        self.env["HOME"] = os.path.join(self.scratch, "home")
-        os.makedirs(self.env["HOME"])
         self.wine_tool("wineboot", "-i", timeout=180)
         for desktop in glob.glob(os.path.join(self.drive_c, "users", "*", "Desktop")):
             if os.path.islink(desktop):
@@ -365,9 +382,71 @@ class Machine:
                 os.mkdir(desktop)
 
     def wine_tool(self, *args, timeout=60):
+        """A Wine program in the build's prefix: under Wine the run's, natively the machine's."""
         with open(os.path.join(self.scratch, "wine.log"), "ab") as out:
-            return subprocess.run([self.winebin, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=out, timeout=timeout)
+            return subprocess.run([self.winebin, *args], env=dict(self.env, WINEPREFIX=self.prefix),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=out, timeout=timeout)
+
+    def start_link(self, path):
+        """Starts a shell link as the Windows shell does (`start`, in the build's Wine prefix) and
+        gives the command line of the program it was resolved to, from Wine's trace of the process
+        it asked for (the demo's game programs are stand-ins that do not run). The start is then
+        ended, with everything it started, before a window can take the display."""
+        env = dict(self.env, WINEPREFIX=self.prefix, WINEDEBUG="-all,+process,+pid")
+        started = subprocess.Popen([self.winebin, "start", "/unix", path], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
+        found = []
+
+        def read():
+            # Only what start.exe asks for counts: a Wine server started anew starts programs of
+            # its own meanwhile. Lines begin with the process and thread ids.
+            shell, creating = None, False
+            for line in started.stderr:
+                m = re.match(r"([0-9a-f]+):[0-9a-f]+:trace:process:CreateProcessInternalW (.*)$", line.rstrip("\n"))
+                if not m:
+                    continue
+                pid, what = m.groups()
+                command = re.match(r'app .* cmdline L"(.*)"$', what)
+                started_pid = re.match(r"started process pid ([0-9a-f]+)", what)
+                if command and shell is None and "start.exe" in command.group(1).lower():
+                    creating = True
+                elif started_pid and creating and shell is None:
+                    shell = started_pid.group(1)
+                elif command and pid == shell:
+                    found.append(re.sub(r"\\(.)", r"\1", command.group(1)))
+                    return
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        reader.join(60)
+        started.kill()
+        started.wait()
+        subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=env, capture_output=True)
+        # Wine runs a program that is not a Windows one (natively the installed uninstaller) from a
+        # process of its own, which may still come up after the start was ended: what this run
+        # started is ended until nothing has come up for a second.
+        quiet_since = None
+        for _ in range(200):
+            if self.end_started():
+                quiet_since = None
+            elif quiet_since is None:
+                quiet_since = time.monotonic()
+            elif time.monotonic() - quiet_since > 1:
+                break
+            time.sleep(0.05)
+        if not found:
+            raise Failure(f"wine start {path} asked for no program within 60 s")
+        return found[0]
+
+    def open_link(self, path):
+        """Opens a link file as the Windows shell does (`start`), in the build's Wine prefix; what
+        the desktop's opener was asked to open (the lines it got since), waited for."""
+        before = open(self.opened).read().splitlines() if os.path.exists(self.opened) else []
+        got = self.wine_tool("start", "/wait", "/unix", path, timeout=120)
+        if got.returncode != 0:
+            raise Failure(f"wine start {path} ended with {got.returncode}")
+        now = lambda: open(self.opened).read().splitlines()[len(before):] if os.path.exists(self.opened) else []
+        return wait_for(f"the opener to be called for {os.path.basename(path)}", lambda: now() or None, 60)
 
     def start(self, program, cwd, args=()):
         out = open(os.path.join(self.scratch, "program.log"), "ab")
@@ -395,19 +474,39 @@ class Machine:
             return values
         return read_regedit(os.path.join(self.scratch, "machine", "system.reg")).get(path.upper())
 
+    def end_started(self):
+        """Ends every process this run started, known by the message log its environment names
+        (Wine gives a program's process its Windows path as its name); whether there was one.
+        A Wine server is left to end itself once its programs are gone (`wineserver -k`)."""
+        mark = ("KV_MESSAGE_LOG=" + self.env["KV_MESSAGE_LOG"]).encode()
+        ended = False
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if f.read().strip() == "wineserver":
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGKILL)
+                        ended = True
+            except OSError:
+                pass
+        return ended
+
     def end_all(self, folder):
-        """Ends whatever still runs from the scratch folder (its name is unique), and a welcome
-        message left open by a failed run (natively it runs in the project's Wine prefix)."""
+        """Ends whatever still runs from the scratch folder (its name is unique), a welcome message
+        left open by a failed run, and the Wine server of the build's prefix."""
         subprocess.run(["pkill", "-KILL", "-f", folder], capture_output=True)
+        self.end_started()
         found = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(WELCOME_TITLE)}$"], capture_output=True,
                                text=True)
         for window in found.stdout.split():
             pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
             if pid.isdigit():
                 subprocess.run(["kill", "-KILL", pid], capture_output=True)
-        if self.wine:
-            subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"], env=self.env,
-                           capture_output=True)
+        if os.path.isdir(self.prefix):
+            subprocess.run([shutil.which("wineserver") or "/usr/lib/wine/wineserver", "-k"],
+                           env=dict(self.env, WINEPREFIX=self.prefix), capture_output=True)
 
 
 def read_regedit(path):
@@ -436,6 +535,18 @@ def read_regedit(path):
             wide = len(data) > 1 and data[1] == 0
             current[name] = data.decode("utf-16-le" if wide else "latin-1", "replace")
     return keys
+
+
+def shortcuts_in(folder):
+    """The values of every Internet shortcut (.url) in a folder, by file name."""
+    shortcuts = {}
+    for path in glob.glob(os.path.join(folder, "*.url")):
+        with open(path, encoding="latin-1", newline="") as f:
+            lines = f.read().split("\r\n")
+        if lines[0] != "[InternetShortcut]":
+            raise Failure(f"{path} is no Internet shortcut: {lines[0]!r}")
+        shortcuts[os.path.basename(path)] = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+    return shortcuts
 
 
 def links_in(folder):
@@ -798,10 +909,12 @@ class Scenario:
         programs = os.path.join(self.profile_folder("AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"),
                                 t[405])
         on_desktop, in_menu = links_in(desktop), links_in(programs)
+        web = shortcuts_in(programs)
         main_program = directory + "\\" + t[400]
         want = [
-            ("desktop link", sorted(on_desktop), [t[401] + ".lnk"]),
-            ("Start-menu links", sorted(in_menu), sorted(t[s] + ".lnk" for s in (401, 408, 410, 414, 442))),
+            ("desktop link", sorted(on_desktop) + sorted(shortcuts_in(desktop)), [t[401] + ".lnk"]),
+            ("Start-menu links", sorted(in_menu), sorted(t[s] + ".lnk" for s in (401, 408, 414, 442))),
+            ("Start-menu address links", sorted(web), [t[410] + ".url"]),
         ]
         for where, links in (("desktop", on_desktop), ("Start menu", in_menu)):
             main = links.get(t[401] + ".lnk", {})
@@ -812,7 +925,8 @@ class Scenario:
         icon = lambda slot: directory + "\\" + t[slot].split("\\")[-1]
         want += [
             ("uninstaller link", link(408).get("Local path"), uninstaller),
-            ("web link icon", link(410).get("Icon location"), icon(411)),
+            ("web link address", web.get(t[410] + ".url", {}).get("URL"), t[409]),
+            ("web link icon", web.get(t[410] + ".url", {}).get("IconFile"), icon(411)),
             ("map editor link", link(414).get("Local path"), directory + "\\" + t[415]),
             ("map editor arguments", link(414).get("Command line arguments"), t[416]),
             ("map editor icon", link(414).get("Icon location"), icon(417)),
@@ -821,7 +935,43 @@ class Scenario:
             ("manual icon", link(442).get("Icon location"), icon(443)),
         ]
         self.expect(want)
-        log(f"  {len(on_desktop)} link on the desktop, {len(in_menu)} in the Start menu")
+        log(f"  {len(on_desktop)} link on the desktop, {len(in_menu) + len(web)} in the Start menu")
+
+        self.step("opening the address links as the shell does")
+        for name in sorted(web):
+            opened = self.machine.open_link(os.path.join(programs, name))
+            self.expect([(f"{name}: what the browser was asked to open", opened, [web[name]["URL"]])])
+        log(f"  {len(web)} address link opened the browser with its address")
+
+        self.step("starting the shell links as the shell does")
+        started = [
+            ("desktop link", os.path.join(desktop, t[401] + ".lnk"), f'"{main_program}"'),
+            ("Start-menu game link", os.path.join(programs, t[401] + ".lnk"), f'"{main_program}"'),
+            ("uninstaller link", os.path.join(programs, t[408] + ".lnk"), f'"{uninstaller}"'),
+            ("map editor link", os.path.join(programs, t[414] + ".lnk"), f'"{directory}\\{t[415]}" {t[416]}'),
+            # A document goes to the program that shows it, with the document's path.
+            ("manual link", os.path.join(programs, t[442] + ".lnk"), icon(441)),
+        ]
+        for what, path, expected in started:
+            command = self.machine.start_link(path)
+            if expected not in command:
+                raise Failure(f"{what}: the shell started {command!r}, not {expected!r}")
+        log(f"  {len(started)} shell links started their targets")
+        if not self.machine.wine:
+            self.check_wine_prefix()
+
+    def check_wine_prefix(self):
+        """The welcome program ran in the machine's own Wine prefix, whose C: is the machine's
+        drive C:, and nothing made a prefix in the home folder."""
+        self.step("checking the machine's Wine prefix")
+        prefix = self.machine.prefix
+        drive = os.path.realpath(os.path.join(prefix, "dosdevices", "c:"))
+        self.expect([
+            ("the prefix's drive C:", drive, os.path.realpath(self.machine.drive_c)),
+            ("the prefix made by Wine", os.path.exists(os.path.join(prefix, "system.reg")), True),
+            ("a Wine prefix in the home folder", os.path.exists(os.path.join(self.machine.home, ".wine")), False),
+        ])
+        log(f"  the welcome program ran in {prefix}, on the machine's drive C:")
 
     def profile_folder(self, name):
         found = glob.glob(os.path.join(self.machine.drive_c, "users", "*", *name.split("\\")))
@@ -852,6 +1002,9 @@ class Scenario:
         self.step("starting the installed uninstaller")
         uninstaller = self.machine.key(KEY_UNINSTALL + self.texts[401])["UninstallString"].strip('"')
         program = uninstaller if self.machine.wine else self.machine.host(uninstaller)
+        # The pointer rests where the installer's Exit was clicked: out of the way, the uninstaller's
+        # first page shows no button under it, whenever its window learns where the pointer is.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
         self.process = self.machine.start(program, directory)
         return directory, Window(self.texts[300], WINDOW_W)
 

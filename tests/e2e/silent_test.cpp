@@ -411,6 +411,71 @@ TEST_F(Unattended, AFailedCopyLeavesNothingItMadeInTheFolder) {
   }
 }
 
+// A run nobody watches starts the extra program only when /EXTRAS asks for it, and /NOEXTRAS
+// holds against it. Natively the program (a Windows one) runs through Wine in the machine's own
+// prefix, here a stand-in for Wine's loader that says which prefix it was given; the user's home
+// gets no Wine prefix.
+TEST_F(Unattended, ExtraProgramsRunOnlyWhenAsked) {
+  const std::string ran = scratch_ + "/extra-ran";
+#ifdef _WIN32
+  std::string record = ran;
+  std::replace(record.begin(), record.end(), '/', '\\');
+  PackSetup("1", {{301, "Extras\\Hello.bat"}}, {{"Extras\\Hello.bat", "@echo ran>\"" + record + "\"\r\n"}});
+  const std::string expected = "ran\r\n";
+#else
+  const std::string home = scratch_ + "/home", wine = scratch_ + "/wine";
+  std::filesystem::create_directory(home);
+  kvtest::WriteFile(wine, "#!/bin/sh\necho \"$WINEPREFIX\" > '" + ran + "'\n");
+  std::filesystem::permissions(wine, std::filesystem::perms::owner_all);
+  const char* savedHome = std::getenv("HOME");
+  const std::string oldHome = savedHome ? savedHome : "";
+  kvtest::SetEnv("HOME", home);
+  kvtest::SetEnv("WINELOADER", wine);
+  PackSetup("1", {{301, "Extras\\Hello.exe"}}, {{"Extras\\Hello.exe", std::string("MZ\x90\0", 4) + "a program"}});
+  const std::string expected = scratch_ + "/machine/wine\n";
+#endif
+  const struct {
+    std::vector<std::string> args;
+    bool runs;
+  } cases[] = {{{"/VERYSILENT"}, false}, {{"/VERYSILENT", "/EXTRAS"}, true}, {{"/verysilent", "/NoExtras", "-extras"}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::filesystem::remove(ran);
+    ASSERT_EQ(Install(c.args), 0) << Messages();
+    EXPECT_EQ(kvtest::FileExists(ran) ? kvtest::ReadFile(ran) : "<not run>", c.runs ? expected : "<not run>");
+    ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+  }
+#ifndef _WIN32
+  EXPECT_FALSE(std::filesystem::exists(home + "/.wine"));
+  kvtest::UnsetEnv("WINELOADER");
+  if (savedHome) kvtest::SetEnv("HOME", oldHome);
+#endif
+  EXPECT_EQ(Messages(), "");
+}
+
+// Link names with characters Windows refuses in names are made under their safe names, also in a
+// Start-menu folder with a trailing dot; a link that still cannot be made is said (one line in the
+// message log, as on standard error) and the run ends well: the game is installed.
+TEST_F(Unattended, LinksAreMadeUnderSafeNamesAndThoseThatCannotBeAreSaid) {
+  const std::string tooLong(W_MAX_PATH, 'e');
+  PackSetup("1", {{405, name_ + " Inc."}, {408, "Uninstall: Korvanta?"}, {414, tooLong}});
+  ASSERT_EQ(Install({"/VERYSILENT"}), 0) << Messages();
+  EXPECT_EQ(Messages(), "Korvanta Setup\tThese shortcuts could not be made: " + tooLong + "\n");
+  W_WChar programs[W_MAX_PATH];
+  ASSERT_GT(W_GetSpecialFolderW(W_FOLDER_PROGRAMS, programs, W_MAX_PATH), 0);
+  const std::u16string folder = programs + (u"\\" + std::u16string(name_.begin(), name_.end()) + u" Inc_");
+  const auto exists = [](const std::u16string& path) {
+    W_FindDataW found{};
+    const W_Handle find = W_FindFirstW(path.c_str(), &found);
+    if (find) W_FindClose(find);
+    return find != 0;
+  };
+  EXPECT_TRUE(exists(folder + u"\\Uninstall_ Korvanta_.lnk"));
+  EXPECT_TRUE(exists(folder + u"\\" + std::u16string(name_.begin(), name_.end()) + u".lnk"));
+  ASSERT_EQ(RunQuietUninstall({}), 0) << Messages();
+  EXPECT_FALSE(exists(folder));
+}
+
 TEST_F(Unattended, HelpListsTheOptionsAndTouchesNothing) {
   EXPECT_EQ(Run(program_, {"/?"}), 0);
   EXPECT_EQ(Value(EntryKey(), "DisplayName"), "<none>");

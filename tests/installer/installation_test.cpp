@@ -573,6 +573,96 @@ TEST_F(Installation, ASharedStartMenuFolderKeepsTheOtherProductsLinks) {
   EXPECT_TRUE(Exists(folder));
 }
 
+// The wide names of the Start-menu folder's entries, sorted; empty when the folder is missing.
+std::vector<std::u16string> ListPrograms(const std::u16string& folder) {
+  std::u16string path;
+  std::vector<std::u16string> names;
+  if (!INST_ProgramsPathW(folder.c_str(), &path)) return names;
+  W_FindDataW found{};
+  const W_Handle find = W_FindFirstW((path + u"\\*.*").c_str(), &found);
+  for (int more = find != 0; more; more = W_FindNextW(find, &found))
+    if (found.name[0] != u'.') names.push_back(found.name);
+  if (find) W_FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Links named in the language's own characters, or with characters Windows refuses in names,
+// in a folder with a trailing dot, are made under their safe names (the web link as an Internet
+// shortcut); the removal names them alike and takes every one, and the folder.
+TEST_F(Installation, LinksKeepTheLanguagesNamesAndRemovalFindsThem) {
+  const std::u16string folder = Widened(folder_) + u" Inc.";
+  ML_SetStringW(405, folder.c_str());
+  ML_SetStringW(408, u"D\u00e9sinstaller \u2019Korvanta\u2019");
+  ML_SetString(409, "https://www.halvorin.example/korvanta");
+  ML_SetStringW(410, u"Korvanta \u043d\u0430 \u0441\u0430\u0439\u0442\u0435");
+  ML_SetStringW(414, u"L\u2019\u00e9diteur de niveaux");
+  ML_SetString(415, "Tools\\MapEdit.exe");
+  ML_SetString(441, "Media\\Manual.ico");
+  ML_SetString(442, "Manuel de Brightwater: guide");
+  ML_SetString(440, "The manual");
+  Install({{"Korvanta.exe", "game"}, {"Tools\\MapEdit.exe", "editor"}});
+  std::u16string notMade = u"untouched";
+  EXPECT_EQ(INST_Register(&installation_, &notMade), 1);
+  EXPECT_EQ(notMade, u"");
+
+  const std::u16string safeFolder = Widened(folder_) + u" Inc_";
+  std::vector<std::u16string> expected{Widened(name_) + u".lnk", u"D\u00e9sinstaller \u2019Korvanta\u2019.lnk",
+                                       u"Korvanta \u043d\u0430 \u0441\u0430\u0439\u0442\u0435.url",
+                                       u"L\u2019\u00e9diteur de niveaux.lnk", u"Manuel de Brightwater_ guide.lnk"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListPrograms(safeFolder), expected);
+  std::u16string web;
+  ASSERT_EQ(INST_ProgramsPathW((safeFolder + u"\\Korvanta \u043d\u0430 \u0441\u0430\u0439\u0442\u0435.url").c_str(), &web), 1);
+  const W_Handle file = W_FileOpenW(web.c_str(), W_ACCESS_READ, 0);
+  ASSERT_NE(file, 0u);
+  char bytes[512];
+  uint32_t got = 0;
+  EXPECT_EQ(W_FileRead(file, bytes, sizeof bytes, &got), W_OK);
+  W_FileClose(file);
+  EXPECT_EQ(std::string(bytes, got).rfind("[InternetShortcut]\r\nURL=https://www.halvorin.example/korvanta\r\n", 0), 0u);
+
+  // An older installer made a shell link of the web link's name: it goes too.
+  const std::u16string older = web.substr(0, web.size() - 4) + u".lnk";
+  const W_ShellLink oldLink{"C:\\Games\\web.htm", nullptr, nullptr, nullptr, 0, nullptr};
+  ASSERT_EQ(W_CreateShellLinkW(older.c_str(), &oldLink), W_OK);
+  INST_Uninstall(&installation_, 0, 0);
+  EXPECT_EQ(ListPrograms(safeFolder), std::vector<std::u16string>{});
+  std::u16string path;
+  ASSERT_EQ(INST_ProgramsPathW(safeFolder.c_str(), &path), 1);
+  W_FindDataW found{};
+  const W_Handle find = W_FindFirstW(path.c_str(), &found);
+  EXPECT_EQ(find, 0u);  // the folder went too
+  if (find) W_FindClose(find);
+}
+
+// A link that still cannot be made is named in the registration's report, the others are made.
+TEST_F(Installation, LinksThatCannotBeMadeAreReported) {
+  ML_SetString(414, std::string(W_MAX_PATH, 'e').c_str());
+  ML_SetString(415, "Tools\\Editor.exe");
+  std::u16string notMade;
+  Install({{"Korvanta.exe", "game"}});
+  EXPECT_EQ(INST_Register(&installation_, &notMade), 1);
+  EXPECT_EQ(notMade, Widened(std::string(W_MAX_PATH, 'e')));
+  EXPECT_TRUE(Exists(ProgramsEntry(name_ + ".lnk")));
+
+  // A file where the Start-menu folder would be: none of its links, all of them named.
+  INST_Uninstall(&installation_, 0, 0);
+  ML_SetString(414, "");
+  char folder[W_MAX_PATH];
+  ASSERT_EQ(INST_ProgramsPath(folder_.c_str(), folder, sizeof folder), 1);
+  const W_Handle blocker = W_FileCreate(folder);
+  ASSERT_NE(blocker, 0u);
+  W_FileClose(blocker);
+  Install({{"Korvanta.exe", "game"}});
+  EXPECT_EQ(INST_Register(&installation_, &notMade), 1);
+  EXPECT_EQ(notMade, Widened(name_) + u", Uninstall Korvanta, Manual");
+  EXPECT_TRUE(Exists(DesktopLink()));
+  EXPECT_EQ(W_FileDelete(folder), W_OK);
+}
+
 // Folders the installation made above its own go with it when it leaves them empty.
 TEST_F(Installation, FoldersMadeAboveTheInstallationGoWhenLeftEmpty) {
   InstallInto(Path("New1\\New2\\Korvanta"));

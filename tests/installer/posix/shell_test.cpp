@@ -113,6 +113,41 @@ TEST_F(NativeShell, WindowsProgramsRunThroughWinesLoaderOrNotAtAll) {
   EXPECT_EQ(W_ProgramStart("C:\\Extras\\Tool.exe", "C:\\NoSuchDir"), 0u);
 }
 
+// A Windows program runs in the machine's own Wine prefix, whose C: is the machine's drive_c:
+// never in the prefix the environment names, never in the user's ~/.wine.
+TEST_F(NativeShell, WindowsProgramsRunInTheMachinesWinePrefix) {
+  const std::string home = scratch_ + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  const char* savedHome = std::getenv("HOME");
+  const std::string oldHome = savedHome ? savedHome : "";
+  kvtest::SetEnv("HOME", home);
+  kvtest::SetEnv("WINEPREFIX", scratch_ + "/the-users-prefix");
+  const std::string record = scratch_ + "/prefix";
+  const std::string wine = bin_ + "/wine";
+  kvtest::WriteFile(wine, "#!/bin/sh\n{ echo \"$WINEPREFIX\"; readlink -f \"$WINEPREFIX/dosdevices/c:\"; "
+                          "readlink \"$WINEPREFIX/dosdevices/z:\"; } > '" + record + ".part'\nmv '" + record +
+                          ".part' '" + record + "'\n");
+  chmod(wine.c_str(), 0755);
+  kvtest::SetEnv("WINELOADER", wine);
+  ASSERT_EQ(W_DirCreate("C:\\Extras", nullptr), W_OK);
+  MakeFile("C:\\Extras\\Tool.exe", std::string("MZ\x90\0", 4) + "a Windows program");
+
+  const std::string machine = scratch_ + "/machine";
+  for (int run = 0; run < 2; ++run) {  // made on the first start, the same on the next
+    kvtest::RemoveTree(record);
+    const W_Handle process = W_ProgramStart("C:\\Extras\\Tool.exe", nullptr);
+    ASSERT_NE(process, 0u);
+    W_Result waited = W_ERR_TIMEOUT;
+    for (int i = 0; i < 200 && waited == W_ERR_TIMEOUT; ++i) waited = W_ProgramWait(process, 100);
+    W_ProgramClose(process);
+    EXPECT_EQ(WaitForContent(record), machine + "/wine\n" + machine + "/drive_c\n/\n") << run;
+  }
+  EXPECT_FALSE(kvtest::FileExists(home + "/.wine"));
+  EXPECT_FALSE(kvtest::FileExists(scratch_ + "/the-users-prefix"));
+  kvtest::UnsetEnv("WINEPREFIX");
+  if (savedHome) kvtest::SetEnv("HOME", oldHome);
+}
+
 TEST_F(NativeShell, AWaitEndsAfterItsTimeWhileTheProgramRuns) {
   ASSERT_EQ(W_DirCreate("C:\\Extras", nullptr), W_OK);
   MakeFile("C:\\Extras\\slow.sh", "#!/bin/sh\nsleep 1\n");
