@@ -316,6 +316,30 @@ TEST_F(KvToolDist, RefusesBadUsageAndBadProjectsByName) {
   EXPECT_EQ(1, bad.code);
   EXPECT_NE(std::string::npos, bad.err.find("bad.toml:5: error: \"window_titel\" names no slot")) << bad.err;
   EXPECT_NE(std::string::npos, bad.err.find("needs disk_size_limit")) << bad.err;
+  // The codec is the project's to choose, by name, and its level only with zstd.
+  kvtest::WriteFile(dir_ + "/codec.toml", "[distribution]\nmethod = \"lzma\"\nlevel = 30\n");
+  const Result codec = Kvtool(dir_, "dist build " + dir_ + "/codec.toml " + dir_ + "/out");
+  EXPECT_EQ(1, codec.code);
+  EXPECT_NE(std::string::npos, codec.err.find("codec.toml:2: error: method is blocks or zstd")) << codec.err;
+  EXPECT_NE(std::string::npos, codec.err.find("codec.toml:3: error: level sets the zstd level")) << codec.err;
+}
+
+// A project asking for zstd gets zstd archives (revision 2), setup.cbf included; files that do not
+// shrink stay as they are, as with LZW.
+TEST_F(KvToolDist, TheProjectChoosesTheCodec) {
+  std::string project = kvtest::ReadFile(root_ + "/project/project.toml");
+  const size_t section = project.find("[distribution]\n");
+  ASSERT_NE(std::string::npos, section);
+  project.insert(section + 15, "method = \"zstd\"\nlevel = 9\n");
+  kvtest::WriteFile(root_ + "/project/zstd.toml", project);
+  const Result built = Kvtool(dir_, "dist build " + root_ + "/project/zstd.toml " + dir_ + "/zstd");
+  ASSERT_EQ(0, built.code) << built.out << built.err;
+  for (const char* archive : {"setup.cbf", "disk01.cbf"}) {
+    const Result list = Kvtool(dir_, std::string("archive list --verbose ") + dir_ + "/zstd/" + archive);
+    EXPECT_EQ(0u, list.out.rfind("revision 2,", 0)) << archive << ": " << list.out;
+  }
+  const Result setup = Kvtool(dir_, "archive list " + dir_ + "/zstd/setup.cbf");
+  EXPECT_NE(std::string::npos, setup.out.find("zstd\t")) << setup.out;
 }
 
 }  // namespace

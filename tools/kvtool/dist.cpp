@@ -28,9 +28,13 @@ int Build(const kvtool::Args& args) {
     for (const std::string& error : errors) std::fprintf(stderr, "%s\n", error.c_str());
     return kvtool::kExitFault;
   }
-  const std::string method = args.Value("--method", "blocks");
-  if (method != "blocks" && method != "zstd") return args.UsageError("--method is blocks or zstd, not '" + method + "'");
-  project.method = method;
+  if (args.Has("--method")) {
+    const std::string method = args.Value("--method");
+    if (method != "blocks" && method != "zstd")
+      return args.UsageError("--method is blocks or zstd, not '" + method + "'");
+    project.method = method;
+    if (method != "zstd") project.level = 0;
+  }
   return kvtool::BuildDistribution(project, args.Operand(1)) ? kvtool::kExitOk : kvtool::kExitFault;
 }
 
@@ -55,7 +59,8 @@ const kvtool::Option kBuildOptions[] = {
     {"--var", "NAME=VALUE", "Fills ${NAME} in the project file's paths with VALUE (for inputs an earlier build step "
                             "made, such as --var work=build/demo.work); may be given for several names."},
     {"--method", "blocks|zstd", "How every archive stores its files, as archive pack --method: blocks (LZW, the "
-                                "default) or zstd (revision 2, which older setup programs refuse)."},
+                                "default) or zstd (revision 2, which older setup programs refuse); over the "
+                                "project file's method."},
 };
 const kvtool::Option kCheckOptions[] = {
     {"--strict", nullptr, "Exits with 1 for warnings too, not only for errors."},

@@ -80,6 +80,8 @@ class Builder {
   bool StageFile(const fs::path& source, const fs::path& target, bool linkAllowed);
   void Touch(const fs::path& file);
   bool PackDisks(const std::vector<DiskPlan>& disks);
+  // archive pack's command line for one archive of the distribution, as the project asks.
+  std::vector<std::string> PackCommand(const fs::path& archive, const fs::path& root) const;
   bool BaseTexts();
   std::string SlotLines(unsigned slot, const std::u16string& value, const ProjectPlace& place);
   bool SlotFiles();
@@ -207,6 +209,13 @@ bool Builder::StageFile(const fs::path& source, const fs::path& target, bool lin
   return true;
 }
 
+std::vector<std::string> Builder::PackCommand(const fs::path& archive, const fs::path& root) const {
+  std::vector<std::string> args = {"archive", "pack", archive.string(), root.string(), "--method", p_.method, "--force"};
+  if (p_.threads) args.insert(args.end(), {"-j", std::to_string(p_.threads)});
+  if (p_.level) args.insert(args.end(), {"--level", std::to_string(p_.level)});
+  return args;
+}
+
 bool Builder::PackDisks(const std::vector<DiskPlan>& disks) {
   // Disks of an earlier build beyond this one's count would be found by a reader of the folder.
   std::error_code ec;
@@ -219,9 +228,8 @@ bool Builder::PackDisks(const std::vector<DiskPlan>& disks) {
     Step("packing " + name + ".cbf (" + std::to_string(disks[i].files.size()) + " files, " +
                   Megabytes(disks[i].bytes) + ")");
     const fs::path archive = out_ / (name + ".cbf");
-    std::vector<std::string> args = {"archive", "pack", archive.string(), root.string(), "--method", p_.method, "--force"};
-    if (p_.threads) args.insert(args.end(), {"-j", std::to_string(p_.threads)});
-    if (RunNested(KvTool_ArchiveCommands, args, true) != 0) return Fail(archive.string(), "cannot be packed (see above)");
+    if (RunNested(KvTool_ArchiveCommands, PackCommand(archive, root), true) != 0)
+      return Fail(archive.string(), "cannot be packed (see above)");
     fs::remove_all(root, ec);
     const uint64_t size = fs::file_size(archive, ec);
     disks_.push_back({name + ".cbf", disks[i].files.size(), disks[i].bytes, size});
@@ -605,8 +613,7 @@ bool Builder::Run() {
   for (auto& [file, size] : FilesBelow(setup_)) Touch(setup_ / file);
   Step("packing setup.cbf");
   const fs::path setupArchive = out_ / "setup.cbf";
-  if (RunNested(KvTool_ArchiveCommands,
-                {"archive", "pack", setupArchive.string(), setup_.string(), "--method", p_.method, "--force"}, true) != 0)
+  if (RunNested(KvTool_ArchiveCommands, PackCommand(setupArchive, setup_), true) != 0)
     return Fail(setupArchive.string(), "cannot be packed (see above)");
   uint64_t setupIn = 0;
   const auto setupFiles = FilesBelow(setup_);

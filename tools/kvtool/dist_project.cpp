@@ -18,7 +18,9 @@ namespace {
 
 // The sections and keys the reader knows; anything else is a mistake worth naming.
 const std::set<std::string> kSections = {"distribution", "game", "texts", "files", "setup", "medium", "fonts", "language"};
-const std::set<std::string> kDistributionKeys = {"base_texts", "base_encoding", "disk_size_limit", "release_time", "threads"};
+const std::set<std::string> kDistributionKeys = {"base_texts",   "base_encoding", "disk_size_limit",
+                                                 "release_time", "threads",       "method",
+                                                 "level"};
 const std::set<std::string> kGameKeys = {"folder", "disk_folders"};
 const std::set<std::string> kLanguageKeys = {"id", "texts", "license", "encoding", "font", "menu_font"};
 const std::set<std::string> kFontKeys = {"face", "size", "colour", "chars"};
@@ -178,6 +180,18 @@ void Reader::Distribution(const toml::table& t, Project* p) {
     const auto n = threads->value<int64_t>();
     if (!n || *n < 1 || *n > 64) Error(*threads, "threads must be a number from 1 to 64");
     else p->threads = static_cast<unsigned>(*n);
+  }
+  if (const toml::node* method = t.get("method")) {
+    if (auto text = Text(*method, "method")) {
+      if (*text != "blocks" && *text != "zstd") Error(*method, "method is blocks or zstd");
+      else p->method = *text;
+    }
+  }
+  if (const toml::node* level = t.get("level")) {
+    const auto n = level->value<int64_t>();
+    if (p->method != "zstd") Error(*level, "level sets the zstd level: it goes with method = \"zstd\"");
+    else if (!n || *n < 1 || *n > 22) Error(*level, "level must be a zstd level from 1 to 22");
+    else p->level = static_cast<unsigned>(*n);
   }
 }
 

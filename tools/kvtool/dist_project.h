@@ -70,6 +70,7 @@ struct Project {
   std::optional<int64_t> releaseTime;  // seconds since 1970 for every archived file
   unsigned threads = 0;                // 0: archive pack's own default
   std::string method = "blocks";       // archive pack --method for every archive (dist build --method)
+  unsigned level = 0;                  // archive pack --level with zstd; 0: its default
 };
 
 // Reads a project file. `vars` fill ${NAME} in paths. False with every problem in *errors, each
