@@ -227,13 +227,13 @@ TEST_F(KvToolDist, NamesEveryPlantedMistakeWithItsFileAndLine) {
          const int line = t->AddToBase("#308:\n#ENG 1\n");
          return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 308 required_space_mb asks for 1 MB";
        }},
-      {"a link name with a colon", [&](KvToolDist* t) {
-         const int line = t->AddToBase("#410:\n#ENG Test: the Web\n");
-         return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 410 first_link_name holds \"Test: the Web\", a name Windows or the program refuses";
+      {"a product name with a colon", [&](KvToolDist* t) {
+         const int line = t->AddToBase("#401:\n#ENG Test: the Game\n");
+         return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 401 product_name holds \"Test: the Game\", a name Windows or the program refuses";
        }},
-      {"a link name outside the code page", [&](KvToolDist* t) {
-         t->EditSetup([](const std::string& s) { kvtest::WriteFile(s + "/Languages/GER.txt", Utf16(u"#1:\n#GER Spielen\n#408:\n#GER \u0423\u0434\u0430\u043B\u0438\u0442\u044C\n")); });
-         return german + ":4: error: slot 408 uninstaller_link_name holds \u0423 (U+0423), outside the 8-bit code page";
+      {"a product name outside the code page", [&](KvToolDist* t) {
+         t->EditSetup([](const std::string& s) { kvtest::WriteFile(s + "/Languages/GER.txt", Utf16(u"#1:\n#GER Spielen\n#401:\n#GER \u0418\u0433\u0440\u0430\n")); });
+         return german + ":4: error: slot 401 product_name holds \u0418 (U+0418), outside the 8-bit code page";
        }},
       {"a file over 4 GiB", [&](KvToolDist* t) {
          // A revision 0 archive laid out by hand: its one plain file of 4 GiB is a hole in the file.
@@ -292,6 +292,20 @@ TEST_F(KvToolDist, WarningsAloneFailOnlyWhenStrict) {
   const Result stray = Check();
   EXPECT_EQ(0, stray.code) << stray.out;
   EXPECT_NE(std::string::npos, stray.out.find("disk02.cbf: warning: holds 1 file(s) outside its folder disk02\\")) << stray.out;
+  // Link names are made from the wide text: any character of the language is fine, one Windows
+  // refuses in names is replaced, which the check says.
+  EditSetup([](const std::string& s) {
+    kvtest::WriteFile(s + "/Languages/GER.txt",
+                      Utf16(u"#1:\n#GER Spielen\n#408:\n#GER \u0423\u0434\u0430\u043B\u0438\u0442\u044C\n"));
+  });
+  const int linkLine = AddToBase("#410:\n#ENG Test: the Web\n");
+  const Result links = Check();
+  EXPECT_EQ(0, links.code) << links.out;
+  EXPECT_EQ(std::string::npos, links.out.find("slot 408")) << links.out;
+  EXPECT_NE(std::string::npos, links.out.find("setup.cbf:Data.txt:" + std::to_string(linkLine + 1) +
+                                              ": warning: slot 410 first_link_name holds \"Test: the Web\", a name "
+                                              "Windows refuses as it stands: it is made as \"Test_ the Web\""))
+      << links.out;
   // text check names the line too.
   EditSetup([](const std::string&) {});
   const Result text = Kvtool(dir_, "text check " + dir_ + "/setup/Data.txt");

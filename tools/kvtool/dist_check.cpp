@@ -21,6 +21,7 @@
 #include "guib/graphics/guib_image.h"
 #include "installer/inst_copy.h"
 #include "installer/inst_installation.h"
+#include "installer/inst_link_name.h"
 #include "installer/inst_record.h"
 #include "platform/w_list.h"
 #include "textdb/ml_parse.h"
@@ -58,6 +59,16 @@ std::u16string Widen(const char* narrow) {
 }
 
 std::string Quoted(const std::u16string& text) { return "\"" + EncodeUtf8(text) + "\""; }
+
+// Link names and the Start-menu folder are made from the language's wide text, with the
+// characters Windows refuses in names replaced; the product name (401) also names the Uninstall
+// entry's key and the installation's paths, which stay in the 8-bit code page.
+bool IsMadeFromWideText(unsigned slot) {
+  switch (slot) {
+    case 405: case 408: case 410: case 414: case 430: case 442: return true;
+    default: return false;
+  }
+}
 
 std::string Hex(unsigned byte) {
   char text[8];
@@ -271,7 +282,13 @@ void Checker::CheckSlot(const ML_SlotInfo& row, unsigned slot, const std::string
       break;
     case ML_SlotType::Text: break;
   }
-  if (row.nameRule && !narrow.empty()) {
+  if (row.nameRule && !narrow.empty() && IsMadeFromWideText(slot)) {
+    const std::u16string made = INST_SafeFileName(wide.c_str());
+    if (made != wide)
+      f_.Warning(where, name + " holds " + Quoted(wide) + ", a name Windows refuses as it stands: it is made as " +
+                            Quoted(made) + " (\\ / : * ? \" < > |, control characters and a final dot or blank "
+                                           "become _, a device name such as CON gets _ in front)");
+  } else if (row.nameRule && !narrow.empty()) {
     const bool linkName = row.type == ML_SlotType::Text;
     const auto wideUnit = std::find_if(wide.begin(), wide.end(), [](char16_t u) { return u >= 0x100; });
     if (wideUnit != wide.end())
