@@ -27,6 +27,9 @@ constexpr unsigned kMaxThreads = 64;
 constexpr uint64_t kBatchBytes = 32 << 20;
 // Batches read ahead of the one being encoded.
 constexpr size_t kBatchesAhead = 2;
+// Threads that read a batch's files: one for every two that encode, at most this many, past
+// which the system's copying out of its cache no longer speeds up.
+constexpr unsigned kMaxReaders = 4;
 
 // The zstd dictionary of an archive, trained on the start of every file: only as much of each is
 // read as the trainer takes.
@@ -128,8 +131,13 @@ int Pack(const kvtool::Args& args) {
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     if (entry.is_directory(ec)) continue;
-    const fs::path full = fs::weakly_canonical(entry.path(), ec);
-    if (full == outFull || full == tempFull) continue;  // the archive being written
+    // The archive being written: only an entry of its name, or a link, can resolve to it (the
+    // folders walked are no links), and resolving every path would cost more than the listing.
+    const fs::path fileName = entry.path().filename();
+    if (fileName == outPath.filename() || fileName == tempPath.filename() || entry.is_symlink(ec)) {
+      const fs::path full = fs::weakly_canonical(entry.path(), ec);
+      if (full == outFull || full == tempFull) continue;
+    }
     if (!entry.is_regular_file(ec))
       return PackFail(kvtool::Join("'", entry.path().string(), "' is neither a file nor a folder (a device, pipe or socket); move it out of the tree"));
     // Told by its size, before anything is read: the setup program's file list carries 32-bit sizes.
@@ -181,7 +189,8 @@ int Pack(const kvtool::Args& args) {
   uint64_t totalBytes = 0;
   for (const kvtool::PackFile& file : files) totalBytes += file.size;
   kvtool::Progress progress(args.Who(), files.size(), totalBytes);
-  kvtool::PackReader reader(files, kBatchBytes, kBatchesAhead);
+  kvtool::PackReader reader(files, kBatchBytes, kBatchesAhead,
+                            std::clamp(options.threads / 2, 1u, kMaxReaders));
   for (kvtool::PackBatch batch; reader.Next(&batch);) {
     if (!batch.error.empty()) return abandon(batch.error);
     size_t failed = 0;
