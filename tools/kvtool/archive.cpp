@@ -148,7 +148,8 @@ int Pack(const kvtool::Args& args) {
                                    " bytes; the setup program installs files of at most ",
                                    std::to_string(BF_MAX_INSTALL_SIZE), " bytes (4 GiB - 1)"));
     std::string name;
-    for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
+    // The walk builds every path from the root's as given: its parts below the root are the name.
+    for (const fs::path& part : entry.path().lexically_relative(root)) {
       const std::string text = part.string();
       if (text.find('\\') != std::string::npos)
         return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator in the archive; rename it"));

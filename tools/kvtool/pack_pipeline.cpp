@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace kvtool {
 
-bool ReadPackFile(const fs::path& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, uint64_t* time,
-                  std::string* error) {
+bool ReadPackFile(const fs::path& path, uint8_t* room, size_t roomSize, std::unique_ptr<uint8_t[]>* own,
+                  const uint8_t** data, size_t* size, uint64_t* time, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = Join("cannot open '", path.string(), "'");
@@ -25,41 +26,46 @@ bool ReadPackFile(const fs::path& path, std::unique_ptr<uint8_t[]>* bytes, size_
   }
   struct stat st;
   bool read = ::fstat(fd, &st) == 0 && st.st_size >= 0 && uint64_t(st.st_size) < (uint64_t(1) << 40);
-  size_t capacity = read ? size_t(st.st_size) : 0, used = 0;
-  if (read) {
-    // new[] of bytes leaves them as they are: the read writes each one once.
-    *bytes = std::make_unique_for_overwrite<uint8_t[]>(capacity == 0 ? 1 : capacity);
-    for (;;) {
-      if (used == capacity) {
-        // At the listed size: one more read tells whether the file grew meanwhile.
-        uint8_t probe[4096];
-        const ssize_t got = ::read(fd, probe, sizeof probe);
-        if (got <= 0) {
-          read = got == 0;
-          break;
-        }
-        auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity + size_t(got) + (1 << 16));
-        std::memcpy(grown.get(), bytes->get(), used);
-        std::memcpy(grown.get() + used, probe, size_t(got));
-        *bytes = std::move(grown);
-        used += size_t(got);
-        capacity = used + (1 << 16);
-        continue;
-      }
-      const ssize_t got = ::read(fd, bytes->get() + used, capacity - used);
+  uint8_t* bytes = room;
+  size_t capacity = roomSize, used = 0;
+  // Moves what was read into memory of its own with room for `wanted` bytes.
+  auto grow = [&](size_t wanted) {
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+    if (used > 0) std::memcpy(grown.get(), bytes, used);
+    *own = std::move(grown);
+    bytes = own->get();
+    capacity = wanted;
+  };
+  if (read && size_t(st.st_size) > capacity) grow(size_t(st.st_size));
+  while (read) {
+    if (used == capacity) {
+      // Full: one more read tells whether the file grew meanwhile.
+      uint8_t probe[4096];
+      const ssize_t got = ::read(fd, probe, sizeof probe);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         read = got == 0;
         break;
       }
+      grow(used + size_t(got) + (1 << 16));
+      std::memcpy(bytes + used, probe, size_t(got));
       used += size_t(got);
+      continue;
     }
+    const ssize_t got = ::read(fd, bytes + used, capacity - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read = got == 0;
+      break;
+    }
+    used += size_t(got);
   }
   ::close(fd);
   if (!read) {
     *error = Join("cannot read '", path.string(), "'");
     return false;
   }
+  *data = bytes;
   *size = used;
   const int64_t units = (int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) / 100 +
                         int64_t(11644473600) * 10000000;
@@ -86,8 +92,27 @@ PackReader::~PackReader() {
 }
 
 PackBatch PackReader::ReadBatch(size_t first, size_t last) {
+  // Each file is read into its place in one piece of memory for the batch, by its listed size.
+  std::vector<size_t> at(last - first + 1, 0);
+  for (size_t i = first; i < last; ++i) at[i - first + 1] = at[i - first] + size_t(files_[i].size);
+  PackBatch batch;
+  {
+    std::lock_guard guard(lock_);
+    for (auto spare = spare_.begin(); spare != spare_.end(); ++spare)
+      if (spare->size >= at.back()) {
+        batch.arena = std::move(*spare);
+        spare_.erase(spare);
+        break;
+      }
+  }
+  if (batch.arena.size < at.back()) {
+    // Sized for any batch of small files, so that it serves again.
+    batch.arena.size = std::max<size_t>(at.back(), batchBytes_ + (batchBytes_ >> 3));
+    batch.arena.bytes = std::make_unique_for_overwrite<uint8_t[]>(batch.arena.size);
+  }
   struct Read {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[]> own;  // when the file outgrew its place
+    const uint8_t* data = nullptr;
     size_t size = 0;
     uint64_t time = 0;
     std::string error;
@@ -97,7 +122,8 @@ PackBatch PackReader::ReadBatch(size_t first, size_t last) {
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < last;) {
       Read& read = reads[i - first];
-      ReadPackFile(files_[i].path, &read.bytes, &read.size, &read.time, &read.error);
+      ReadPackFile(files_[i].path, batch.arena.bytes.get() + at[i - first], size_t(files_[i].size), &read.own,
+                   &read.data, &read.size, &read.time, &read.error);
     }
   };
   std::vector<std::thread> helpers;
@@ -111,7 +137,6 @@ PackBatch PackReader::ReadBatch(size_t first, size_t last) {
   work();
   for (std::thread& helper : helpers) helper.join();
 
-  PackBatch batch;
   for (size_t i = first; i < last; ++i) {
     Read& read = reads[i - first];
     if (!read.error.empty()) {
@@ -122,9 +147,9 @@ PackBatch PackReader::ReadBatch(size_t first, size_t last) {
     item.info.name = files_[i].name;
     item.info.lastWriteTime = read.time;
     item.size = read.size;
-    item.data = read.bytes.get();
+    item.data = read.data;
     batch.bytes += read.size;
-    batch.contents.push_back(std::move(read.bytes));
+    if (read.own) batch.contents.push_back(std::move(read.own));
     batch.files.push_back(std::move(item));
   }
   return batch;
@@ -155,6 +180,11 @@ void PackReader::Run() {
 bool PackReader::Next(PackBatch* batch) {
   std::unique_lock lock(lock_);
   changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+  // The batch before is done with: its memory serves a batch to come, unless a large file made it
+  // larger than batches are.
+  if (batch->arena.bytes && spare_.size() <= ahead_ && batch->arena.size <= 2 * batchBytes_)
+    spare_.push_back(std::move(batch->arena));
+  batch->arena = {};
   if (ready_.empty()) return false;
   *batch = std::move(ready_.front());
   ready_.pop_front();

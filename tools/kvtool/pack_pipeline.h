@@ -25,9 +25,16 @@ struct PackFile {
   uint64_t size = 0;  // as listed, for the progress shown
 };
 
-// Files read for the writer: its BFW_File records point into `contents`, which the reads fill
-// straight from the file (no bytes are cleared first).
+// Memory that files are read into, not cleared first: each read writes the bytes once.
+struct PackArena {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
+// Files read for the writer: its BFW_File records point into `arena`, where each file has the
+// room of its listed size, or into `contents` for a file that outgrew it.
 struct PackBatch {
+  PackArena arena;
   std::vector<std::unique_ptr<uint8_t[]>> contents;
   std::vector<BFW_File> files;
   uint64_t bytes = 0;
@@ -45,7 +52,9 @@ class PackReader {
   PackReader(const PackReader&) = delete;
   PackReader& operator=(const PackReader&) = delete;
 
-  // The next batch; false once every file was handed out (or after a batch with an error).
+  // The next batch; false once every file was handed out (or after a batch with an error). The
+  // batch *batch held before is done with: its memory is read into again, which costs no page
+  // faults as fresh memory would.
   bool Next(PackBatch* batch);
 
  private:
@@ -61,6 +70,7 @@ class PackReader {
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<PackBatch> ready_;
+  std::vector<PackArena> spare_;  // handed back by Next
   bool done_ = false, stopping_ = false;
   std::thread thread_;
 };
@@ -96,10 +106,11 @@ class PackFileSink : public BFW_Sink {
   std::thread thread_;
 };
 
-// Reads a whole file with sized reads into memory that is not cleared first (a file that grows
-// meanwhile is read on to its end), with its last write time as FILETIME (100 ns units since
-// 1601-01-01). false, and the message, when it cannot be read.
-bool ReadPackFile(const std::filesystem::path& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size,
-                  uint64_t* time, std::string* error);
+// Reads a whole file with sized reads into `room` (roomSize bytes), or into *own when it does not
+// fit (a file that grows meanwhile is read on to its end); *data and *size then give the bytes,
+// *time the last write time as FILETIME (100 ns units since 1601-01-01). false, and the message,
+// when it cannot be read.
+bool ReadPackFile(const std::filesystem::path& path, uint8_t* room, size_t roomSize, std::unique_ptr<uint8_t[]>* own,
+                  const uint8_t** data, size_t* size, uint64_t* time, std::string* error);
 
 }  // namespace kvtool
