@@ -1,5 +1,9 @@
 // kvtool archive: the archive command group. `pack` writes an archive from a folder tree with the
 // archive writer; list, cat, extract and verify are in archive_read.cpp.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +58,22 @@ bool TrainDictionary(const std::vector<kvtool::PackFile>& files, std::vector<uin
   for (const std::vector<uint8_t>& head : heads) samples.push_back({head.data(), head.size()});
   *dictionary = BFW_TrainZstdDictionary(samples);
   return true;
+}
+
+// Puts the finished archive at `out`. An archive there already trades places with it, and the
+// old one goes after: the name always holds a whole archive, and the system does not write the
+// new one out at once as it does when a rename replaces a file (which took longer than the
+// writing). Anything but a file there is replaced by a plain rename, which refuses a folder.
+void MoveIntoPlace(const fs::path& temp, const fs::path& out, std::error_code& ec) {
+  struct stat st;
+  if (::lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) {
+    ec.clear();
+    std::error_code ignored;
+    fs::remove(temp, ignored);  // the old archive now
+    return;
+  }
+  fs::rename(temp, out, ec);
 }
 
 std::string UpperAscii(std::string text) {
@@ -209,7 +229,7 @@ int Pack(const kvtool::Args& args) {
   }
   if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   progress.Done();
-  fs::rename(tempPath, outPath, ec);
+  MoveIntoPlace(tempPath, outPath, ec);
   if (ec) return abandon(kvtool::Join("cannot move the archive to '", outPath.string(), "': ", ec.message()));
   const uint64_t archiveBytes = fs::file_size(outPath, ec);
   std::printf("%s: %zu files, %llu bytes in, %llu bytes of archive (revision %u)\n", outPath.string().c_str(),
