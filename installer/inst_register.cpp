@@ -75,8 +75,14 @@ class iRegistration {
     INST_Record record;
     if (!in_.installDir || INST_ReadRecord(in_.installDir, &record) != INST_RECORD_READ) return;
     uint64_t bytes = 0;
-    // Looked at below the directory's handle, so a link standing in a file's place counts nothing.
     for (const std::string& file : record.files) {
+      // A file that arrived whole has its size in the record: what the copy wrote, with no look
+      // at the disk for each of thousands of files. Any other is looked at below the directory's
+      // handle, so a link standing in a file's place counts nothing.
+      if (const INST_FileSum* sum = INST_FindSum(record, file.c_str())) {
+        bytes += sum->size;
+        continue;
+      }
       uint64_t size = 0;
       if (W_TreeFileSize(root_.get(), file.c_str(), &size) == W_OK) bytes += size;
     }

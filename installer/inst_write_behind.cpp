@@ -11,13 +11,13 @@
 #include "installer/inst_write_behind.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "bigfile/bf_crc.h"
 #include "installer/inst_record.h"
 #include "platform/w_file.h"
 #include "platform/w_string.h"
 #include "platform/w_sync.h"
+#include "platform/w_system.h"
 #include "platform/w_tree.h"
 
 bool INST_iTargetPath(char (&out)[W_MAX_PATH], const char* prefix, const INST_FileItem& item) {
@@ -39,7 +39,7 @@ int32_t INST_iMakeTarget(W_Handle root, const char* relative, INST_RecordWriter*
 }
 
 uint32_t INST_iWriteLanes(uint64_t diskBytes) {
-  const unsigned processors = std::thread::hardware_concurrency();  // 0 when unknown
+  const unsigned processors = W_UsableProcessors();
   const uint64_t work = 1 + diskBytes / INST_WRITE_LANE_BYTES;
   return std::clamp<uint32_t>(uint32_t(std::min<uint64_t>(processors > 1 ? processors - 1 : 0, work)),
                               INST_WRITE_LANES_MIN, INST_WRITE_LANES_MAX);

@@ -31,10 +31,11 @@ struct INST_RecordWriter;
 // more than their expanding, without the worker falling behind.
 inline constexpr uint32_t INST_WRITE_SLOTS = 64;
 inline constexpr uint32_t INST_WRITE_BATCH = 16;
-// Lanes behind the worker: one for each processor but the worker's and for every 4 MB of the
-// disk (a lane costs a thread and a decoder to start), two at least (they keep two processors
-// busy with expanding and writing while the worker's reads, mostly waiting on the system, fit in
-// between) and eight at most, past which the one write turn holds them up.
+// Lanes behind the worker: one for each processor the process may use (its affinity) but the
+// worker's and for every 4 MB of the disk (a lane costs a thread and a decoder to start), two at
+// least (they keep two processors busy with expanding and writing while the worker's reads,
+// mostly waiting on the system, fit in between) and eight at most, past which the one write turn
+// holds them up.
 inline constexpr uint32_t INST_WRITE_LANES_MIN = 2;
 inline constexpr uint32_t INST_WRITE_LANES_MAX = 8;
 inline constexpr uint64_t INST_WRITE_LANE_BYTES = 4 << 20;

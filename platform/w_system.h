@@ -91,6 +91,10 @@ W_Result W_CommitMemory(void* address, size_t bytes);
 // Gives back a whole reservation (base and size as reserved).
 void W_ReleaseMemory(void* base, size_t reservedBytes);
 
+// ---- Processors ------------------------------------------------------------------------------
+// The processors this process may run on (its affinity), at least 1.
+unsigned W_UsableProcessors();
+
 // ---- System components -----------------------------------------------------------------------
 // 1 when the NAT traversal helper library of the network game can be loaded, else 0.
 int INST_HasNatHelper();

@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 "$KV_ROOT/scripts/build.sh" bench
-[[ -d "$KV_BUILD/demo.work/setup" ]] || KVTOOL="$KV_BUILD/bench/tools/kvtool" "$KV_ROOT/scripts/make-demo.sh"
+[[ -f "$KV_BUILD/demo/setup.cbf" ]] || KVTOOL="$KV_BUILD/bench/tools/kvtool" "$KV_ROOT/scripts/make-demo.sh"
 for tool in strace zstd; do
   command -v "$tool" >/dev/null || apt-get install -y -qq --no-install-recommends "$tool" >/dev/null
 done

@@ -22,7 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("KV_BUILD", os.path.join(ROOT, "build"))
 SETUP = os.path.join(BUILD, "bench", "app", "setup")
 KVTOOL = os.path.join(BUILD, "bench", "tools", "kvtool")
-SETUP_STAGE = os.path.join(BUILD, "demo.work", "setup")
+DEMO_SETUP = os.path.join(BUILD, "demo", "setup.cbf")  # the demo's setup data, as dist build made it
 
 
 def log(text):
@@ -86,7 +86,7 @@ class Distribution:
         make_tree(os.path.join(self.tree, "disk01"))
         os.makedirs(self.dist)
         stage = os.path.join(self.dir, "setup")
-        shutil.copytree(SETUP_STAGE, stage)
+        run([KVTOOL, "archive", "extract", DEMO_SETUP, stage])
         data = os.path.join(stage, "Data.txt")
         with open(data, "rb") as f:
             text = f.read()

@@ -2,8 +2,11 @@
 // order given, then the directory (in revision 2 with the zstd dictionary at its end). Each entry's reserved word holds the file's CRC-32 and the
 // header's reserved bytes the marker that says so (bf_format.h), unless checksums are off.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "bigfile/bf_crc.h"
 #include "bigfile/writer/bf_writer.h"
@@ -105,6 +108,36 @@ std::string iUpper(std::string name) {
   return name;
 }
 
+// A compressed file whose chain did not come out smaller is stored masked: its chain, which is
+// no longer needed and has the room already, is replaced by the masked bytes, on the writer's
+// threads, where masking on the one thread that stores the files held up the next batch.
+void iMaskUnshrunk(const BFW_File* files, std::vector<std::vector<uint8_t>>& chains, unsigned threads) {
+  std::vector<size_t> unshrunk;
+  for (size_t i = 0; i < chains.size(); ++i)
+    if (chains[i].size() >= files[i].size) unshrunk.push_back(i);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < unshrunk.size();) {
+      const BFW_File& file = files[unshrunk[k]];
+      std::vector<uint8_t>& bytes = chains[unshrunk[k]];
+      // Within the chain's room (it is at least the file's size): no allocation, nothing thrown.
+      bytes.resize(file.size);
+      if (file.size > 0) std::memcpy(bytes.data(), file.data, file.size);
+      BF_MaskContent(bytes.data(), bytes.size(), file.size);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < unshrunk.size(); ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads do the same work
+    }
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_t* failedAt) {
@@ -135,6 +168,7 @@ W_Result BFW_ArchiveWriter::iAddFiles(const BFW_File* files, size_t count, size_
     const W_Result result = BFW_EncodeChains(m_blocks.get(), inputs.data(), count, m_options.blockLimit,
                                              m_options.threads, chains.data(), crcs.data());
     if (result != W_OK) return result;
+    if (m_options.revision != 0) iMaskUnshrunk(files, chains, m_options.threads);
   } else {
     for (size_t i = 0; i < count; ++i) crcs[i] = BF_Crc32(0, files[i].data, files[i].size);
   }
@@ -160,23 +194,27 @@ W_Result BFW_ArchiveWriter::iStoreFile(const BFW_File& file, std::string upperNa
   entry.reserved = m_options.checksums ? crc : 0;
   entry.method = m_options.method;
 
-  W_Result result = W_OK;
+  // What goes into the archive: the chain; or for a file whose chain did not come out smaller
+  // its bytes as they are (revision 0) or masked, which the chain holds by now (iMaskUnshrunk).
+  const uint8_t* stored = file.data;
+  size_t storedSize = file.size;
+  std::vector<uint8_t> masked;
   if (iCompresses(entry.method)) {
     if (chain->size() < file.size) {
-      result = iAppend(chain->data(), chain->size());
+      stored = chain->data();
+      storedSize = chain->size();
+    } else if (m_options.revision == 0) {
+      entry.method = BF_STORE_PLAIN;
     } else {
-      // Compression does not pay: keep the bytes as they are (masked where plain is not allowed).
-      entry.method = m_options.revision == 0 ? BF_STORE_PLAIN : BF_STORE_MASKED;
+      entry.method = BF_STORE_MASKED;
+      stored = chain->data();
     }
-  }
-  if (entry.method == BF_STORE_PLAIN) {
-    result = iAppend(file.data, file.size);
   } else if (entry.method == BF_STORE_MASKED) {
-    std::vector<uint8_t> masked(file.data, file.data + file.size);
+    masked.assign(file.data, file.data + file.size);
     BF_MaskContent(masked.data(), masked.size(), file.size);
-    result = iAppend(masked.data(), masked.size());
+    stored = masked.data();
   }
-  if (result != W_OK) return result;
+  if (const W_Result result = iAppend(stored, storedSize); result != W_OK) return result;
 
   // The directory entry: 40 fixed bytes and the name; revision 1 adds the length word and masks.
   const size_t bodySize = BF_ENTRY_MIN_SIZE_REV0 + name.size();

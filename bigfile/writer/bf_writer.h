@@ -166,7 +166,8 @@ class BFW_ArchiveWriter {
  private:
   W_Result iAppend(const uint8_t* bytes, size_t count);
   W_Result iAddFiles(const BFW_File* files, size_t count, size_t* failedAt);
-  // The file's stored bytes and its directory entry; chain is its block chain when compressed.
+  // The file's stored bytes and its directory entry; chain is its block chain when compressed,
+  // or the masked bytes when it did not come out smaller (revisions 1 and 2).
   W_Result iStoreFile(const BFW_File& file, std::string upperName, const std::vector<uint8_t>* chain,
                       uint32_t crc);
 

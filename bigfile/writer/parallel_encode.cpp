@@ -105,10 +105,59 @@ W_Result iAppendBlock(std::vector<uint8_t>* chain, const Task& task) {
   return W_OK;
 }
 
+// Runs `work(i)` for i in [0, count) on `threads` threads, the caller's among them.
+template <typename Work>
+void iRunEach(size_t count, unsigned threads, Work work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < count; ++t) {
+    try {
+      helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+      break;  // fewer threads do the same work
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  run();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// Adds the blocks a round made for one input to its chain, in order, while each starts where the
+// chain stands; the first that does not marks the input as missed. `first`..`last`: the input's
+// tasks. The chain is sized once, so that its bytes are copied once.
+W_Result iTakeRound(std::vector<Task>::const_iterator first, std::vector<Task>::const_iterator last,
+                    std::vector<uint8_t>* chain, size_t* done, uint8_t* missed) {
+  size_t bytes = chain->size(), at = *done;
+  auto end = first;
+  for (; end != last && end->start == at; ++end) {
+    bytes += end->stream.size() + (end->rest ? 0 : BF_BLOCK_HEADER_SIZE);
+    at += end->consumed;
+  }
+  if (end != last) *missed = 1;
+  try {
+    chain->reserve(bytes);
+  } catch (const std::bad_alloc&) {
+    return W_ERR_MEMORY;
+  }
+  for (auto task = first; task != end; ++task) {
+    if (task->rest) {
+      chain->insert(chain->end(), task->stream.begin(), task->stream.end());
+    } else if (const W_Result appended = iAppendBlock(chain, *task); appended != W_OK) {
+      return appended;
+    }
+  }
+  *done = at;
+  return W_OK;
+}
+
 W_Result iEncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_t count, uint32_t blockLimit,
                        unsigned threads, std::vector<uint8_t>* chains, uint32_t* crcs) {
   std::vector<size_t> done(count, 0);  // input bytes each chain holds so far
-  std::vector<bool> missed(count, false);  // a guessed block of the input started wrong
+  std::vector<uint8_t> missed(count, 0);  // a guessed block of the input started wrong
   bool first = true;
   for (;;) {
     std::vector<Task> tasks;
@@ -132,24 +181,21 @@ W_Result iEncodeChains(BFW_BlockEncoder* encoder, const BFW_Input* inputs, size_
     std::stable_partition(tasks.begin(), tasks.end(), [](const Task& task) { return task.rest; });
     const W_Result result = iRunTasks(tasks, inputs, blockLimit, threads, encoder, crcs);
     if (result != W_OK) return result;
-    std::vector<bool> stopped(count, false);  // a block of the input started wrong this round
-    for (const Task& task : tasks) {
-      if (task.crc || stopped[task.input]) continue;
-      if (task.start != done[task.input]) {
-        stopped[task.input] = true;
-        missed[task.input] = true;
-        continue;
-      }
-      try {
-        if (task.rest)
-          chains[task.input].insert(chains[task.input].end(), task.stream.begin(), task.stream.end());
-      } catch (const std::bad_alloc&) {
-        return W_ERR_MEMORY;
-      }
-      if (!task.rest)
-        if (const W_Result appended = iAppendBlock(&chains[task.input], task); appended != W_OK) return appended;
-      done[task.input] += task.consumed;
-    }
+    // Each input's blocks lie together, in order; the chains are put together on all threads,
+    // where one thread copying every block held the others up.
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const Task& task) { return task.crc; }), tasks.end());
+    std::vector<size_t> starts;
+    for (size_t t = 0; t < tasks.size(); ++t)
+      if (t == 0 || tasks[t].input != tasks[t - 1].input) starts.push_back(t);
+    starts.push_back(tasks.size());
+    std::atomic<W_Result> failure{W_OK};
+    iRunEach(starts.size() - 1, threads, [&](size_t k) {
+      const size_t input = tasks[starts[k]].input;
+      const W_Result taken = iTakeRound(tasks.begin() + starts[k], tasks.begin() + starts[k + 1], &chains[input],
+                                        &done[input], &missed[input]);
+      if (taken != W_OK) failure.store(taken);
+    });
+    if (failure.load() != W_OK) return failure.load();
   }
 }
 

@@ -181,6 +181,13 @@ W_Handle W_MutexCreate(int initiallyOwned) {
   return AddHandle(std::move(mutex));
 }
 
+namespace {
+
+// Looks at a held mutex this many times, letting other threads run in between, before sleeping.
+constexpr int kAwakeRounds = 16;
+
+}  // namespace
+
 W_Result W_MutexLock(W_Handle handle, uint32_t timeoutMs) {
   if (handle == W_NO_HANDLE) return W_OK;
   const auto mutex = Find<MutexObject>(handle);
@@ -190,6 +197,13 @@ W_Result W_MutexLock(W_Handle handle, uint32_t timeoutMs) {
   if (mutex->depth > 0 && mutex->owner == self) {
     ++mutex->depth;
     return W_OK;
+  }
+  // Most are held for a few microseconds: waiting awake that long spares both threads the
+  // sleep and the wake-up call, which cost more than the holding.
+  for (int round = 0; round < kAwakeRounds && mutex->depth != 0 && timeoutMs != 0; ++round) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
   }
   if (!WaitFor(mutex->released, lock, timeoutMs, [&] { return mutex->depth == 0; }))
     return W_ERR_TIMEOUT;

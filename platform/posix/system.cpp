@@ -1,4 +1,5 @@
 // POSIX backend of the process-level services.
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -129,6 +130,13 @@ W_Result W_CommitMemory(void* address, size_t bytes) {
 
 void W_ReleaseMemory(void* base, size_t reservedBytes) {
   if (base) munmap(base, reservedBytes);
+}
+
+unsigned W_UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? unsigned(online) : 1;
 }
 
 // The helper is a Windows library; no Linux host has it, so the wizard offers what replaces it.

@@ -91,6 +91,17 @@ void W_ReleaseMemory(void* base, size_t) {
   if (base) VirtualFree(base, 0, MEM_RELEASE);
 }
 
+unsigned W_UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  unsigned count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+    for (; process; process &= process - 1) ++count;
+  if (count > 0) return count;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? unsigned(info.dwNumberOfProcessors) : 1;
+}
+
 int INST_HasNatHelper() {
   HMODULE library = LoadLibraryA("dpnhpast.dll");
   if (!library) return 0;

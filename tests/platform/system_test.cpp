@@ -1,7 +1,14 @@
-// Version, system folders, local time, restart deletion and address-space reservation.
+// Version, system folders, local time, usable processors, restart deletion and address-space
+// reservation.
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #include "machine_fixture.h"
 #include "platform/w_file.h"
@@ -33,6 +40,31 @@ TEST_F(SystemTest, TemporaryAndSystemDirectoriesExist) {
   EXPECT_NE('\\', system[std::strlen(system) - 1]);
   EXPECT_TRUE(W_GetFileAttributes(system) & W_ATTR_DIRECTORY);
   EXPECT_EQ(':', system[1]);
+}
+
+// The copy scales its lanes to this: a process held to one processor must not start one a core.
+TEST(System, UsableProcessorsFollowTheAffinity) {
+  const unsigned all = W_UsableProcessors();
+  ASSERT_GE(all, 1u);
+#ifdef _WIN32
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)));
+  EXPECT_EQ(1u, W_UsableProcessors());
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+#else
+  cpu_set_t before;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof before, &before));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  EXPECT_EQ(1u, W_UsableProcessors());
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof before, &before));
+#endif
+  EXPECT_EQ(all, W_UsableProcessors());
 }
 
 TEST(System, LocalTimeIsACalendarTime) {

@@ -1,5 +1,9 @@
 // kvtool archive: the archive command group. `pack` writes an archive from a folder tree with the
 // archive writer; list, cat, extract and verify are in archive_read.cpp.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +31,9 @@ constexpr unsigned kMaxThreads = 64;
 constexpr uint64_t kBatchBytes = 32 << 20;
 // Batches read ahead of the one being encoded.
 constexpr size_t kBatchesAhead = 2;
+// Threads that read a batch's files: one for every two that encode, at most this many, past
+// which the system's copying out of its cache no longer speeds up.
+constexpr unsigned kMaxReaders = 4;
 
 // The zstd dictionary of an archive, trained on the start of every file: only as much of each is
 // read as the trainer takes.
@@ -51,6 +58,22 @@ bool TrainDictionary(const std::vector<kvtool::PackFile>& files, std::vector<uin
   for (const std::vector<uint8_t>& head : heads) samples.push_back({head.data(), head.size()});
   *dictionary = BFW_TrainZstdDictionary(samples);
   return true;
+}
+
+// Puts the finished archive at `out`. An archive there already trades places with it, and the
+// old one goes after: the name always holds a whole archive, and the system does not write the
+// new one out at once as it does when a rename replaces a file (which took longer than the
+// writing). Anything but a file there is replaced by a plain rename, which refuses a folder.
+void MoveIntoPlace(const fs::path& temp, const fs::path& out, std::error_code& ec) {
+  struct stat st;
+  if (::lstat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) {
+    ec.clear();
+    std::error_code ignored;
+    fs::remove(temp, ignored);  // the old archive now
+    return;
+  }
+  fs::rename(temp, out, ec);
 }
 
 std::string UpperAscii(std::string text) {
@@ -128,8 +151,13 @@ int Pack(const kvtool::Args& args) {
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     if (entry.is_directory(ec)) continue;
-    const fs::path full = fs::weakly_canonical(entry.path(), ec);
-    if (full == outFull || full == tempFull) continue;  // the archive being written
+    // The archive being written: only an entry of its name, or a link, can resolve to it (the
+    // folders walked are no links), and resolving every path would cost more than the listing.
+    const fs::path fileName = entry.path().filename();
+    if (fileName == outPath.filename() || fileName == tempPath.filename() || entry.is_symlink(ec)) {
+      const fs::path full = fs::weakly_canonical(entry.path(), ec);
+      if (full == outFull || full == tempFull) continue;
+    }
     if (!entry.is_regular_file(ec))
       return PackFail(kvtool::Join("'", entry.path().string(), "' is neither a file nor a folder (a device, pipe or socket); move it out of the tree"));
     // Told by its size, before anything is read: the setup program's file list carries 32-bit sizes.
@@ -140,7 +168,8 @@ int Pack(const kvtool::Args& args) {
                                    " bytes; the setup program installs files of at most ",
                                    std::to_string(BF_MAX_INSTALL_SIZE), " bytes (4 GiB - 1)"));
     std::string name;
-    for (const fs::path& part : fs::relative(entry.path(), root, ec)) {
+    // The walk builds every path from the root's as given: its parts below the root are the name.
+    for (const fs::path& part : entry.path().lexically_relative(root)) {
       const std::string text = part.string();
       if (text.find('\\') != std::string::npos)
         return PackFail(kvtool::Join("'", entry.path().string(), "': a backslash in a name would read as a separator in the archive; rename it"));
@@ -181,7 +210,8 @@ int Pack(const kvtool::Args& args) {
   uint64_t totalBytes = 0;
   for (const kvtool::PackFile& file : files) totalBytes += file.size;
   kvtool::Progress progress(args.Who(), files.size(), totalBytes);
-  kvtool::PackReader reader(files, kBatchBytes, kBatchesAhead);
+  kvtool::PackReader reader(files, kBatchBytes, kBatchesAhead,
+                            std::clamp(options.threads / 2, 1u, kMaxReaders));
   for (kvtool::PackBatch batch; reader.Next(&batch);) {
     if (!batch.error.empty()) return abandon(batch.error);
     size_t failed = 0;
@@ -199,7 +229,7 @@ int Pack(const kvtool::Args& args) {
   }
   if (writer.Finish() != W_OK || !sink.Close()) return abandon(kvtool::Join("cannot write '", tempPath.string(), "'"));
   progress.Done();
-  fs::rename(tempPath, outPath, ec);
+  MoveIntoPlace(tempPath, outPath, ec);
   if (ec) return abandon(kvtool::Join("cannot move the archive to '", outPath.string(), "': ", ec.message()));
   const uint64_t archiveBytes = fs::file_size(outPath, ec);
   std::printf("%s: %zu files, %llu bytes in, %llu bytes of archive (revision %u)\n", outPath.string().c_str(),
