@@ -16,32 +16,6 @@
 
 namespace {
 
-// Icon pictures of the widget classes, in the order they are loaded.
-constexpr struct {
-  int32_t key;
-  const char* file;
-} kIconPictures[] = {
-    {9, "Icons\\Icon_combo.tga"},
-    {10, "Icons\\Icon_combo_mo.tga"},
-    {1, "Icons\\Icon_scroll_up.tga"},
-    {2, "Icons\\Icon_scroll_up_mo.tga"},
-    {3, "Icons\\Icon_scroll_dn.tga"},
-    {4, "Icons\\Icon_scroll_dn_mo.tga"},
-    {5, "Icons\\Icon_scroll_lf.tga"},
-    {6, "Icons\\Icon_scroll_lf_mo.tga"},
-    {7, "Icons\\Icon_scroll_rg.tga"},
-    {8, "Icons\\Icon_scroll_rg_mo.tga"},
-    {11, "Icons\\Icon_slide.tga"},
-    {12, "Icons\\Icon_slide_mo.tga"},
-    {20, "Icons\\Icon_scrollbutton.tga"},
-    {21, "Icons\\Icon_scrollbutton_down.tga"},
-    {22, "Icons\\Icon_scrollbutton_up.tga"},
-    {23, "Icons\\Icon_scrollbutton_scroll.tga"},
-    {26, "Icons\\ft_file.tga"},
-    {24, "Icons\\ft_dir.tga"},
-    {25, "Icons\\ft_dir_o.tga"},
-};
-
 // Which step buttons a mode and language have, and when they can be pressed.
 struct StepRule {
   unsigned captionSlot;
@@ -138,11 +112,11 @@ void INST_LoadGuiResources() {
   // A run that shows nothing draws no icon. A picture that does not load leaves the bitmap as it
   // was: its key gets the previous one.
   if (g_App.options.ui != APP_UI_VERY_SILENT) {
-    auto* icon = new c_GUIB_Bitmap(kIconPictures[0].file);
-    env->SetImage(kIconPictures[0].key, icon);
-    for (size_t i = 1; i < std::size(kIconPictures); ++i) {
-      icon->LoadImage(kIconPictures[i].file);
-      env->SetImage(kIconPictures[i].key, icon);
+    auto* icon = new c_GUIB_Bitmap(INST_ICON_PICTURES[0].file);
+    env->SetImage(INST_ICON_PICTURES[0].key, icon);
+    for (size_t i = 1; i < std::size(INST_ICON_PICTURES); ++i) {
+      icon->LoadImage(INST_ICON_PICTURES[i].file);
+      env->SetImage(INST_ICON_PICTURES[i].key, icon);
     }
     icon->Release();
   }

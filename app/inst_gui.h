@@ -30,6 +30,34 @@ inline constexpr GUIB_Colour INST_STEP_HOVER = 0xFFF8F090;
 inline constexpr GUIB_Colour INST_STEP_DISABLED = 0xFF5A554A;
 inline constexpr GUIB_Colour INST_STEP_PRESSED = 0xFFFFFFFF;
 
+// The icon pictures of the widget classes (scroll bars, combo boxes, the folder tree), in the
+// order they are loaded: each image key and its file in setup.cbf.
+struct INST_IconPicture {
+  int32_t key;
+  const char* file;
+};
+inline constexpr INST_IconPicture INST_ICON_PICTURES[] = {
+    {9, "Icons\\Icon_combo.tga"},
+    {10, "Icons\\Icon_combo_mo.tga"},
+    {1, "Icons\\Icon_scroll_up.tga"},
+    {2, "Icons\\Icon_scroll_up_mo.tga"},
+    {3, "Icons\\Icon_scroll_dn.tga"},
+    {4, "Icons\\Icon_scroll_dn_mo.tga"},
+    {5, "Icons\\Icon_scroll_lf.tga"},
+    {6, "Icons\\Icon_scroll_lf_mo.tga"},
+    {7, "Icons\\Icon_scroll_rg.tga"},
+    {8, "Icons\\Icon_scroll_rg_mo.tga"},
+    {11, "Icons\\Icon_slide.tga"},
+    {12, "Icons\\Icon_slide_mo.tga"},
+    {20, "Icons\\Icon_scrollbutton.tga"},
+    {21, "Icons\\Icon_scrollbutton_down.tga"},
+    {22, "Icons\\Icon_scrollbutton_up.tga"},
+    {23, "Icons\\Icon_scrollbutton_scroll.tga"},
+    {26, "Icons\\ft_file.tga"},
+    {24, "Icons\\ft_dir.tga"},
+    {25, "Icons\\ft_dir_o.tga"},
+};
+
 // The pixel scale of the program's windows: /SCALE's, else the one the screen's DPI asks for the
 // installer's window (the largest), so that the language dialog takes the same.
 int32_t INST_WindowScale();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inst_gui.h"
 #include "kv_test_support.h"
 #include "textdb/ml_slots.h"
 
@@ -49,14 +50,20 @@ std::string Utf16(const std::u16string& text) {
   return bytes;
 }
 
-void MakePicture(const std::string& spec, const std::string& file) {
-  ASSERT_EQ(0, std::system(("convert -size 16x8 xc:'#3A6EA5' " + spec + file).c_str())) << file;
+void MakePicture(const std::string& format, const std::string& file) {
+  ASSERT_EQ(0, std::system(("convert -size 16x8 xc:'#3A6EA5' " + format + file).c_str())) << file;
 }
 
 // The project: every required text of the base file from the slot table, a German language, pictures
-// in the formats the program reads and one PNG, three game files of which two never fit one disk.
+// in the formats the program reads and one PNG, the widgets' icons, three game files of which two
+// never fit one disk.
 void WriteProject(const std::string& dir) {
   fs::create_directories(dir + "/pictures");
+  fs::create_directories(dir + "/icons");
+  MakePicture("-depth 8 ", dir + "/icons/icon.tga");
+  for (const INST_IconPicture& icon : INST_ICON_PICTURES)
+    fs::copy_file(dir + "/icons/icon.tga", dir + "/icons/" + std::string(icon.file).substr(6));
+  fs::remove(dir + "/icons/icon.tga");
   fs::create_directories(dir + "/game/data");
   std::string base = "// base texts\n";
   for (const ML_SlotInfo& row : ML_SlotTable())
@@ -89,7 +96,7 @@ void WriteProject(const std::string& dir) {
                     "install_path_value = \"Install Path\"\nversion_name = \"Test 1.0\"\nedition = 0\n"
                     "version_date = \"6.1.2\"\nmarketing_line = 1\nfirst_link_target = \"https://example.org/a\"\n"
                     "first_link_name = \"Test on the Web\"\nsecond_link_name = \"Test Tool\"\nsecond_link_target = \"data/a.bin\"\n\n[files]\n" + files +
-                    "readme_document = \"Readme.txt\"\n\n[fonts]\n\"tahoma08.fnt\" = " + font + "\n\"tahoma15.fnt\" = " + font + "\n\n"
+                    "readme_document = \"Readme.txt\"\n\n[setup]\n\"Icons\" = \"icons\"\n\n[fonts]\n\"tahoma08.fnt\" = " + font + "\n\"tahoma15.fnt\" = " + font + "\n\n"
                     "[[language]]\nid = \"ENG\"\ntexts = \"ENG.txt\"\nlicense = \"ENG.la\"\nfont = " + font + "\n\n"
                     "[[language]]\nid = \"GER\"\ntexts = \"GER.txt\"\nlicense = \"GER.la\"\nfont = " + font + "\n");
 }
@@ -137,10 +144,10 @@ class KvToolDist : public ::testing::Test {
     });
     return first;
   }
-  // Puts a picture ImageMagick makes with `spec` into setup.cbf and names it in the slot; returns
+  // Puts a picture ImageMagick makes with `format` into setup.cbf and names it in the slot; returns
   // the finding expected.
-  std::string PlantPicture(unsigned slot, const std::string& name, const std::string& spec, const std::string& file) {
-    EditSetup([&](const std::string& setup) { MakePicture(spec, setup + "/Pictures/" + file); });
+  std::string PlantPicture(unsigned slot, const std::string& name, const std::string& format, const std::string& file) {
+    EditSetup([&](const std::string& setup) { MakePicture(format, setup + "/Pictures/" + file); });
     const int line = AddToBase("#" + std::to_string(slot) + ":\n#ENG Pictures\\\\" + file + "\n");
     return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot " + std::to_string(slot) + " " + name +
            " names the picture \"Pictures\\" + file + "\", which the program cannot read";
@@ -212,6 +219,14 @@ TEST_F(KvToolDist, NamesEveryPlantedMistakeWithItsFileAndLine) {
       {"a missing picture", [&](KvToolDist* t) {
          const int line = t->AddToBase("#207:\n#ENG Pictures\\\\none.tga\n");
          return "setup.cbf:Data.txt:" + std::to_string(line + 1) + ": error: slot 207 extras_picture names \"Pictures\\none.tga\", which setup.cbf does not hold";
+       }},
+      {"a widget icon missing", [&](KvToolDist* t) {
+         t->EditSetup([](const std::string& s) { fs::remove(s + "/Icons/ft_dir.tga"); });
+         return std::string("setup.cbf:Icons\\ft_dir.tga: error: missing: the program draws the scroll bars");
+       }},
+      {"a widget icon the program cannot read", [&](KvToolDist* t) {
+         t->EditSetup([](const std::string& s) { MakePicture("", s + "/Icons/Icon_slide.tga.png"); fs::rename(s + "/Icons/Icon_slide.tga.png", s + "/Icons/Icon_slide.tga"); });
+         return std::string("setup.cbf:Icons\\Icon_slide.tga: error: cannot be read by the program");
        }},
       {"a disk packed without its folder", [&](KvToolDist* t) {
          fs::create_directories(t->dir_ + "/flat");

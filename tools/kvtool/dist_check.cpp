@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/inst_language.h"
+#include "app/inst_gui.h"
 #include "app/inst_pages.h"
 #include "bigfile/bigfile.h"
 #include "guib/graphics/guib_font.h"
@@ -182,6 +183,7 @@ class Checker {
   void CheckSlot(const ML_SlotInfo& row, unsigned slot, const std::string& where, c_GUIB_Font* body,
                  c_GUIB_Font* menu, const std::string& bodyName, const std::string& menuName, LanguageFacts* facts);
   void CheckDialogFont(const std::vector<int>& rows);
+  void CheckIcons();
   void CheckDisks();
 
   fs::path dir_;
@@ -494,6 +496,22 @@ void Checker::CheckDisks() {
   }
 }
 
+// The widgets' icon pictures, which no slot names: the program loads them by their fixed names
+// and draws a missing one with the picture loaded before it.
+void Checker::CheckIcons() {
+  for (const INST_IconPicture& icon : INST_ICON_PICTURES) {
+    GUIB_ImageData image{};
+    if (!BF_FileExists(icon.file)) {
+      f_.Error(InSetup(icon.file), "missing: the program draws the scroll bars, lists and folder tree with it; add it");
+    } else if (!GUIB_LoadImage(icon.file, &image)) {
+      f_.Error(InSetup(icon.file), "cannot be read by the program: it reads .bmp (24 or 8 bits, uncompressed, "
+                                   "Windows header), .tga and .jpg (RGB or grey); convert it");
+    } else {
+      std::free(image.pixels);
+    }
+  }
+}
+
 void Checker::Run() {
   const auto setup = FindInFolder(dir_, kSetup);
   if (!setup) {
@@ -533,6 +551,7 @@ void Checker::Run() {
       if (std::find(languages.begin(), languages.end(), rows[i]) == languages.end()) languages.push_back(rows[i]);
     for (const int row : languages) CheckLanguage(row, *base);
     CheckDialogFont(languages);
+    CheckIcons();
     ML_Free();
   }
   CheckDisks();
