@@ -2,7 +2,6 @@
 // back by the system's own loader.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -25,11 +24,10 @@ class KvToolFont : public ::testing::Test {
   void TearDown() override { kvtest::RemoveTree(dir_); }
 
   int Run(const std::string& args) {
-    const std::string command = std::string(KV_KVTOOL) + " font " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
-    const int status = std::system(command.c_str());
-    out_ = kvtest::ReadFile(dir_ + "/out");
-    err_ = kvtest::ReadFile(dir_ + "/err");
-    return WEXITSTATUS(status);
+    kvtest::CommandResult result = kvtest::RunCaptured(std::string(KV_KVTOOL) + " font " + args, dir_);
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.code;
   }
 
   Ref<c_GUIB_Font> Load(const std::string& path) {

@@ -2,7 +2,6 @@
 // with libpng and compared with the picture the fixture was made from.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,11 +21,10 @@ class KvToolImage : public ::testing::Test {
   void TearDown() override { kvtest::RemoveTree(dir_); }
 
   int Run(const std::string& args) {
-    const std::string command = std::string(KV_KVTOOL) + " image " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
-    const int status = std::system(command.c_str());
-    out_ = kvtest::ReadFile(dir_ + "/out");
-    err_ = kvtest::ReadFile(dir_ + "/err");
-    return WEXITSTATUS(status);
+    kvtest::CommandResult result = kvtest::RunCaptured(std::string(KV_KVTOOL) + " image " + args, dir_);
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.code;
   }
   static std::string Fixture(const std::string& name) { return std::string(KV_GUIB_FIXTURES) + "/" + name; }
 

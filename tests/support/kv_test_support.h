@@ -79,4 +79,13 @@ std::string HostShellProgram();
 // returns its exit status; -1 when it has not ended within a minute.
 int RunHostShell(const std::string& command);
 
+// What a command line of the native shell left: its exit code (-1 when it did not end by
+// itself), standard output and standard error.
+struct CommandResult {
+  int code = -1;
+  std::string out, err;
+};
+// Runs the command line natively with its output gathered in two files of `scratchDir`.
+CommandResult RunCaptured(const std::string& command, const std::string& scratchDir);
+
 }  // namespace kvtest

@@ -112,6 +112,12 @@ bool RemoveLink(const std::string& link) { return unlink(link.c_str()) == 0; }
 std::string LocalPath(const std::string& hostPath) { return hostPath; }
 std::string HostShellProgram() { return "/bin/sh"; }
 
+CommandResult RunCaptured(const std::string& command, const std::string& scratchDir) {
+  const std::string out = scratchDir + "/command.out", err = scratchDir + "/command.err";
+  const int status = std::system((command + " >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
 bool SetRawRegistryText(const std::string& key, const std::string& name, const std::string& bytes) {
   const char* machine = getenv("KV_MACHINE");
   if (!machine) return false;

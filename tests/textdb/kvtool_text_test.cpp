@@ -24,11 +24,10 @@ class KvToolText : public ::testing::Test {
 
   // Runs kvtool with the arguments; returns its exit code and fills out/err.
   int Run(const std::string& args) {
-    const std::string command = std::string(KV_KVTOOL) + " text " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
-    const int status = std::system(command.c_str());
-    out_ = kvtest::ReadFile(dir_ + "/out");
-    err_ = kvtest::ReadFile(dir_ + "/err");
-    return WEXITSTATUS(status);
+    kvtest::CommandResult result = kvtest::RunCaptured(std::string(KV_KVTOOL) + " text " + args, dir_);
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.code;
   }
   std::string dir_, out_, err_;
 };

@@ -3,7 +3,6 @@
 // fault in the data (1) from a wrong command line (2).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,11 +23,10 @@ class KvToolCli : public ::testing::Test {
   void TearDown() override { kvtest::RemoveTree(dir_); }
 
   int Run(const std::string& args) {
-    const std::string command = std::string(KV_KVTOOL) + " " + args + " >" + dir_ + "/out 2>" + dir_ + "/err";
-    const int status = std::system(command.c_str());
-    out_ = kvtest::ReadFile(dir_ + "/out");
-    err_ = kvtest::ReadFile(dir_ + "/err");
-    return WEXITSTATUS(status);
+    kvtest::CommandResult result = kvtest::RunCaptured(std::string(KV_KVTOOL) + " " + args, dir_);
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.code;
   }
   std::string dir_, out_, err_;
 };

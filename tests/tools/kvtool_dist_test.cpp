@@ -23,15 +23,10 @@ namespace {
 constexpr const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr uint64_t kGameFileBytes = 400000;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = kvtest::CommandResult;
 
 Result Kvtool(const std::string& dir, const std::string& args) {
-  const std::string command = std::string(KV_KVTOOL) + " " + args + " >" + dir + "/run.out 2>" + dir + "/run.err";
-  const int status = std::system(command.c_str());
-  return {WEXITSTATUS(status), kvtest::ReadFile(dir + "/run.out"), kvtest::ReadFile(dir + "/run.err")};
+  return kvtest::RunCaptured(std::string(KV_KVTOOL) + " " + args, dir);
 }
 
 std::string Incompressible(size_t size, unsigned seed) {
